@@ -1,0 +1,211 @@
+#include "platform/Bitmap.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/Canvas.h"
+#include "platform/Exceptions.h"
+#include "platform/PixelAccess.h"
+
+namespace qx {
+
+struct TBitmap::Pixels {
+  int64_t Stride = 0;
+  std::unique_ptr<uint8_t[]> Bytes;
+};
+
+namespace {
+
+int64_t DefaultMemoryLimit() {
+  // A quarter of the machine's memory for one bitmap: large zooms work, runaway ones fail
+  // with an error instead of the system ending the process.
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  int64_t physical = (pages > 0 && pageSize > 0) ? int64_t{pages} * pageSize : int64_t{1} << 32;
+  return std::max<int64_t>(physical / 4, int64_t{256} << 20);
+}
+
+int64_t& MemoryLimitValue() {
+  static int64_t limit = DefaultMemoryLimit();
+  return limit;
+}
+
+// White in a format: all bits set is white in the direct formats and in the default palettes.
+uint8_t WhiteFillByte(TPixelFormat format, const std::vector<TColor>& palette) {
+  if (format == pf1bit || format == pf8bit) {
+    const uint8_t index = pixel::NearestIndex(palette, clWhite);
+    if (format == pf8bit) return index;
+    return index ? 0xFF : 0x00;
+  }
+  return 0xFF;
+}
+
+std::shared_ptr<TBitmap::Pixels> Allocate(int32_t width, int32_t height, TPixelFormat format,
+                                          const std::vector<TColor>& palette) {
+  const int64_t stride = pixel::RowStride(width, format);
+  const int64_t limit = TBitmap::MemoryLimit();
+  if (stride > limit / height) throw EOutOfResources();
+  const int64_t bytes = stride * height;
+  auto pixels = std::make_shared<TBitmap::Pixels>();
+  pixels->Stride = stride;
+  pixels->Bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
+  if (!pixels->Bytes) throw EOutOfResources();
+  std::memset(pixels->Bytes.get(), WhiteFillByte(format, palette), static_cast<size_t>(bytes));
+  return pixels;
+}
+
+}  // namespace
+
+TBitmap::TBitmap() = default;
+TBitmap::~TBitmap() = default;
+
+int64_t TBitmap::MemoryLimit() { return MemoryLimitValue(); }
+
+void TBitmap::SetMemoryLimit(int64_t bytes) {
+  if (bytes < 0) throw EInvalidGraphicOperation("Bitmap memory limit must not be negative");
+  MemoryLimitValue() = bytes;
+}
+
+void TBitmap::SetWidth(int32_t value) {
+  if (value != FWidth) Resize(value, FHeight);
+}
+
+void TBitmap::SetHeight(int32_t value) {
+  if (value != FHeight) Resize(FWidth, value);
+}
+
+void TBitmap::SetSize(int32_t width, int32_t height) {
+  if (width != FWidth || height != FHeight) Resize(width, height);
+}
+
+void TBitmap::Resize(int32_t width, int32_t height) {
+  if (width < 0 || height < 0) {
+    throw EInvalidGraphicOperation("Invalid bitmap size " + std::to_string(width) + " x " +
+                                   std::to_string(height) + ": sides must not be negative");
+  }
+  const TPixelFormat format = pixel::Normalize(FPixelFormat);
+  std::shared_ptr<Pixels> fresh;
+  if (width > 0 && height > 0) {
+    fresh = Allocate(width, height, format, FPalette);
+    if (FPixels) {
+      const int32_t rows = std::min(height, FHeight);
+      const int64_t bytes = (int64_t{std::min(width, FWidth)} * pixel::BitsPerPixel(format)) / 8;
+      for (int32_t y = 0; y < rows; ++y) {
+        std::memcpy(fresh->Bytes.get() + y * fresh->Stride, FPixels->Bytes.get() + y * FPixels->Stride,
+                    static_cast<size_t>(bytes));
+      }
+    }
+  }
+  FPixels = std::move(fresh);
+  FWidth = width;
+  FHeight = height;
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat value) {
+  const TPixelFormat target = pixel::Normalize(value);
+  if (target == FPixelFormat) return;
+  std::vector<TColor> palette = pixel::DefaultPalette(target);
+  if (FPixels) {
+    auto fresh = Allocate(FWidth, FHeight, target, palette);
+    for (int32_t y = 0; y < FHeight; ++y) {
+      const uint8_t* src = FPixels->Bytes.get() + y * FPixels->Stride;
+      uint8_t* dst = fresh->Bytes.get() + y * fresh->Stride;
+      if (FPixelFormat == pf24bit && target == pf32bit) {
+        for (int32_t x = 0; x < FWidth; ++x, src += 3, dst += 4) {
+          dst[0] = src[0], dst[1] = src[1], dst[2] = src[2], dst[3] = 0;
+        }
+      } else if (FPixelFormat == pf32bit && target == pf24bit) {
+        for (int32_t x = 0; x < FWidth; ++x, src += 4, dst += 3) {
+          dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+        }
+      } else {
+        for (int32_t x = 0; x < FWidth; ++x) {
+          pixel::Write(dst, x, target, palette, pixel::Read(src, x, FPixelFormat, FPalette));
+        }
+      }
+    }
+    FPixels = std::move(fresh);
+  }
+  FPixelFormat = target;
+  FPalette = std::move(palette);
+}
+
+void TBitmap::SetPalette(std::vector<TColor> palette) {
+  if (FPixelFormat != pf1bit && FPixelFormat != pf8bit) {
+    throw EInvalidGraphicOperation("Only 1- and 8-bit bitmaps have a palette");
+  }
+  const size_t entries = FPixelFormat == pf1bit ? 2 : 256;
+  if (palette.empty() || palette.size() > entries) {
+    throw EInvalidGraphicOperation("Palette must have 1 to " + std::to_string(entries) +
+                                   " entries");
+  }
+  for (TColor& c : palette) c = ColorToRGB(c);
+  FPalette = std::move(palette);
+}
+
+void TBitmap::Assign(const TBitmap* source) {
+  if (source == this) return;
+  if (!source) {
+    FPixels.reset();
+    FWidth = FHeight = 0;
+    return;
+  }
+  FWidth = source->FWidth;
+  FHeight = source->FHeight;
+  FPixelFormat = source->FPixelFormat;
+  FPalette = source->FPalette;
+  FPixels = source->FPixels;
+}
+
+void TBitmap::CheckRow(int32_t y) const {
+  if (y < 0 || y >= FHeight || !FPixels) {
+    throw EInvalidGraphicOperation("Scan line index out of range");
+  }
+}
+
+void TBitmap::Detach() {
+  if (FPixels.use_count() <= 1) return;
+  auto own = std::make_shared<Pixels>();
+  const int64_t bytes = FPixels->Stride * FHeight;
+  own->Stride = FPixels->Stride;
+  own->Bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
+  if (!own->Bytes) throw EOutOfResources();
+  std::memcpy(own->Bytes.get(), FPixels->Bytes.get(), static_cast<size_t>(bytes));
+  FPixels = std::move(own);
+}
+
+uint8_t* TBitmap::ScanLine(int32_t y) {
+  CheckRow(y);
+  Detach();
+  return FPixels->Bytes.get() + y * FPixels->Stride;
+}
+
+const uint8_t* TBitmap::ScanLine(int32_t y) const {
+  CheckRow(y);
+  return FPixels->Bytes.get() + y * FPixels->Stride;
+}
+
+int64_t TBitmap::RowStride() const { return pixel::RowStride(FWidth, FPixelFormat); }
+
+int TBitmap::BitsPerPixel() const { return pixel::BitsPerPixel(FPixelFormat); }
+
+TColor TBitmap::PixelColor(int32_t x, int32_t y) const {
+  if (x < 0 || x >= FWidth) throw EInvalidGraphicOperation("Pixel index out of range");
+  return pixel::Read(ScanLine(y), x, FPixelFormat, FPalette);
+}
+
+void TBitmap::SetPixelColor(int32_t x, int32_t y, TColor color) {
+  if (x < 0 || x >= FWidth) throw EInvalidGraphicOperation("Pixel index out of range");
+  pixel::Write(ScanLine(y), x, FPixelFormat, FPalette, color);
+}
+
+TCanvas& TBitmap::Canvas() {
+  if (!FCanvas) FCanvas = std::make_unique<TBitmapCanvas>(*this);
+  return *FCanvas;
+}
+
+}  // namespace qx

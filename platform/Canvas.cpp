@@ -1,0 +1,341 @@
+#include "platform/Canvas.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
+#include "platform/PixelAccess.h"
+
+namespace qx {
+
+namespace {
+
+int32_t Saturate(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+TRect Shift(const TRect& r, const TPoint& by) {
+  return TRect{Saturate(int64_t{r.Left} + by.X), Saturate(int64_t{r.Top} + by.Y),
+               Saturate(int64_t{r.Right} + by.X), Saturate(int64_t{r.Bottom} + by.Y)};
+}
+
+TRect Bounds(const TBitmap& b) { return TRect{0, 0, b.Width(), b.Height()}; }
+
+// Fills a rectangle of target pixels, already clipped, with encoded pixel bits.
+void FillBits(TBitmap& target, const TRect& r, uint32_t bits) {
+  const TPixelFormat format = target.PixelFormat();
+  for (int32_t y = r.Top; y < r.Bottom; ++y) {
+    uint8_t* row = target.ScanLine(y);
+    if (format == pf32bit) {
+      uint32_t* p = reinterpret_cast<uint32_t*>(row) + r.Left;
+      std::fill(p, p + (r.Right - r.Left), bits);
+    } else if (format == pf24bit) {
+      uint8_t* p = row + int64_t{r.Left} * 3;
+      for (int32_t x = r.Left; x < r.Right; ++x, p += 3) {
+        p[0] = static_cast<uint8_t>(bits), p[1] = static_cast<uint8_t>(bits >> 8),
+        p[2] = static_cast<uint8_t>(bits >> 16);
+      }
+    } else {
+      for (int32_t x = r.Left; x < r.Right; ++x) pixel::Store(row, x, format, bits);
+    }
+  }
+}
+
+uint32_t FormatMask(TPixelFormat format) {
+  switch (format) {
+    case pf1bit:
+      return 0x1;
+    case pf8bit:
+      return 0xFF;
+    default:
+      return 0xFFFFFF;
+  }
+}
+
+uint32_t ApplyRop(TCopyMode mode, uint32_t src, uint32_t dst, uint32_t mask, uint32_t black,
+                  uint32_t white) {
+  switch (mode) {
+    case cmSrcInvert:
+      return (src ^ dst) & mask;
+    case cmNotSrcCopy:
+      return ~src & mask;
+    case cmDstInvert:
+      return ~dst & mask;
+    case cmBlackness:
+      return black;
+    case cmWhiteness:
+      return white;
+    default:
+      return src;
+  }
+}
+
+// Nearest-neighbour source index for each destination index: the source pixel under the centre
+// of the destination pixel. Equal sizes map i to i.
+int64_t SourceIndex(int64_t i, int64_t destSize, int64_t sourceSize, bool mirror) {
+  const int64_t j =
+      static_cast<int64_t>((static_cast<__int128>(2 * i + 1) * sourceSize) / (2 * destSize));
+  return mirror ? sourceSize - 1 - j : j;
+}
+
+struct AxisMap {
+  int32_t destFirst = 0;   // first destination coordinate drawn
+  std::vector<int32_t> source;  // source coordinate for each drawn destination coordinate
+};
+
+// Destination coordinates within [clipLo, clipHi) whose source lies within [srcLo, srcHi).
+AxisMap MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, int32_t clipHi,
+                int32_t srcLo, int32_t srcHi) {
+  AxisMap map;
+  const int64_t dw = int64_t{d1} - d0, sw = int64_t{s1} - s0;
+  const bool mirror = (dw < 0) != (sw < 0);
+  const int64_t dStart = std::min(d0, d1), dSize = dw < 0 ? -dw : dw;
+  const int64_t sStart = std::min(s0, s1), sSize = sw < 0 ? -sw : sw;
+  const int64_t lo = std::max<int64_t>(dStart, clipLo);
+  const int64_t hi = std::min<int64_t>(dStart + dSize, clipHi);
+  if (lo >= hi) return map;
+  bool started = false;
+  for (int64_t d = lo; d < hi; ++d) {
+    const int64_t s = sStart + SourceIndex(d - dStart, dSize, sSize, mirror);
+    if (s < srcLo || s >= srcHi) {
+      if (started) break;  // the mapping is monotonic: nothing further maps inside
+      continue;
+    }
+    if (!started) {
+      map.destFirst = static_cast<int32_t>(d);
+      started = true;
+    }
+    map.source.push_back(static_cast<int32_t>(s));
+  }
+  return map;
+}
+
+}  // namespace
+
+TRect TBitmapCanvas::TargetClip() const { return Bounds(FBitmap); }
+
+void TCanvas::SetCopyMode(TCopyMode mode) {
+  switch (mode) {
+    case cmSrcCopy:
+    case cmSrcInvert:
+    case cmNotSrcCopy:
+    case cmDstInvert:
+    case cmBlackness:
+    case cmWhiteness:
+      FCopyMode = mode;
+      return;
+    default:
+      throw EInvalidGraphicOperation("Unsupported copy mode");
+  }
+}
+
+TRect TCanvas::ClipRect() const {
+  const TBitmap* target = Target();
+  if (!target) return {};
+  const TRect clip = IntersectRect(TargetClip(), Bounds(*target));
+  if (clip.IsEmpty()) return {};
+  const TPoint o = Origin();
+  return Shift(clip, TPoint{-o.X, -o.Y});
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  TBitmap* target = Target();
+  if (!target || FBrush.Style == bsClear) return;
+  const TRect area = IntersectRect(Shift(NormalizedRect(r), Origin()),
+                                   IntersectRect(TargetClip(), Bounds(*target)));
+  if (area.IsEmpty()) return;
+  FillBits(*target, area, pixel::Encode(target->PixelFormat(), target->Palette(), FBrush.Color));
+  Changed(area);
+}
+
+void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  TBitmap* target = Target();
+  if (!target) return;
+  const TRect r = Shift(NormalizedRect(TPoint{x1, y1}, TPoint{x2, y2}), Origin());
+  if (r.IsEmpty()) return;
+  const TRect clip = IntersectRect(TargetClip(), Bounds(*target));
+  int32_t ring = 0;
+  if (FPen.Style == psSolid) {
+    ring = std::max(1, FPen.Width);
+    const uint32_t bits = pixel::Encode(target->PixelFormat(), target->Palette(), FPen.Color);
+    // Draw the ring as four bands so that no pixel is written twice.
+    const int64_t inner = std::min<int64_t>(ring, std::min(r.Width(), r.Height()) / 2 + 1);
+    const int32_t t = static_cast<int32_t>(inner);
+    const TRect top{r.Left, r.Top, r.Right, std::min(r.Bottom, r.Top + t)};
+    const TRect bottom{r.Left, std::max(top.Bottom, r.Bottom - t), r.Right, r.Bottom};
+    const TRect left{r.Left, top.Bottom, std::min(r.Right, r.Left + t), bottom.Top};
+    const TRect right{std::max(left.Right, r.Right - t), top.Bottom, r.Right, bottom.Top};
+    for (const TRect& band : {top, bottom, left, right}) {
+      const TRect part = IntersectRect(band, clip);
+      if (!part.IsEmpty()) FillBits(*target, part, bits);
+    }
+  }
+  if (FBrush.Style == bsSolid) {
+    const TRect inside{r.Left + ring, r.Top + ring, r.Right - ring, r.Bottom - ring};
+    const TRect part = IntersectRect(inside, clip);
+    if (!part.IsEmpty()) {
+      FillBits(*target, part,
+               pixel::Encode(target->PixelFormat(), target->Palette(), FBrush.Color));
+    }
+  }
+  const TRect changed = IntersectRect(r, clip);
+  if (!changed.IsEmpty()) Changed(changed);
+}
+
+void TCanvas::DrawFocusRect(const TRect& rect) {
+  TBitmap* target = Target();
+  if (!target) return;
+  const TPoint o = Origin();
+  const TRect r = Shift(NormalizedRect(rect), o);
+  if (r.IsEmpty()) return;
+  const TRect clip = IntersectRect(TargetClip(), Bounds(*target));
+  const TPixelFormat format = target->PixelFormat();
+  const uint32_t mask = FormatMask(format);
+  const TRect top{r.Left, r.Top, r.Right, r.Top + 1};
+  const TRect bottom{r.Left, std::max(r.Top + 1, r.Bottom - 1), r.Right, r.Bottom};
+  const TRect left{r.Left, r.Top + 1, r.Left + 1, bottom.Top};
+  const TRect right{std::max(r.Left + 1, r.Right - 1), r.Top + 1, r.Right, bottom.Top};
+  for (const TRect& band : {top, bottom, left, right}) {
+    const TRect part = IntersectRect(band, clip);
+    for (int32_t y = part.Top; y < part.Bottom; ++y) {
+      uint8_t* row = target->ScanLine(y);
+      // Dots on every other pixel, aligned to the canvas's own origin.
+      for (int32_t x = part.Left; x < part.Right; ++x) {
+        if (((int64_t{x} - o.X + y - o.Y) & 1) != 0) continue;
+        pixel::Store(row, x, format, pixel::Fetch(row, x, format) ^ mask);
+      }
+    }
+  }
+  const TRect changed = IntersectRect(r, clip);
+  if (!changed.IsEmpty()) Changed(changed);
+}
+
+TColor TCanvas::Pixel(int32_t x, int32_t y) const {
+  const TBitmap* target = Target();
+  if (!target) return -1;
+  const TPoint o = Origin();
+  const TPoint p{Saturate(int64_t{x} + o.X), Saturate(int64_t{y} + o.Y)};
+  if (!PtInRect(IntersectRect(TargetClip(), Bounds(*target)), p)) return -1;
+  return target->PixelColor(p.X, p.Y);
+}
+
+void TCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
+  TBitmap* target = Target();
+  if (!target) return;
+  const TPoint o = Origin();
+  const TPoint p{Saturate(int64_t{x} + o.X), Saturate(int64_t{y} + o.Y)};
+  if (!PtInRect(IntersectRect(TargetClip(), Bounds(*target)), p)) return;
+  target->SetPixelColor(p.X, p.Y, color);
+  Changed(TRect{p.X, p.Y, p.X + 1, p.Y + 1});
+}
+
+void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect) {
+  const TBitmap* from = source.Target();
+  if (!from) return;
+  // Only what the source canvas sees can be read from it.
+  const TRect readable = IntersectRect(source.TargetClip(), Bounds(*from));
+  if (readable.IsEmpty()) return;
+  Blit(dest, *from, Shift(sourceRect, source.Origin()), readable);
+}
+
+void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& graphic) {
+  Blit(TRect{x, y, Saturate(int64_t{x} + graphic.Width()), Saturate(int64_t{y} + graphic.Height())},
+       graphic, Bounds(graphic), Bounds(graphic));
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TBitmap& graphic) {
+  Blit(r, graphic, Bounds(graphic), Bounds(graphic));
+}
+
+void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& sourceRect,
+                   const TRect& sourceClip) {
+  TBitmap* target = Target();
+  if (!target || sourceBitmap.Empty() || target->Empty()) return;
+  // A copy within one bitmap reads from a snapshot: the shared pixels stay as they were while
+  // the target detaches.
+  TBitmap snapshot;
+  snapshot.Assign(&sourceBitmap);
+  const TBitmap& source = snapshot;
+
+  const TRect d = Shift(dest, Origin());
+  const TRect clip = IntersectRect(TargetClip(), Bounds(*target));
+  if (clip.IsEmpty()) return;
+  if (d.Width() == 0 || d.Height() == 0 || sourceRect.Width() == 0 || sourceRect.Height() == 0)
+    return;
+  const AxisMap cols = MapAxis(d.Left, d.Right, sourceRect.Left, sourceRect.Right, clip.Left,
+                               clip.Right, sourceClip.Left, sourceClip.Right);
+  const AxisMap rows = MapAxis(d.Top, d.Bottom, sourceRect.Top, sourceRect.Bottom, clip.Top,
+                               clip.Bottom, sourceClip.Top, sourceClip.Bottom);
+  if (cols.source.empty() || rows.source.empty()) return;
+
+  const TPixelFormat sf = source.PixelFormat(), df = target->PixelFormat();
+  const int32_t count = static_cast<int32_t>(cols.source.size());
+  const int32_t* map = cols.source.data();
+  const bool straight = map[count - 1] - map[0] == count - 1;  // unscaled, not mirrored
+  const bool samePalette = source.Palette() == target->Palette();
+  const uint32_t mask = FormatMask(df);
+  const uint32_t black = pixel::Encode(df, target->Palette(), clBlack);
+  const uint32_t white = pixel::Encode(df, target->Palette(), clWhite);
+  // Encoded destination bits for each source palette index.
+  std::vector<uint32_t> lookup;
+  if (sf == pf1bit || sf == pf8bit) {
+    for (TColor c : source.Palette()) lookup.push_back(pixel::Encode(df, target->Palette(), c));
+  }
+
+  for (size_t ry = 0; ry < rows.source.size(); ++ry) {
+    const uint8_t* srow = source.ScanLine(rows.source[ry]);
+    uint8_t* drow = target->ScanLine(rows.destFirst + static_cast<int32_t>(ry));
+    const int32_t x0 = cols.destFirst;
+    if (FCopyMode == cmSrcCopy && sf == df && straight && (sf == pf24bit || sf == pf32bit ||
+                                                            (sf == pf8bit && samePalette))) {
+      const int bytes = pixel::BitsPerPixel(sf) / 8;
+      std::memcpy(drow + int64_t{x0} * bytes, srow + int64_t{map[0]} * bytes,
+                  static_cast<size_t>(count) * bytes);
+    } else if (FCopyMode == cmSrcCopy && sf == pf24bit && df == pf32bit) {
+      uint8_t* p = drow + int64_t{x0} * 4;
+      for (int32_t i = 0; i < count; ++i, p += 4) {
+        const uint8_t* s = srow + int64_t{map[i]} * 3;
+        p[0] = s[0], p[1] = s[1], p[2] = s[2], p[3] = 0;
+      }
+    } else if (FCopyMode == cmSrcCopy && sf == pf32bit && df == pf32bit) {
+      uint32_t* p = reinterpret_cast<uint32_t*>(drow) + x0;
+      const uint32_t* s = reinterpret_cast<const uint32_t*>(srow);
+      for (int32_t i = 0; i < count; ++i) p[i] = s[map[i]];
+    } else if (FCopyMode == cmSrcCopy && sf == pf24bit && df == pf24bit) {
+      uint8_t* p = drow + int64_t{x0} * 3;
+      for (int32_t i = 0; i < count; ++i, p += 3) {
+        const uint8_t* s = srow + int64_t{map[i]} * 3;
+        p[0] = s[0], p[1] = s[1], p[2] = s[2];
+      }
+    } else if (FCopyMode == cmSrcCopy && sf == pf32bit && df == pf24bit) {
+      uint8_t* p = drow + int64_t{x0} * 3;
+      for (int32_t i = 0; i < count; ++i, p += 3) {
+        const uint8_t* s = srow + int64_t{map[i]} * 4;
+        p[0] = s[0], p[1] = s[1], p[2] = s[2];
+      }
+    } else {
+      for (int32_t i = 0; i < count; ++i) {
+        uint32_t bits;
+        if (!lookup.empty()) {
+          const uint32_t index = pixel::Fetch(srow, map[i], sf);
+          bits = index < lookup.size() ? lookup[index] : black;
+        } else if (df == pf24bit || df == pf32bit) {
+          bits = pixel::Fetch(srow, map[i], sf);
+        } else {
+          bits = pixel::Encode(df, target->Palette(), pixel::Read(srow, map[i], sf, {}));
+        }
+        const int32_t x = x0 + i;
+        pixel::Store(drow, x, df,
+                     ApplyRop(FCopyMode, bits, pixel::Fetch(drow, x, df), mask, black, white));
+      }
+    }
+  }
+  Changed(TRect{cols.destFirst, rows.destFirst, cols.destFirst + count,
+                rows.destFirst + static_cast<int32_t>(rows.source.size())});
+}
+
+}  // namespace qx

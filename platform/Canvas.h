@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Colors.h"
+#include "platform/Types.h"
+
+namespace qx {
+
+class TBitmap;
+
+enum TBrushStyle { bsSolid, bsClear };
+enum TPenStyle { psSolid, psClear };
+enum TPenMode { pmCopy };
+
+struct TBrush {
+  TColor Color = clWhite;
+  TBrushStyle Style = bsSolid;
+};
+
+struct TPen {
+  TColor Color = clBlack;
+  int32_t Width = 1;
+  TPenStyle Style = psSolid;
+  TPenMode Mode = pmCopy;
+};
+
+// Raster operations of block transfers.
+using TCopyMode = uint32_t;
+constexpr TCopyMode cmSrcCopy = 0x00CC0020;
+constexpr TCopyMode cmSrcInvert = 0x00660046;
+constexpr TCopyMode cmNotSrcCopy = 0x00330008;
+constexpr TCopyMode cmDstInvert = 0x00550009;
+constexpr TCopyMode cmBlackness = 0x00000042;
+constexpr TCopyMode cmWhiteness = 0x00FF0062;
+
+// Drawing on a bitmap: either a bitmap of its own or the surface of a window at a control's
+// origin. Coordinates are the canvas's own; everything is clipped to ClipRect.
+class TCanvas {
+ public:
+  virtual ~TCanvas() = default;
+
+  TBrush& Brush() { return FBrush; }
+  TPen& Pen() { return FPen; }
+  TCopyMode CopyMode() const { return FCopyMode; }
+  // Raises EInvalidGraphicOperation for a raster operation the platform does not know.
+  void SetCopyMode(TCopyMode mode);
+
+  // The visible part of the canvas, in canvas coordinates.
+  TRect ClipRect() const;
+
+  // Outline with the pen (the outermost ring), inside filled with the brush; right and bottom
+  // exclusive. Corners in either order.
+  void Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
+  void FillRect(const TRect& r);
+  // Block transfer from another canvas with this canvas's copy mode, nearest-neighbour scaled
+  // when the sizes differ (a negative width or height mirrors). Destination pixels whose source
+  // lies outside the source canvas are left alone.
+  void CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect);
+  void Draw(int32_t x, int32_t y, const TBitmap& graphic);
+  // The whole graphic scaled to the rectangle, nearest-neighbour: nothing is averaged.
+  void StretchDraw(const TRect& r, const TBitmap& graphic);
+  // Inverts every other pixel along the edges of the rectangle; drawing the same rectangle again
+  // restores them. A rectangle without area draws nothing.
+  void DrawFocusRect(const TRect& r);
+
+  // -1 outside the clip rectangle.
+  TColor Pixel(int32_t x, int32_t y) const;
+  void SetPixel(int32_t x, int32_t y, TColor color);
+
+ protected:
+  // The bitmap drawn on (nullptr: nowhere to draw), where canvas (0, 0) lies on it, and the clip
+  // in the bitmap's coordinates.
+  virtual TBitmap* Target() const = 0;
+  virtual TPoint Origin() const = 0;
+  virtual TRect TargetClip() const = 0;
+  // Told after drawing changed a rectangle of the target.
+  virtual void Changed(const TRect& /*targetRect*/) {}
+
+ private:
+  // sourceRect and sourceClip in the source bitmap's coordinates, dest in the canvas's.
+  void Blit(const TRect& dest, const TBitmap& source, const TRect& sourceRect,
+            const TRect& sourceClip);
+
+  TBrush FBrush;
+  TPen FPen;
+  TCopyMode FCopyMode = cmSrcCopy;
+};
+
+// The canvas a bitmap owns.
+class TBitmapCanvas final : public TCanvas {
+ public:
+  explicit TBitmapCanvas(TBitmap& bitmap) : FBitmap(bitmap) {}
+
+ protected:
+  TBitmap* Target() const override { return &FBitmap; }
+  TPoint Origin() const override { return {}; }
+  TRect TargetClip() const override;
+
+ private:
+  TBitmap& FBitmap;
+};
+
+}  // namespace qx

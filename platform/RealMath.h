@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+// Real arithmetic of the system: extended precision (long double), rounding half to even,
+// and the floating-point errors raised explicitly so that no hardware trap setting matters.
+namespace qx {
+
+using Extended = long double;
+
+// a / b. Zero by zero (or an infinity by an infinity) raises EInvalidOp, any other
+// division by zero EZeroDivide, a finite quotient too large for extended EOverflow.
+Extended Divide(Extended a, Extended b);
+
+// a * b, raising EInvalidOp for zero times infinity and EOverflow when finite operands
+// overflow.
+Extended Multiply(Extended a, Extended b);
+
+// Nearest integer, an exact half to the even neighbour, kept in extended precision.
+// Not-a-number stays not-a-number.
+Extended RoundHalfEven(Extended x);
+
+// Round half to even into an integer type; EInvalidOp when x is not finite or the
+// result does not fit.
+int64_t Round(Extended x);
+int32_t RoundToInt32(Extended x);
+
+// Storing a value into a double or a float: EOverflow when a finite value lies beyond
+// the target's range after rounding. Not-a-number and infinities pass unchanged.
+double ToDouble(Extended x);
+float ToSingle(Extended x);
+
+}  // namespace qx

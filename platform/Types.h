@@ -1,0 +1,72 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+
+namespace qx {
+
+struct TPoint {
+  int32_t X = 0;
+  int32_t Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+struct TRect {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+  friend bool operator==(const TRect&, const TRect&) = default;
+
+  // Widths of 32-bit rectangles can pass 32 bits, so they are 64-bit.
+  int64_t Width() const { return int64_t{Right} - Left; }
+  int64_t Height() const { return int64_t{Bottom} - Top; }
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+};
+
+inline TPoint Point(int32_t x, int32_t y) { return TPoint{x, y}; }
+inline TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return TRect{left, top, right, bottom};
+}
+
+// Half-open: the right and bottom edges are outside.
+inline bool PtInRect(const TRect& r, const TPoint& p) {
+  return r.Left <= p.X && p.X < r.Right && r.Top <= p.Y && p.Y < r.Bottom;
+}
+
+inline TRect NormalizedRect(const TPoint& a, const TPoint& b) {
+  return TRect{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+}
+
+inline TRect NormalizedRect(const TRect& r) {
+  return NormalizedRect(TPoint{r.Left, r.Top}, TPoint{r.Right, r.Bottom});
+}
+
+// The common part of two rectangles; an empty result is (0, 0, 0, 0).
+inline TRect IntersectRect(const TRect& a, const TRect& b) {
+  TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+          std::min(a.Bottom, b.Bottom)};
+  return r.IsEmpty() ? TRect{} : r;
+}
+
+// The smallest rectangle holding both; an empty operand does not count.
+inline TRect UnionRect(const TRect& a, const TRect& b) {
+  if (a.IsEmpty()) return b.IsEmpty() ? TRect{} : b;
+  if (b.IsEmpty()) return a;
+  return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+               std::max(a.Bottom, b.Bottom)};
+}
+
+inline TRect OffsetRect(const TRect& r, int32_t dx, int32_t dy) {
+  return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+}
+
+inline std::ostream& operator<<(std::ostream& os, const TPoint& p) {
+  return os << '(' << p.X << ", " << p.Y << ')';
+}
+inline std::ostream& operator<<(std::ostream& os, const TRect& r) {
+  return os << '(' << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ')';
+}
+
+}  // namespace qx

@@ -1,0 +1,180 @@
+#include "view/QX_ImageEffectView.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/QX_ImageCommon.h"
+#include "platform/Canvas.h"
+#include "platform/RealMath.h"
+
+namespace qx {
+
+namespace {
+
+// Coordinates derived from unchecked properties (BorderWidth) may leave the 32-bit range; they
+// saturate instead of wrapping.
+int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+int64_t Distance(int32_t a, int32_t b) {
+  const int64_t d = int64_t{a} - b;
+  return d < 0 ? -d : d;
+}
+
+}  // namespace
+
+TQXImageEffectView::TQXImageEffectView(TComponent* owner) : TGraphicControl(owner) {
+  FAutoSize = true;
+  FBorderWidth = 7;
+  FCropMode = false;
+  FDblClkEnable = false;
+  FForceRepaint = true;
+  FMouseMode = mmNone;
+  FKeepAspect = true;
+  FShowBorder = true;
+  SetWidth(100);
+  SetHeight(150);
+  FDisplayBitmap = std::make_unique<TBitmap>();
+  FDisplayBitmap->SetWidth(Width());
+  FDisplayBitmap->SetHeight(Height());
+  FScrollPos = TPoint{0, 0};
+  FImageRect = FDisplayBitmap->Canvas().ClipRect();
+  SetControlStyle(ControlStyle() + csOpaque);
+  Canvas().Brush().Color = clBlack;
+  FEffect = std::make_unique<TQXImageEffect>();
+  FEffect->UseOriginalBitmap = true;
+  FVersion = SViewVersion;
+}
+
+TQXImageEffectView::~TQXImageEffectView() {
+  FEffect.reset();
+  FDisplayBitmap.reset();
+}
+
+void TQXImageEffectView::SetAutoSize(bool value) {
+  FAutoSize = value;
+  if (!value) {
+    SetKeepAspect(false);
+    FitToView();
+  }
+}
+
+void TQXImageEffectView::SetShowBorder(bool value) {
+  FShowBorder = value;
+  Invalidate();
+}
+
+void TQXImageEffectView::SetKeepAspect(bool value) {
+  FKeepAspect = value;
+  Invalidate();
+}
+
+TBitmap* TQXImageEffectView::GetBitmap() const { return FEffect->OriginalBitmap.get(); }
+
+void TQXImageEffectView::SetBitmap(const TBitmap* value) {
+  FEffect->OriginalBitmap->Assign(value);
+  DblClick();
+}
+
+void TQXImageEffectView::SetBorderWidth(int32_t value) {
+  FBorderWidth = value;
+  Invalidate();
+}
+
+bool TQXImageEffectView::GetUseOriginalBitmap() const {
+  return FEffect ? FEffect->UseOriginalBitmap : false;
+}
+
+void TQXImageEffectView::SetUseOriginalBitmap(bool value) {
+  if (FEffect) FEffect->UseOriginalBitmap = value;
+}
+
+void TQXImageEffectView::DblClick() {
+  FEffect->WorkBitmap->Assign(FEffect->OriginalBitmap.get());
+  FDisplayBitmap->Assign(FEffect->OriginalBitmap.get());
+  FImageRect = TRect{0, 0, FDisplayBitmap->Width(), FDisplayBitmap->Height()};
+  FScrollPos = TPoint{0, 0};
+  if (!FAutoSize) FitToView();
+  Invalidate();
+}
+
+void TQXImageEffectView::FitToView() { ZoomToRect(FImageRect); }
+
+void TQXImageEffectView::ZoomToRect(const TRect& R) {
+  // The border is subtracted whether or not it is shown.
+  const int64_t vw = int64_t{Width()} - FBorderWidth;
+  const int64_t vh = int64_t{Height()} - FBorderWidth;
+  // Integer products, exact in extended precision; real division.
+  const double kx = ToDouble(Divide(static_cast<Extended>(vw) * FImageRect.Right,
+                                    static_cast<Extended>(Distance(R.Right, R.Left))));
+  const double ky = ToDouble(Divide(static_cast<Extended>(vh) * FImageRect.Bottom,
+                                    static_cast<Extended>(Distance(R.Bottom, R.Top))));
+  double sx, sy;
+  if (FKeepAspect) {
+    const Extended fx = Divide(kx, FImageRect.Right);
+    const Extended fy = Divide(ky, FImageRect.Bottom);
+    sx = sy = ToDouble(std::min(fx, fy));
+  } else {
+    sx = ToDouble(Divide(kx, FImageRect.Right));
+    sy = ToDouble(Divide(ky, FImageRect.Bottom));
+  }
+  const float xPercent = ToSingle(Multiply(sx, 100));
+  const float yPercent = ToSingle(Multiply(sy, 100));
+  // Taken from R as given: for a band drawn right to left R.Left is its right edge. Computed
+  // before the resize so that a failure leaves the view as it was.
+  const TPoint scroll{RoundToInt32(Multiply(R.Left, sx)), RoundToInt32(Multiply(R.Top, sy))};
+  std::unique_ptr<TBitmap> resized = FEffect->ResizeImage(false, xPercent, yPercent);
+  FDisplayBitmap->Assign(resized.get());
+  resized.reset();
+  FImageRect = TRect{0, 0, FDisplayBitmap->Width(), FDisplayBitmap->Height()};
+  FScrollPos = scroll;
+}
+
+void TQXImageEffectView::Paint() {
+  const int32_t W = Width(), H = Height(), BW = FBorderWidth;
+  auto buffer = std::make_unique<TBitmap>();
+  buffer->SetWidth(W);
+  buffer->SetHeight(H);
+  FSelectRect = TRect{};
+  const TRect client = ClientRect();
+  FViewRect = FShowBorder ? TRect{client.Left, client.Top, Clamp32(int64_t{client.Right} - BW),
+                                  Clamp32(int64_t{client.Bottom} - BW)}
+                          : client;
+  if (FImageRect.Right == 0) FImageRect.Right = FDisplayBitmap->Width();
+  if (FImageRect.Bottom == 0) FImageRect.Bottom = FDisplayBitmap->Height();
+
+  TCanvas& frame = buffer->Canvas();
+  frame.SetCopyMode(cmSrcCopy);
+  const int32_t X = FScrollPos.X, Y = FScrollPos.Y;
+  // Only the visible part is copied; the source may reach past the display bitmap, where the
+  // buffer stays white.
+  frame.CopyRect(FViewRect, FDisplayBitmap->Canvas(),
+                 TRect{X, Y, Clamp32(int64_t{X} + FViewRect.Right),
+                       Clamp32(int64_t{Y} + FViewRect.Bottom)});
+
+  if (FShowBorder) {
+    const int32_t inner = Clamp32(int64_t{W} - BW);   // first column of the right strip
+    const int32_t lower = Clamp32(int64_t{H} - BW);   // first row of the bottom strip
+    frame.Brush().Color = clWhite;
+    frame.Rectangle(inner, 0, W, lower);
+    frame.Rectangle(0, lower, inner, H);
+    frame.Brush().Color = clSilver;
+    frame.Rectangle(Clamp32(int64_t{inner} - 1), Clamp32(int64_t{lower} - 1), W, H);
+    const double rx = ToDouble(Divide(int64_t{W} - BW, FDisplayBitmap->Width()));
+    frame.Rectangle(Clamp32(int64_t{RoundToInt32(Multiply(X, rx))} + 2),
+                    Clamp32(int64_t{lower} + 2),
+                    Clamp32(int64_t{RoundToInt32(Multiply(int64_t{X} + FViewRect.Right, rx))} + 2),
+                    Clamp32(int64_t{H} - 2));
+    const double ry = ToDouble(Divide(int64_t{H} - BW, FDisplayBitmap->Height()));
+    frame.Rectangle(Clamp32(int64_t{inner} + 2),
+                    Clamp32(int64_t{RoundToInt32(Multiply(Y, ry))} + 2), Clamp32(int64_t{W} - 2),
+                    Clamp32(int64_t{RoundToInt32(Multiply(int64_t{Y} + FViewRect.Bottom, ry))} - 2));
+  }
+
+  Canvas().SetCopyMode(cmSrcCopy);
+  Canvas().Draw(0, 0, *buffer);
+}
+
+}  // namespace qx

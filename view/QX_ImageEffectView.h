@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/QX_ImageEffect.h"
+#include "platform/Bitmap.h"
+#include "platform/Controls.h"
+#include "platform/Types.h"
+
+namespace qx {
+
+enum TMouseMode : uint8_t { mmNone = 0, mmPan = 1, mmZoomBand = 2, mmCropBand = 3 };
+
+// Shows a zoomed and panned display bitmap in a picture area framed on the right and at the
+// bottom by white border strips, with a silver corner square and position thumbs.
+//
+// Coordinate spaces: "control" points are client coordinates of the control; the picture area
+// (ViewRect) is in control coordinates; ScrollPos is in display-bitmap pixels.
+class TQXImageEffectView : public TGraphicControl {
+ public:
+  explicit TQXImageEffectView(TComponent* owner);
+  ~TQXImageEffectView() override;
+
+  // Published properties.
+  bool AutoSize() const { return FAutoSize; }
+  // False also sets KeepAspect False and fits the picture to the picture area.
+  void SetAutoSize(bool value);
+  bool ShowBorder() const { return FShowBorder; }
+  void SetShowBorder(bool value);
+  bool KeepAspect() const { return FKeepAspect; }
+  void SetKeepAspect(bool value);
+  // The engine's original picture itself, not a copy.
+  TBitmap* GetBitmap() const;
+  TBitmap* Bitmap() const { return GetBitmap(); }
+  // The original takes a copy (nullptr: becomes empty), then the view resets.
+  void SetBitmap(const TBitmap* value);
+  int32_t BorderWidth() const { return FBorderWidth; }
+  void SetBorderWidth(int32_t value);
+  bool CropMode() const { return FCropMode; }
+  void SetCropMode(bool value) { FCropMode = value; }
+  bool ForceRepaint() const { return FForceRepaint; }
+  void SetForceRepaint(bool value) { FForceRepaint = value; }
+  bool DblClkEnable() const { return FDblClkEnable; }
+  void SetDblClkEnable(bool value) { FDblClkEnable = value; }
+  bool GetUseOriginalBitmap() const;
+  bool UseOriginalBitmap() const { return GetUseOriginalBitmap(); }
+  void SetUseOriginalBitmap(bool value);
+  const std::string& Version() const { return FVersion; }
+  void SetVersion(const std::string& value) { FVersion = value; }
+
+  // The reset: the original at natural size from its top-left pixel, or fitted when AutoSize
+  // is False. Fires no event.
+  void DblClick() override;
+  // Maps the whole display bitmap onto the picture area.
+  void FitToView();
+  // Makes the display bitmap a resized copy such that R (control coordinates, not necessarily
+  // normalised) fills the picture area. Does not invalidate.
+  void ZoomToRect(const TRect& R);
+
+  void Paint() override;
+
+  // Read-only views of the state.
+  const TBitmap& DisplayBitmap() const { return *FDisplayBitmap; }
+  TRect ImageRect() const { return FImageRect; }
+  TRect ViewRect() const { return FViewRect; }
+  TPoint ScrollPos() const { return FScrollPos; }
+  TRect SelectRect() const { return FSelectRect; }
+  TMouseMode MouseMode() const { return FMouseMode; }
+  TPoint StartPos() const { return FStartPos; }
+  TPoint LastPos() const { return FLastPos; }
+  const TQXImageEffect& Effect() const { return *FEffect; }
+
+ private:
+  std::unique_ptr<TBitmap> FDisplayBitmap;
+  TRect FImageRect;
+  TRect FViewRect;
+  TPoint FScrollPos;
+  TRect FSelectRect;
+  bool FAutoSize = false;
+  bool FCropMode = false;
+  bool FShowBorder = false;
+  int32_t FBorderWidth = 0;
+  bool FForceRepaint = false;
+  TMouseMode FMouseMode = mmNone;
+  bool FKeepAspect = false;
+  bool FDblClkEnable = false;
+  TPoint FStartPos;
+  TPoint FLastPos;
+  std::string FVersion;
+  std::unique_ptr<TQXImageEffect> FEffect;
+};
+
+}  // namespace qx
