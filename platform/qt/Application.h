@@ -1,0 +1,83 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/Classes.h"
+
+class QApplication;
+
+namespace qx {
+
+class TForm;
+
+// The application object: the Qt application, the forms it owns, the message loop and the
+// default exception handler. One exists at a time; Application points to it.
+class TApplication : public TComponent {
+ public:
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;
+
+  // Prepares the window system before any form exists.
+  void Initialize();
+
+  // Creates a form owned by the application. The reference holds the form's address while its
+  // constructor runs and is cleared again when construction fails; the first form becomes the
+  // main form. After construction the form is scaled and its OnCreate runs.
+  template <class T>
+  void CreateForm(T*& reference);
+
+  // Shows the main form and dispatches messages until it closes.
+  void Run();
+  void Terminate();
+  // Dispatches the messages that are waiting, then returns.
+  void ProcessMessages();
+  TForm* MainForm() const { return FMainForm; }
+
+  // An exception that escaped a handler. The default shows its message in a message box; a
+  // replacement (tests) receives it instead. The loop goes on either way.
+  std::function<void(const std::exception&)> OnException;
+  void HandleException(const std::exception& error);
+  void ShowException(const std::exception& error);
+
+  std::string Title = "qximageview-demo";
+
+ private:
+  void FormCreated(TForm* form);
+
+  int& FArgc;
+  char** FArgv;
+  std::unique_ptr<QApplication> FQtApplication;
+  TForm* FMainForm = nullptr;
+};
+
+extern TApplication* Application;
+
+// Runs fn and hands anything it throws to the application's exception handler: used at every
+// entry from Qt into our code, so that no exception crosses into Qt.
+void CallGuarded(const std::function<void()>& fn) noexcept;
+
+void AfterFormConstruction(TForm* form);
+
+template <class T>
+void TApplication::CreateForm(T*& reference) {
+  // The reference is set before the constructor runs, as forms may look themselves up.
+  void* memory = ::operator new(sizeof(T));
+  reference = static_cast<T*>(memory);
+  T* form = nullptr;
+  try {
+    form = new (memory) T(this);
+  } catch (...) {
+    reference = nullptr;
+    ::operator delete(memory);
+    throw;
+  }
+  FormCreated(form);
+  AfterFormConstruction(form);
+}
+
+}  // namespace qx

@@ -1,0 +1,122 @@
+#include "platform/qt/FormWidget.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include "platform/qt/Application.h"
+#include "platform/qt/Forms.h"
+#include "platform/qt/QtConvert.h"
+
+namespace qx {
+
+namespace {
+
+bool ToMouseButton(Qt::MouseButton button, TMouseButton& result) {
+  switch (button) {
+    case Qt::LeftButton:
+      result = mbLeft;
+      return true;
+    case Qt::RightButton:
+      result = mbRight;
+      return true;
+    case Qt::MiddleButton:
+      result = mbMiddle;
+      return true;
+    default:
+      return false;
+  }
+}
+
+TPoint ClientPoint(const QMouseEvent& event) {
+  const QPoint p = event.position().toPoint();
+  return TPoint{p.x(), p.y()};
+}
+
+}  // namespace
+
+TFormWidget::TFormWidget(TForm& form) : QWidget(nullptr), FForm(form) {
+  // Every pixel comes from the surface: Qt need not clear anything first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+}
+
+void TFormWidget::SchedulePaint() {
+  FPaintPending = true;
+  // The whole invalid rectangle, so that Qt's update region covers what the cycle paints.
+  update(ToQRect(FForm.InvalidRect()));
+}
+
+void TFormWidget::PresentRect(const TRect& rect) {
+  // Inside a paint event the surface is shown at its end.
+  if (FInPaint) return;
+  if (isVisible())
+    repaint(ToQRect(rect));
+}
+
+void TFormWidget::CaptureMouse() { grabMouse(); }
+
+void TFormWidget::ReleaseMouse() { releaseMouse(); }
+
+void TFormWidget::ShowCursor(TCursor cursor) { setCursor(ToQCursor(cursor)); }
+
+void TFormWidget::paintEvent(QPaintEvent* event) {
+  if (FPaintPending) {
+    FPaintPending = false;
+    FInPaint = true;
+    CallGuarded([this] { FForm.PaintCycle(); });
+    FInPaint = false;
+  }
+  QPainter painter(this);
+  const TBitmap& surface = FForm.Surface();
+  if (surface.Empty()) return;
+  // The surface is 32-bit with 4-byte rows: Qt shows it as it is, without a copy.
+  const QImage image(surface.ScanLine(0), surface.Width(), surface.Height(),
+                     static_cast<qsizetype>(surface.RowStride()), QImage::Format_RGB32);
+  painter.drawImage(event->rect(), image, event->rect());
+}
+
+void TFormWidget::Press(QMouseEvent* event, bool doubleClick) {
+  TMouseButton button;
+  if (!ToMouseButton(event->button(), button)) return;
+  const TShiftState shift = ShiftStateOf(*event);
+  const TPoint point = ClientPoint(*event);
+  CallGuarded([&] { FForm.MousePress(button, shift, point, doubleClick); });
+}
+
+void TFormWidget::mousePressEvent(QMouseEvent* event) { Press(event, false); }
+
+void TFormWidget::mouseDoubleClickEvent(QMouseEvent* event) { Press(event, true); }
+
+void TFormWidget::mouseReleaseEvent(QMouseEvent* event) {
+  TMouseButton button;
+  if (!ToMouseButton(event->button(), button)) return;
+  const TShiftState shift = ShiftStateOf(*event);
+  const TPoint point = ClientPoint(*event);
+  CallGuarded([&] { FForm.MouseRelease(button, shift, point); });
+}
+
+void TFormWidget::mouseMoveEvent(QMouseEvent* event) {
+  const TShiftState shift = ShiftStateOf(*event);
+  const TPoint point = ClientPoint(*event);
+  CallGuarded([&] { FForm.MouseMoveTo(shift, point); });
+}
+
+void TFormWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  CallGuarded([this] { FForm.SetClientSize(width(), height()); });
+}
+
+void TFormWidget::moveEvent(QMoveEvent* event) { QWidget::moveEvent(event); }
+
+void TFormWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window manager adds its frame after the window is mapped; the stored outer size then
+  // holds the frame too.
+  QTimer::singleShot(200, this, [this] { CallGuarded([this] { FForm.ApplyOuterBounds(); }); });
+}
+
+}  // namespace qx

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Controls.h"
+#include "platform/Font.h"
+
+class QWidget;
+
+namespace qx {
+
+class TFormWidget;
+
+// A top-level window. Left, Top, Width and Height are its outer bounds, the frame included
+// where a window manager draws one; the client area is the surface its windowless controls
+// paint on.
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& caption);
+  const TFont& Font() const { return FFont; }
+  void SetFont(const TFont& font);
+  int32_t PixelsPerInch() const { return FPixelsPerInch; }
+  void SetPixelsPerInch(int32_t ppi) { FPixelsPerInch = ppi; }
+  // The height of "0" in the form's font that the layout was made for.
+  int32_t TextHeight() const { return FTextHeight; }
+  void SetTextHeight(int32_t height) { FTextHeight = height; }
+  bool OldCreateOrder() const { return FOldCreateOrder; }
+  void SetOldCreateOrder(bool value) { FOldCreateOrder = value; }
+  TNotifyEvent OnCreate;
+
+  // Runs once the constructor is done: the form scaling, then OnCreate (unless
+  // OldCreateOrder), whose errors go to the application's handler.
+  void AfterConstruction();
+  // Scales positions and sizes of every control, and the fonts of controls with their own
+  // font, by multiplier / divisor.
+  void ScaleControls(int32_t multiplier, int32_t divisor);
+
+  void Show();
+  void Close();
+  bool Showing() const;
+  QWidget* Widget() const;
+
+  // The text height of a font on this system; replaceable so that tests can try other
+  // measurements.
+  static std::function<int32_t(const TFont&)> MeasureTextHeight;
+  // Pixels per inch of the screen.
+  static std::function<int32_t()> ScreenPixelsPerInch;
+
+ protected:
+  void BoundsChanged() override;
+
+ private:
+  friend class TFormWidget;
+  void ApplyOuterBounds();
+
+  std::string FCaption;
+  TFont FFont;
+  int32_t FPixelsPerInch = 96;
+  int32_t FTextHeight = 13;
+  bool FOldCreateOrder = false;
+  std::unique_ptr<TFormWidget> FWidget;
+};
+
+// A control that wraps a Qt widget of its own, placed on the form's window.
+class TQtControl : public TControl {
+ public:
+  explicit TQtControl(TComponent* owner, QWidget* widget);
+  ~TQtControl() override;
+
+  void SetParent(TWinControl* parent) override;
+  void SetVisible(bool v) override;
+  void SetEnabled(bool v) override;
+  bool IsWindowless() const override { return false; }
+
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool value);
+  const TFont& Font() const { return FFont; }
+  void SetFont(const TFont& font);
+  int32_t TabOrder() const { return FTabOrder; }
+  void SetTabOrder(int32_t order) { FTabOrder = order; }
+  bool TabStop() const { return FTabStop; }
+  // The form's font changed; a control with ParentFont takes it.
+  void ParentFontChanged(const TFont& font);
+  QWidget* Widget() const;
+
+ protected:
+  void BoundsChanged() override;
+  // The font in effect changed (sizes that depend on the text follow it).
+  virtual void FontChanged() {}
+  void SetTabStop(bool value) { FTabStop = value; }
+
+ private:
+  struct Holder;
+  std::unique_ptr<Holder> FHolder;
+  bool FParentFont = true;
+  TFont FFont;
+  int32_t FTabOrder = -1;
+  bool FTabStop = true;
+};
+
+}  // namespace qx

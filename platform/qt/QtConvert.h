@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QCursor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+#include "platform/Colors.h"
+#include "platform/Font.h"
+#include "platform/Mouse.h"
+#include "platform/Screen.h"
+#include "platform/Types.h"
+
+class QMouseEvent;
+
+namespace qx {
+
+QColor ToQColor(TColor color);
+QCursor ToQCursor(TCursor cursor);
+QRect ToQRect(const TRect& r);
+QString ToQString(const std::string& utf8);
+// The form's font names mapped to fonts that this system has and that measure alike.
+void RegisterFontSubstitutes();
+QFont ToQFont(const TFont& font);
+// The shift set of a mouse event: keys held and the buttons down after the event.
+TShiftState ShiftStateOf(const QMouseEvent& event);
+// Windows-style rounding of a * b / c, half away from zero.
+int32_t MulDiv(int32_t a, int32_t b, int32_t c);
+
+}  // namespace qx
