@@ -37,6 +37,8 @@ class TApplication : public TComponent {
   // Dispatches the messages that are waiting, then returns.
   void ProcessMessages();
   TForm* MainForm() const { return FMainForm; }
+  // A form is going away; the main form reference must not outlive it.
+  void FormDestroyed(TForm* form);
 
   // An exception that escaped a handler. The default shows its message in a message box; a
   // replacement (tests) receives it instead. The loop goes on either way.

@@ -29,6 +29,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner), FWidget(std::make_unique<T
 }
 
 TForm::~TForm() {
+  if (Application) Application->FormDestroyed(this);
   // The controls' widgets live inside the form's window: they go first.
   DestroyComponents();
   AttachHost(nullptr);
