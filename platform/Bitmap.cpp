@@ -93,10 +93,18 @@ void TBitmap::Resize(int32_t width, int32_t height) {
     fresh = Allocate(width, height, format, FPalette);
     if (FPixels) {
       const int32_t rows = std::min(height, FHeight);
-      const int64_t bytes = (int64_t{std::min(width, FWidth)} * pixel::BitsPerPixel(format)) / 8;
+      const int32_t columns = std::min(width, FWidth);
+      const int64_t bytes = (int64_t{columns} * pixel::BitsPerPixel(format)) / 8;
+      // At 1 bit per pixel the last shared byte may also hold pixels beyond the old width:
+      // those bits are copied pixel by pixel so that the new pixels stay white.
+      const int32_t firstPartial = static_cast<int32_t>(bytes * 8 / pixel::BitsPerPixel(format));
       for (int32_t y = 0; y < rows; ++y) {
-        std::memcpy(fresh->Bytes.get() + y * fresh->Stride, FPixels->Bytes.get() + y * FPixels->Stride,
-                    static_cast<size_t>(bytes));
+        uint8_t* dst = fresh->Bytes.get() + y * fresh->Stride;
+        const uint8_t* src = FPixels->Bytes.get() + y * FPixels->Stride;
+        std::memcpy(dst, src, static_cast<size_t>(bytes));
+        for (int32_t x = firstPartial; x < columns; ++x) {
+          pixel::Store(dst, x, format, pixel::Fetch(src, x, format));
+        }
       }
     }
   }

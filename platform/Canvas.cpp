@@ -1,6 +1,7 @@
 #include "platform/Canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "platform/PixelAccess.h"
 
 namespace qx {
+
+// Pixel bits are handled as little-endian 32-bit words (B, G, R, 0).
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -31,8 +35,8 @@ void FillBits(TBitmap& target, const TRect& r, uint32_t bits) {
   for (int32_t y = r.Top; y < r.Bottom; ++y) {
     uint8_t* row = target.ScanLine(y);
     if (format == pf32bit) {
-      uint32_t* p = reinterpret_cast<uint32_t*>(row) + r.Left;
-      std::fill(p, p + (r.Right - r.Left), bits);
+      uint8_t* p = row + int64_t{r.Left} * 4;
+      for (int32_t x = r.Left; x < r.Right; ++x, p += 4) std::memcpy(p, &bits, 4);
     } else if (format == pf24bit) {
       uint8_t* p = row + int64_t{r.Left} * 3;
       for (int32_t x = r.Left; x < r.Right; ++x, p += 3) {
@@ -77,8 +81,10 @@ uint32_t ApplyRop(TCopyMode mode, uint32_t src, uint32_t dst, uint32_t mask, uin
 // Nearest-neighbour source index for each destination index: the source pixel under the centre
 // of the destination pixel. Equal sizes map i to i.
 int64_t SourceIndex(int64_t i, int64_t destSize, int64_t sourceSize, bool mirror) {
-  const int64_t j =
-      static_cast<int64_t>((static_cast<__int128>(2 * i + 1) * sourceSize) / (2 * destSize));
+  const int64_t j = destSize == sourceSize
+                        ? i
+                        : static_cast<int64_t>((static_cast<__int128>(2 * i + 1) * sourceSize) /
+                                               (2 * destSize));
   return mirror ? sourceSize - 1 - j : j;
 }
 
@@ -295,6 +301,21 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
       const int bytes = pixel::BitsPerPixel(sf) / 8;
       std::memcpy(drow + int64_t{x0} * bytes, srow + int64_t{map[0]} * bytes,
                   static_cast<size_t>(count) * bytes);
+    } else if (FCopyMode == cmSrcCopy && sf == pf24bit && df == pf32bit && straight) {
+      // The paint's own path: the visible part of a 24-bit picture into a 32-bit frame.
+      uint8_t* p = drow + int64_t{x0} * 4;
+      const uint8_t* s = srow + int64_t{map[0]} * 3;
+      // Four-byte loads, but never past the row's last pixel.
+      int32_t i = 0;
+      for (; i + 1 < count; ++i, s += 3, p += 4) {
+        uint32_t v;
+        std::memcpy(&v, s, 4);
+        v &= 0x00FFFFFFu;
+        std::memcpy(p, &v, 4);
+      }
+      for (; i < count; ++i, s += 3, p += 4) {
+        p[0] = s[0], p[1] = s[1], p[2] = s[2], p[3] = 0;
+      }
     } else if (FCopyMode == cmSrcCopy && sf == pf24bit && df == pf32bit) {
       uint8_t* p = drow + int64_t{x0} * 4;
       for (int32_t i = 0; i < count; ++i, p += 4) {
@@ -302,9 +323,8 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
         p[0] = s[0], p[1] = s[1], p[2] = s[2], p[3] = 0;
       }
     } else if (FCopyMode == cmSrcCopy && sf == pf32bit && df == pf32bit) {
-      uint32_t* p = reinterpret_cast<uint32_t*>(drow) + x0;
-      const uint32_t* s = reinterpret_cast<const uint32_t*>(srow);
-      for (int32_t i = 0; i < count; ++i) p[i] = s[map[i]];
+      uint8_t* p = drow + int64_t{x0} * 4;
+      for (int32_t i = 0; i < count; ++i, p += 4) std::memcpy(p, srow + int64_t{map[i]} * 4, 4);
     } else if (FCopyMode == cmSrcCopy && sf == pf24bit && df == pf24bit) {
       uint8_t* p = drow + int64_t{x0} * 3;
       for (int32_t i = 0; i < count; ++i, p += 3) {

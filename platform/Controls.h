@@ -283,6 +283,8 @@ class TWinControl : public TControl {
 
  protected:
   TWinControl* CaptureWindow() const override { return const_cast<TWinControl*>(this); }
+  // Headless, the client area is the whole of the bounds.
+  void BoundsChanged() override { SetClientSize(Width(), Height()); }
   // Paints the window's own background into the given part of the surface.
   virtual void PaintBackground(const TRect& rect);
 
