@@ -150,11 +150,11 @@ TRect TCanvas::ClipRect() const {
 
 void TCanvas::FillRect(const TRect& r) {
   TBitmap* target = Target();
-  if (!target || FBrush.Style == bsClear) return;
+  if (!target || FBrush.Style() == bsClear) return;
   const TRect area = IntersectRect(Shift(NormalizedRect(r), Origin()),
                                    IntersectRect(TargetClip(), Bounds(*target)));
   if (area.IsEmpty()) return;
-  FillBits(*target, area, pixel::Encode(target->PixelFormat(), target->Palette(), FBrush.Color));
+  FillBits(*target, area, pixel::Encode(target->PixelFormat(), target->Palette(), FBrush.Color()));
   Changed(area);
 }
 
@@ -165,9 +165,9 @@ void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (r.IsEmpty()) return;
   const TRect clip = IntersectRect(TargetClip(), Bounds(*target));
   int32_t ring = 0;
-  if (FPen.Style == psSolid) {
-    ring = std::max(1, FPen.Width);
-    const uint32_t bits = pixel::Encode(target->PixelFormat(), target->Palette(), FPen.Color);
+  if (FPen.Style() == psSolid) {
+    ring = std::max(1, FPen.Width());
+    const uint32_t bits = pixel::Encode(target->PixelFormat(), target->Palette(), FPen.Color());
     // Draw the ring as four bands so that no pixel is written twice.
     const int64_t inner = std::min<int64_t>(ring, std::min(r.Width(), r.Height()) / 2 + 1);
     const int32_t t = static_cast<int32_t>(inner);
@@ -180,12 +180,12 @@ void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
       if (!part.IsEmpty()) FillBits(*target, part, bits);
     }
   }
-  if (FBrush.Style == bsSolid) {
+  if (FBrush.Style() == bsSolid) {
     const TRect inside{r.Left + ring, r.Top + ring, r.Right - ring, r.Bottom - ring};
     const TRect part = IntersectRect(inside, clip);
     if (!part.IsEmpty()) {
       FillBits(*target, part,
-               pixel::Encode(target->PixelFormat(), target->Palette(), FBrush.Color));
+               pixel::Encode(target->PixelFormat(), target->Palette(), FBrush.Color()));
     }
   }
   const TRect changed = IntersectRect(r, clip);

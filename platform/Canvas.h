@@ -13,16 +13,36 @@ enum TBrushStyle { bsSolid, bsClear };
 enum TPenStyle { psSolid, psClear };
 enum TPenMode { pmCopy };
 
-struct TBrush {
-  TColor Color = clWhite;
-  TBrushStyle Style = bsSolid;
+class TBrush {
+ public:
+  TColor Color() const { return FColor; }
+  void SetColor(TColor color) { FColor = color; }
+  TBrushStyle Style() const { return FStyle; }
+  void SetStyle(TBrushStyle style) { FStyle = style; }
+
+ private:
+  TColor FColor = clWhite;
+  TBrushStyle FStyle = bsSolid;
 };
 
-struct TPen {
-  TColor Color = clBlack;
-  int32_t Width = 1;
-  TPenStyle Style = psSolid;
-  TPenMode Mode = pmCopy;
+// A new canvas's pen: solid, one pixel wide, black, plain copy.
+class TPen {
+ public:
+  TColor Color() const { return FColor; }
+  void SetColor(TColor color) { FColor = color; }
+  // Widths below 1 draw one pixel.
+  int32_t Width() const { return FWidth; }
+  void SetWidth(int32_t width) { FWidth = width; }
+  TPenStyle Style() const { return FStyle; }
+  void SetStyle(TPenStyle style) { FStyle = style; }
+  TPenMode Mode() const { return FMode; }
+  void SetMode(TPenMode mode) { FMode = mode; }
+
+ private:
+  TColor FColor = clBlack;
+  int32_t FWidth = 1;
+  TPenStyle FStyle = psSolid;
+  TPenMode FMode = pmCopy;
 };
 
 // Raster operations of block transfers.

@@ -327,8 +327,8 @@ void TWinControl::Update() { PaintCycle(); }
 
 void TWinControl::PaintBackground(const TRect& rect) {
   TCanvas& canvas = FSurface.Canvas();
-  canvas.Brush().Color = FColor;
-  canvas.Brush().Style = bsSolid;
+  canvas.Brush().SetColor(FColor);
+  canvas.Brush().SetStyle(bsSolid);
   canvas.FillRect(rect);
 }
 

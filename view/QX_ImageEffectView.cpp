@@ -42,7 +42,7 @@ TQXImageEffectView::TQXImageEffectView(TComponent* owner) : TGraphicControl(owne
   FScrollPos = TPoint{0, 0};
   FImageRect = FDisplayBitmap->Canvas().ClipRect();
   SetControlStyle(ControlStyle() + csOpaque);
-  Canvas().Brush().Color = clBlack;
+  Canvas().Brush().SetColor(clBlack);
   FEffect = std::make_unique<TQXImageEffect>();
   FEffect->UseOriginalBitmap = true;
   FVersion = SViewVersion;
@@ -157,10 +157,10 @@ void TQXImageEffectView::Paint() {
   if (FShowBorder) {
     const int32_t inner = Clamp32(int64_t{W} - BW);   // first column of the right strip
     const int32_t lower = Clamp32(int64_t{H} - BW);   // first row of the bottom strip
-    frame.Brush().Color = clWhite;
+    frame.Brush().SetColor(clWhite);
     frame.Rectangle(inner, 0, W, lower);
     frame.Rectangle(0, lower, inner, H);
-    frame.Brush().Color = clSilver;
+    frame.Brush().SetColor(clSilver);
     frame.Rectangle(Clamp32(int64_t{inner} - 1), Clamp32(int64_t{lower} - 1), W, H);
     const double rx = ToDouble(Divide(int64_t{W} - BW, FDisplayBitmap->Width()));
     frame.Rectangle(Clamp32(int64_t{RoundToInt32(Multiply(X, rx))} + 2),

@@ -107,10 +107,30 @@ void TFormWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void TFormWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  CallGuarded([this] { FForm.SetClientSize(width(), height()); });
+  CallGuarded([this] {
+    FForm.SetClientSize(width(), height());
+    SyncOuterBounds();
+  });
 }
 
-void TFormWidget::moveEvent(QMoveEvent* event) { QWidget::moveEvent(event); }
+void TFormWidget::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  CallGuarded([this] { SyncOuterBounds(); });
+}
+
+void TFormWidget::SyncOuterBounds() {
+  // The user moved or resized the window: the form's bounds follow without being applied back.
+  if (Syncing || !isVisible()) return;
+  const QRect outer = frameGeometry();
+  Syncing = true;
+  try {
+    FForm.SetBounds(outer.x(), outer.y(), outer.width(), outer.height());
+  } catch (...) {
+    Syncing = false;
+    throw;
+  }
+  Syncing = false;
+}
 
 void TFormWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

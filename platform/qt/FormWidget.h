@@ -35,6 +35,7 @@ class TFormWidget final : public QWidget, public TWindowHost {
 
  private:
   void Press(QMouseEvent* event, bool doubleClick);
+  void SyncOuterBounds();
 
   TForm& FForm;
   bool FPaintPending = false;

@@ -74,7 +74,9 @@ void TForm::ScaleControls(int32_t multiplier, int32_t divisor) {
   }
 }
 
-void TForm::BoundsChanged() { ApplyOuterBounds(); }
+void TForm::BoundsChanged() {
+  if (!FWidget->Syncing) ApplyOuterBounds();
+}
 
 void TForm::ApplyOuterBounds() {
   if (!FWidget) return;

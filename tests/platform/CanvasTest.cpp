@@ -158,11 +158,11 @@ TEST_P(CanvasRectangleTest, EveryPixelMatchesTheExpectation) {
     TBitmap b;
     MakeBitmap(b, GetParam(), Picture(8, 6, clWhite));
     TCanvas& canvas = b.Canvas();
-    canvas.Pen().Color = clBlack;
-    canvas.Pen().Width = c.penWidth;
-    canvas.Pen().Style = c.pen;
-    canvas.Brush().Color = clRed;
-    canvas.Brush().Style = c.brush;
+    canvas.Pen().SetColor(clBlack);
+    canvas.Pen().SetWidth(c.penWidth);
+    canvas.Pen().SetStyle(c.pen);
+    canvas.Brush().SetColor(clRed);
+    canvas.Brush().SetStyle(c.brush);
     canvas.Rectangle(c.corners);
     EXPECT_TRUE(SamePicture(ExpectedRectangle(c, 8, 6, clWhite, clBlack, clRed), b));
   }
@@ -175,12 +175,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, CanvasRectangleTest, ::testing::Values(pf8bit,
 TEST(CanvasFillRectTest, FillsTheHalfOpenRectangleClippedWithTheBrush) {
   TBitmap b;
   b.SetSize(6, 4);
-  b.Canvas().Brush().Color = clBlue;
+  b.Canvas().Brush().SetColor(clBlue);
   b.Canvas().FillRect(Rect(4, 3, -2, 1));  // corners in either order, past the left edge
   Picture expected(6, 4, clWhite);
   expected.Fill(Rect(0, 1, 4, 3), clBlue);
   EXPECT_TRUE(SamePicture(expected, b));
-  b.Canvas().Brush().Style = bsClear;
+  b.Canvas().Brush().SetStyle(bsClear);
   b.Canvas().FillRect(Rect(0, 0, 6, 4));
   EXPECT_TRUE(SamePicture(expected, b));
 }
@@ -602,7 +602,7 @@ const PaddingOp kPaddingOps[] = {
      [](TCanvas& c, TBitmap&, TBitmap&) { c.Rectangle(1, 1, 5, 4); }},
     {"WidePenRectangle",
      [](TCanvas& c, TBitmap&, TBitmap&) {
-       c.Pen().Width = 3;
+       c.Pen().SetWidth(3);
        c.Rectangle(2, 0, 9, 4);
      }},
     {"FillRectPastTheRightEdge",
@@ -663,7 +663,7 @@ TEST_P(CanvasPaddingTest, DrawingLeavesRowPaddingAlone) {
   ASSERT_GT(target.RowStride() * 8, int64_t{5} * target.BitsPerPixel());
   PutSentinels(target);
   ASSERT_TRUE(SentinelsSurvive(target));
-  target.Canvas().Brush().Color = clBlack;
+  target.Canvas().Brush().SetColor(clBlack);
   GetParam().op->draw(target.Canvas(), target, source);
   EXPECT_TRUE(SentinelsSurvive(target));
 }

@@ -43,8 +43,8 @@ class TPainter : public TGraphicControl {
   void Paint() override {
     FLog.push_back(Name());
     if (Fails) throw Exception("paint failed");
-    Canvas().Brush().Color = Colour;
-    Canvas().Brush().Style = bsSolid;
+    Canvas().Brush().SetColor(Colour);
+    Canvas().Brush().SetStyle(bsSolid);
     Canvas().FillRect(Part.value_or(ClientRect()));
   }
 
@@ -60,7 +60,7 @@ class WindowPaintTest : public ::testing::Test {
   WindowPaintTest() {
     window.SetClientSize(24, 12);
     window.SetColor(clHighlight);
-    window.Surface().Canvas().Brush().Color = kMarker;
+    window.Surface().Canvas().Brush().SetColor(kMarker);
     window.Surface().Canvas().FillRect(window.ClientRect());
   }
 
@@ -259,7 +259,7 @@ TEST_P(WindowBackgroundBeneathTest, InvalidateErasesBeneathOnlyNonOpaqueControls
   TPainter& x = Add("X", clLime, Rect(4, 2, 12, 8), GetParam().opaque);
   x.Part = Rect(0, 0, 4, 6);
   Settle();
-  x.Canvas().Brush().Color = clRed;
+  x.Canvas().Brush().SetColor(clRed);
   x.Canvas().FillRect(x.ClientRect());
   x.Invalidate();
   host.RunPaintCycle();
@@ -278,7 +278,7 @@ TEST_F(WindowPaintTest, CanvasDrawingOutsidePaintIsClippedToTheControlAndPresent
   TPainter& x = Add("X", clLime, Rect(4, 2, 12, 8));
   Settle();
   Picture expected = Surface();
-  x.Canvas().Brush().Color = clRed;
+  x.Canvas().Brush().SetColor(clRed);
   x.Canvas().FillRect(Rect(-3, -3, 20, 20));
   expected.Fill(Rect(4, 2, 12, 8), clRed);
   EXPECT_TRUE(SamePicture(expected, window.Surface()));

@@ -32,7 +32,7 @@ class Recorder : public TGraphicControl {
   void Click() override { calls.push_back("click"); }
   void DblClick() override { calls.push_back("dblclick"); }
   void Paint() override {
-    Canvas().Brush().Color = clBlue;
+    Canvas().Brush().SetColor(clBlue);
     Canvas().FillRect(ClientRect());
   }
 
@@ -144,7 +144,7 @@ TEST_F(BindingTest, TheCursorOfTheControlUnderThePointerIsShown) {
 
 TEST_F(BindingTest, RepaintDrawsTheSurfaceBeforeReturning) {
   for (int i = 0; i < 3; ++i) Application->ProcessMessages();
-  recorder->Canvas().Brush().Color = clRed;
+  recorder->Canvas().Brush().SetColor(clRed);
   recorder->Canvas().FillRect(recorder->ClientRect());
   EXPECT_EQ(form->Surface().PixelColor(60, 50), clRed);
   recorder->Repaint();

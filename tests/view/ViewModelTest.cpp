@@ -57,7 +57,7 @@ TEST(NewView, StartsWithItsDefaults) {
   EXPECT_EQ(view.BorderWidth(), 7);
   EXPECT_EQ(view.Version(), "Version: 0.1.20");
   EXPECT_TRUE(view.ControlStyle().Contains(csOpaque));
-  EXPECT_EQ(view.Canvas().Brush().Color, clBlack);
+  EXPECT_EQ(view.Canvas().Brush().Color(), clBlack);
 
   const TBitmap& display = view.DisplayBitmap();
   ASSERT_EQ(display.Width(), 100);
