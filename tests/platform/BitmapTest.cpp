@@ -13,26 +13,12 @@
 namespace qx {
 namespace {
 
+using test::FormatName;
 using test::Picture;
 using test::Raises;
 using test::ReadPicture;
 using test::SamePicture;
 using test::WritePicture;
-
-const char* FormatName(TPixelFormat f) {
-  switch (f) {
-    case pf1bit:
-      return "pf1bit";
-    case pf8bit:
-      return "pf8bit";
-    case pf24bit:
-      return "pf24bit";
-    case pf32bit:
-      return "pf32bit";
-    default:
-      return "other";
-  }
-}
 
 // A small picture of distinct colours, so that a moved or lost pixel shows.
 Picture Colourful(int32_t width, int32_t height) {

@@ -18,23 +18,11 @@
 namespace qx {
 namespace {
 
+using test::FormatName;
 using test::Picture;
 using test::ReadPicture;
 using test::SamePicture;
 using test::WritePicture;
-
-const char* FormatName(TPixelFormat f) {
-  switch (f) {
-    case pf1bit:
-      return "pf1bit";
-    case pf8bit:
-      return "pf8bit";
-    case pf24bit:
-      return "pf24bit";
-    default:
-      return "pf32bit";
-  }
-}
 
 Picture RandomPicture(std::mt19937& random, int32_t width, int32_t height) {
   std::uniform_int_distribution<int> byte(0, 255);

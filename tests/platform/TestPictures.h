@@ -20,6 +20,22 @@
 
 namespace qx::test {
 
+// Names for test cases and traces.
+inline const char* FormatName(TPixelFormat f) {
+  switch (f) {
+    case pf1bit:
+      return "pf1bit";
+    case pf8bit:
+      return "pf8bit";
+    case pf24bit:
+      return "pf24bit";
+    case pf32bit:
+      return "pf32bit";
+    default:
+      return "other";
+  }
+}
+
 inline std::string ColorText(TColor c) {
   std::ostringstream os;
   os << "0x" << std::hex << std::setw(6) << std::setfill('0') << c;

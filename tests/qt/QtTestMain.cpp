@@ -2,6 +2,8 @@
 // that no test can block on a message box.
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 #include "platform/qt/Application.h"
 #include "tests/qt/QtTestSupport.h"
 
@@ -10,6 +12,8 @@ std::vector<std::string> g_handledErrors;
 }
 
 int main(int argc, char** argv) {
+  // Never a real display: these tests run (and are listed) on the offscreen platform.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
   qx::TApplication application(argc, argv);
   qx::Application->Initialize();
