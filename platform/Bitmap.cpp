@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -34,6 +35,37 @@ int64_t& MemoryLimitValue() {
   return limit;
 }
 
+// Memory the system can still give without swapping or ending a process, from the kernel's own
+// estimate; -1 when it cannot be read.
+int64_t AvailableMemory() {
+  std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
+  if (!meminfo) return -1;
+  char line[128];
+  int64_t kilobytes = -1;
+  while (std::fgets(line, sizeof line, meminfo)) {
+    long long value = 0;
+    if (std::sscanf(line, "MemAvailable: %lld kB", &value) == 1) {
+      kilobytes = value;
+      break;
+    }
+  }
+  std::fclose(meminfo);
+  return kilobytes < 0 ? -1 : kilobytes * 1024;
+}
+
+// Large blocks are also held against what the system has left, so that an allocation that
+// would succeed on paper (overcommit) and then get the process killed fails cleanly instead.
+std::unique_ptr<uint8_t[]> AllocateBytes(int64_t bytes) {
+  constexpr int64_t kLarge = int64_t{64} << 20;
+  if (bytes >= kLarge) {
+    const int64_t available = AvailableMemory();
+    if (available >= 0 && bytes > available) throw EOutOfResources();
+  }
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
+  if (!block) throw EOutOfResources();
+  return block;
+}
+
 // White in a format: all bits set is white in the direct formats and in the default palettes.
 uint8_t WhiteFillByte(TPixelFormat format, const std::vector<TColor>& palette) {
   if (format == pf1bit || format == pf8bit) {
@@ -52,8 +84,7 @@ std::shared_ptr<TBitmap::Pixels> Allocate(int32_t width, int32_t height, TPixelF
   const int64_t bytes = stride * height;
   auto pixels = std::make_shared<TBitmap::Pixels>();
   pixels->Stride = stride;
-  pixels->Bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
-  if (!pixels->Bytes) throw EOutOfResources();
+  pixels->Bytes = AllocateBytes(bytes);
   std::memset(pixels->Bytes.get(), WhiteFillByte(format, palette), static_cast<size_t>(bytes));
   return pixels;
 }
@@ -180,8 +211,7 @@ void TBitmap::Detach() {
   auto own = std::make_shared<Pixels>();
   const int64_t bytes = FPixels->Stride * FHeight;
   own->Stride = FPixels->Stride;
-  own->Bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
-  if (!own->Bytes) throw EOutOfResources();
+  own->Bytes = AllocateBytes(bytes);
   std::memcpy(own->Bytes.get(), FPixels->Bytes.get(), static_cast<size_t>(bytes));
   FPixels = std::move(own);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -490,6 +491,18 @@ TEST_F(BitmapMemoryTest, DefaultLimitRefusesRunawaySizesBeforeAllocating) {
     EXPECT_TRUE(b.Empty());
     EXPECT_EQ(b.Width(), 0);
   }
+}
+
+// Even with no limit set, a block the system cannot give is refused with an error; the
+// process is never left to be ended by the system.
+TEST_F(BitmapMemoryTest, BlocksBeyondWhatTheSystemHasRaiseWithoutALimit) {
+  TBitmap::SetMemoryLimit(std::numeric_limits<int64_t>::max());
+  TBitmap b;
+  WritePicture(b, Colourful(4, 4));
+  b.SetPixelFormat(pf32bit);
+  EXPECT_TRUE(
+      Raises<EOutOfResources>([&] { b.SetSize(1 << 20, 1 << 19); }, "Out of system resources"));
+  EXPECT_TRUE(SamePicture(Colourful(4, 4), b));
 }
 
 }  // namespace
