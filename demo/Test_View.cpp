@@ -14,16 +14,15 @@ namespace {
 const char* const kImeName = "한국어(한글) (MS-IME98)";
 
 const char* const kEffects[] = {
-    "Gaussian Blur", "SplitBlur",  "Add Color-Noise", "Add Mono-Noise", "AntiAlias",
-    "Contrast",      "FishEye",    "Lightness",       "Darkness",       "Saturation",
-    "Mosaic",        "Twist",      "SplitLight",      "Tile",           "SpotLight",
-    "Trace",         "Emboss",     "Solarize",        "Posterize",      "Grayscale",
-    "Invert",        "FlipHorizontal", "FlipVertical", "Rotate",        "Zoom",
-    "Crop",          "Blur",       "Sharpen",         "Rotate"};
+    "Gaussian Blur", "SplitBlur",      "Add Color-Noise", "Add Mono-Noise", "AntiAlias",
+    "Contrast",      "FishEye",        "Lightness",       "Darkness",       "Saturation",
+    "Mosaic",        "Twist",          "SplitLight",      "Tile",           "SpotLight",
+    "Trace",         "Emboss",         "Solarize",        "Posterize",      "Grayscale",
+    "Invert",        "FlipHorizontal", "FlipVertical",    "Rotate",         "Zoom",
+    "Crop",          "Blur",           "Sharpen",         "Rotate"};
 
 template <class T>
-T* Place(TForm2* form, const char* name, int32_t left, int32_t top, int32_t width,
-         int32_t height) {
+T* Place(TForm2* form, const char* name, int32_t left, int32_t top, int32_t width, int32_t height) {
   T* control = new T(form);
   control->SetName(name);
   control->SetParent(form);

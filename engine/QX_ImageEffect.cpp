@@ -49,8 +49,7 @@ void TQXImageEffect::AntiAlias(TBitmap& Bmp) {
   AntiAliasRect(Bmp, 0, 0, Bmp.Width(), Bmp.Height());
 }
 
-void TQXImageEffect::AntiAliasRect(TBitmap& Bmp, int32_t X1, int32_t Y1, int32_t X2,
-                                   int32_t Y2) {
+void TQXImageEffect::AntiAliasRect(TBitmap& Bmp, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
   if (X2 < X1) std::swap(X1, X2);
   if (Y2 < Y1) std::swap(Y1, Y2);
   // The filter reads one pixel beyond each side, so the outer frame stays out.

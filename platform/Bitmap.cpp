@@ -94,7 +94,9 @@ std::shared_ptr<TBitmap::Pixels> Allocate(int32_t width, int32_t height, TPixelF
 TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
 
-int64_t TBitmap::MemoryLimit() { return MemoryLimitValue(); }
+int64_t TBitmap::MemoryLimit() {
+  return MemoryLimitValue();
+}
 
 void TBitmap::SetMemoryLimit(int64_t bytes) {
   if (bytes < 0) throw EInvalidGraphicOperation("Bitmap memory limit must not be negative");
@@ -227,9 +229,13 @@ const uint8_t* TBitmap::ScanLine(int32_t y) const {
   return FPixels->Bytes.get() + y * FPixels->Stride;
 }
 
-int64_t TBitmap::RowStride() const { return pixel::RowStride(FWidth, FPixelFormat); }
+int64_t TBitmap::RowStride() const {
+  return pixel::RowStride(FWidth, FPixelFormat);
+}
 
-int TBitmap::BitsPerPixel() const { return pixel::BitsPerPixel(FPixelFormat); }
+int TBitmap::BitsPerPixel() const {
+  return pixel::BitsPerPixel(FPixelFormat);
+}
 
 TColor TBitmap::PixelColor(int32_t x, int32_t y) const {
   if (x < 0 || x >= FWidth) throw EInvalidGraphicOperation("Pixel index out of range");

@@ -27,7 +27,9 @@ TRect Shift(const TRect& r, const TPoint& by) {
                Saturate(int64_t{r.Right} + by.X), Saturate(int64_t{r.Bottom} + by.Y)};
 }
 
-TRect Bounds(const TBitmap& b) { return TRect{0, 0, b.Width(), b.Height()}; }
+TRect Bounds(const TBitmap& b) {
+  return TRect{0, 0, b.Width(), b.Height()};
+}
 
 // Fills a rectangle of target pixels, already clipped, with encoded pixel bits.
 void FillBits(TBitmap& target, const TRect& r, uint32_t bits) {
@@ -81,15 +83,15 @@ uint32_t ApplyRop(TCopyMode mode, uint32_t src, uint32_t dst, uint32_t mask, uin
 // Nearest-neighbour source index for each destination index: the source pixel under the centre
 // of the destination pixel. Equal sizes map i to i.
 int64_t SourceIndex(int64_t i, int64_t destSize, int64_t sourceSize, bool mirror) {
-  const int64_t j = destSize == sourceSize
-                        ? i
-                        : static_cast<int64_t>((static_cast<__int128>(2 * i + 1) * sourceSize) /
-                                               (2 * destSize));
+  const int64_t j =
+      destSize == sourceSize
+          ? i
+          : static_cast<int64_t>((static_cast<__int128>(2 * i + 1) * sourceSize) / (2 * destSize));
   return mirror ? sourceSize - 1 - j : j;
 }
 
 struct AxisMap {
-  int32_t destFirst = 0;   // first destination coordinate drawn
+  int32_t destFirst = 0;        // first destination coordinate drawn
   std::vector<int32_t> source;  // source coordinate for each drawn destination coordinate
 };
 
@@ -122,7 +124,9 @@ AxisMap MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, 
 
 }  // namespace
 
-TRect TBitmapCanvas::TargetClip() const { return Bounds(FBitmap); }
+TRect TBitmapCanvas::TargetClip() const {
+  return Bounds(FBitmap);
+}
 
 void TCanvas::SetCopyMode(TCopyMode mode) {
   switch (mode) {
@@ -296,8 +300,8 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
     const uint8_t* srow = source.ScanLine(rows.source[ry]);
     uint8_t* drow = target->ScanLine(rows.destFirst + static_cast<int32_t>(ry));
     const int32_t x0 = cols.destFirst;
-    if (FCopyMode == cmSrcCopy && sf == df && straight && (sf == pf24bit || sf == pf32bit ||
-                                                            (sf == pf8bit && samePalette))) {
+    if (FCopyMode == cmSrcCopy && sf == df && straight &&
+        (sf == pf24bit || sf == pf32bit || (sf == pf8bit && samePalette))) {
       const int bytes = pixel::BitsPerPixel(sf) / 8;
       std::memcpy(drow + int64_t{x0} * bytes, srow + int64_t{map[0]} * bytes,
                   static_cast<size_t>(count) * bytes);

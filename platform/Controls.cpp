@@ -153,7 +153,9 @@ void TControl::HandleMouseRelease(TMouseButton button, TShiftState shift, int32_
   MouseUp(button, shift, x, y);
 }
 
-void TControl::HandleMouseMove(TShiftState shift, int32_t x, int32_t y) { MouseMove(shift, x, y); }
+void TControl::HandleMouseMove(TShiftState shift, int32_t x, int32_t y) {
+  MouseMove(shift, x, y);
+}
 
 void TControl::HandleCancelMode() {
   if (MouseCapture()) {
@@ -171,7 +173,9 @@ TBitmap* TControlCanvas::Target() const {
   return parent ? &parent->Surface() : nullptr;
 }
 
-TPoint TControlCanvas::Origin() const { return TPoint{FControl.Left(), FControl.Top()}; }
+TPoint TControlCanvas::Origin() const {
+  return TPoint{FControl.Left(), FControl.Top()};
+}
 
 TRect TControlCanvas::TargetClip() const {
   TWinControl* parent = FControl.Parent();
@@ -190,7 +194,9 @@ void TControlCanvas::Changed(const TRect& targetRect) {
 TGraphicControl::TGraphicControl(TComponent* owner)
     : TControl(owner), FCanvas(std::make_unique<TControlCanvas>(*this)) {}
 
-TGraphicControl::~TGraphicControl() { SetMouseCapture(false); }
+TGraphicControl::~TGraphicControl() {
+  SetMouseCapture(false);
+}
 
 // ---- TWinControl ------------------------------------------------------------------------
 
@@ -217,7 +223,11 @@ void SubtractRect(const TRect& a, const TRect& b, std::vector<TRect>& out) {
 class PaintScope {
  public:
   PaintScope(bool& painting, TRect& clip, TRect area, TWindowHost* host)
-      : FPainting(painting), FClip(clip), FOldPainting(painting), FOldClip(clip), FArea(area),
+      : FPainting(painting),
+        FClip(clip),
+        FOldPainting(painting),
+        FOldClip(clip),
+        FArea(area),
         FHost(host) {
     FPainting = true;
     FClip = area;
@@ -316,14 +326,18 @@ void TWinControl::InvalidateRect(const TRect& rect) {
   if (FHost) FHost->SchedulePaint();
 }
 
-void TWinControl::Invalidate() { InvalidateRect(ClientRect()); }
+void TWinControl::Invalidate() {
+  InvalidateRect(ClientRect());
+}
 
 void TWinControl::Repaint() {
   Invalidate();
   Update();
 }
 
-void TWinControl::Update() { PaintCycle(); }
+void TWinControl::Update() {
+  PaintCycle();
+}
 
 void TWinControl::PaintBackground(const TRect& rect) {
   TCanvas& canvas = FSurface.Canvas();

@@ -25,7 +25,9 @@ struct TRect {
   bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
 };
 
-inline TPoint Point(int32_t x, int32_t y) { return TPoint{x, y}; }
+inline TPoint Point(int32_t x, int32_t y) {
+  return TPoint{x, y};
+}
 inline TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   return TRect{left, top, right, bottom};
 }

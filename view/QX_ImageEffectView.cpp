@@ -71,7 +71,9 @@ void TQXImageEffectView::SetKeepAspect(bool value) {
   Invalidate();
 }
 
-TBitmap* TQXImageEffectView::GetBitmap() const { return FEffect->OriginalBitmap.get(); }
+TBitmap* TQXImageEffectView::GetBitmap() const {
+  return FEffect->OriginalBitmap.get();
+}
 
 void TQXImageEffectView::SetBitmap(const TBitmap* value) {
   FEffect->OriginalBitmap->Assign(value);
@@ -100,7 +102,9 @@ void TQXImageEffectView::DblClick() {
   Invalidate();
 }
 
-void TQXImageEffectView::FitToView() { ZoomToRect(FImageRect); }
+void TQXImageEffectView::FitToView() {
+  ZoomToRect(FImageRect);
+}
 
 void TQXImageEffectView::ZoomToRect(const TRect& R) {
   // The border is subtracted whether or not it is shown.
@@ -150,13 +154,13 @@ void TQXImageEffectView::Paint() {
   const int32_t X = FScrollPos.X, Y = FScrollPos.Y;
   // Only the visible part is copied; the source may reach past the display bitmap, where the
   // buffer stays white.
-  frame.CopyRect(FViewRect, FDisplayBitmap->Canvas(),
-                 TRect{X, Y, Clamp32(int64_t{X} + FViewRect.Right),
-                       Clamp32(int64_t{Y} + FViewRect.Bottom)});
+  frame.CopyRect(
+      FViewRect, FDisplayBitmap->Canvas(),
+      TRect{X, Y, Clamp32(int64_t{X} + FViewRect.Right), Clamp32(int64_t{Y} + FViewRect.Bottom)});
 
   if (FShowBorder) {
-    const int32_t inner = Clamp32(int64_t{W} - BW);   // first column of the right strip
-    const int32_t lower = Clamp32(int64_t{H} - BW);   // first row of the bottom strip
+    const int32_t inner = Clamp32(int64_t{W} - BW);  // first column of the right strip
+    const int32_t lower = Clamp32(int64_t{H} - BW);  // first row of the bottom strip
     frame.Brush().SetColor(clWhite);
     frame.Rectangle(inner, 0, W, lower);
     frame.Rectangle(0, lower, inner, H);
@@ -168,9 +172,10 @@ void TQXImageEffectView::Paint() {
                     Clamp32(int64_t{RoundToInt32(Multiply(int64_t{X} + FViewRect.Right, rx))} + 2),
                     Clamp32(int64_t{H} - 2));
     const double ry = ToDouble(Divide(int64_t{H} - BW, FDisplayBitmap->Height()));
-    frame.Rectangle(Clamp32(int64_t{inner} + 2),
-                    Clamp32(int64_t{RoundToInt32(Multiply(Y, ry))} + 2), Clamp32(int64_t{W} - 2),
-                    Clamp32(int64_t{RoundToInt32(Multiply(int64_t{Y} + FViewRect.Bottom, ry))} - 2));
+    frame.Rectangle(
+        Clamp32(int64_t{inner} + 2), Clamp32(int64_t{RoundToInt32(Multiply(Y, ry))} + 2),
+        Clamp32(int64_t{W} - 2),
+        Clamp32(int64_t{RoundToInt32(Multiply(int64_t{Y} + FViewRect.Bottom, ry))} - 2));
   }
 
   Canvas().SetCopyMode(cmSrcCopy);

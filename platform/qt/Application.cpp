@@ -87,7 +87,9 @@ void TApplication::FormDestroyed(TForm* form) {
   if (FMainForm == form) FMainForm = nullptr;
 }
 
-void AfterFormConstruction(TForm* form) { form->AfterConstruction(); }
+void AfterFormConstruction(TForm* form) {
+  form->AfterConstruction();
+}
 
 void TApplication::Run() {
   if (!FMainForm) return;
@@ -95,9 +97,13 @@ void TApplication::Run() {
   QApplication::exec();
 }
 
-void TApplication::Terminate() { QApplication::quit(); }
+void TApplication::Terminate() {
+  QApplication::quit();
+}
 
-void TApplication::ProcessMessages() { QApplication::processEvents(); }
+void TApplication::ProcessMessages() {
+  QApplication::processEvents();
+}
 
 void TApplication::HandleException(const std::exception& error) {
   // As when a dialog opens: gestures that hold the mouse are cancelled first.

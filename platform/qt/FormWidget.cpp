@@ -53,15 +53,20 @@ void TFormWidget::SchedulePaint() {
 void TFormWidget::PresentRect(const TRect& rect) {
   // Inside a paint event the surface is shown at its end.
   if (FInPaint) return;
-  if (isVisible())
-    repaint(ToQRect(rect));
+  if (isVisible()) repaint(ToQRect(rect));
 }
 
-void TFormWidget::CaptureMouse() { grabMouse(); }
+void TFormWidget::CaptureMouse() {
+  grabMouse();
+}
 
-void TFormWidget::ReleaseMouse() { releaseMouse(); }
+void TFormWidget::ReleaseMouse() {
+  releaseMouse();
+}
 
-void TFormWidget::ShowCursor(TCursor cursor) { setCursor(ToQCursor(cursor)); }
+void TFormWidget::ShowCursor(TCursor cursor) {
+  setCursor(ToQCursor(cursor));
+}
 
 void TFormWidget::paintEvent(QPaintEvent* event) {
   if (FPaintPending) {
@@ -87,9 +92,13 @@ void TFormWidget::Press(QMouseEvent* event, bool doubleClick) {
   CallGuarded([&] { FForm.MousePress(button, shift, point, doubleClick); });
 }
 
-void TFormWidget::mousePressEvent(QMouseEvent* event) { Press(event, false); }
+void TFormWidget::mousePressEvent(QMouseEvent* event) {
+  Press(event, false);
+}
 
-void TFormWidget::mouseDoubleClickEvent(QMouseEvent* event) { Press(event, true); }
+void TFormWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  Press(event, true);
+}
 
 void TFormWidget::mouseReleaseEvent(QMouseEvent* event) {
   TMouseButton button;

@@ -23,7 +23,8 @@ std::function<int32_t()> TForm::ScreenPixelsPerInch = [] {
 
 // ---- TForm ------------------------------------------------------------------------------
 
-TForm::TForm(TComponent* owner) : TWinControl(owner), FWidget(std::make_unique<TFormWidget>(*this)) {
+TForm::TForm(TComponent* owner)
+    : TWinControl(owner), FWidget(std::make_unique<TFormWidget>(*this)) {
   AttachHost(FWidget.get());
   FWidget->setFont(ToQFont(FFont));
 }
@@ -99,11 +100,17 @@ void TForm::Show() {
   FWidget->show();
 }
 
-void TForm::Close() { FWidget->close(); }
+void TForm::Close() {
+  FWidget->close();
+}
 
-bool TForm::Showing() const { return FWidget->isVisible(); }
+bool TForm::Showing() const {
+  return FWidget->isVisible();
+}
 
-QWidget* TForm::Widget() const { return FWidget.get(); }
+QWidget* TForm::Widget() const {
+  return FWidget.get();
+}
 
 // ---- TQtControl -------------------------------------------------------------------------
 
@@ -122,7 +129,9 @@ TQtControl::~TQtControl() {
   if (FHolder->Widget) delete FHolder->Widget.data();
 }
 
-QWidget* TQtControl::Widget() const { return FHolder->Widget.data(); }
+QWidget* TQtControl::Widget() const {
+  return FHolder->Widget.data();
+}
 
 void TQtControl::SetParent(TWinControl* parent) {
   TControl::SetParent(parent);

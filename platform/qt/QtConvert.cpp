@@ -34,7 +34,9 @@ QRect ToQRect(const TRect& r) {
   return QRect(r.Left, r.Top, static_cast<int>(r.Width()), static_cast<int>(r.Height()));
 }
 
-QString ToQString(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString ToQString(const std::string& utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 void RegisterFontSubstitutes() {
   // DejaVu Sans at 11 pixels measures a text height of 13, the height the form was laid out
@@ -73,8 +75,9 @@ TShiftState ShiftStateOf(const QMouseEvent& event) {
 int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
   if (c == 0) return -1;
   const int64_t p = int64_t{a} * b;
-  const int64_t q = (p >= 0) == (c > 0) ? (std::abs(p) + std::abs(int64_t{c}) / 2) / std::abs(int64_t{c})
-                                        : -((std::abs(p) + std::abs(int64_t{c}) / 2) / std::abs(int64_t{c}));
+  const int64_t q = (p >= 0) == (c > 0)
+                        ? (std::abs(p) + std::abs(int64_t{c}) / 2) / std::abs(int64_t{c})
+                        : -((std::abs(p) + std::abs(int64_t{c}) / 2) / std::abs(int64_t{c}));
   return static_cast<int32_t>(q);
 }
 

@@ -28,7 +28,9 @@ TLabel::TLabel(TComponent* owner) : TQtControl(owner, new QLabel) {
   SetTabStop(false);
 }
 
-QLabel* TLabel::Label() const { return static_cast<QLabel*>(Widget()); }
+QLabel* TLabel::Label() const {
+  return static_cast<QLabel*>(Widget());
+}
 
 void TLabel::SetCaption(const std::string& caption) {
   FCaption = caption;
@@ -41,7 +43,9 @@ void TLabel::SetAutoSize(bool value) {
   AdjustBounds();
 }
 
-void TLabel::FontChanged() { AdjustBounds(); }
+void TLabel::FontChanged() {
+  AdjustBounds();
+}
 
 void TLabel::AdjustBounds() {
   if (!FAutoSize) return;
@@ -54,15 +58,25 @@ void TLabel::AdjustBounds() {
 
 TCheckBox::TCheckBox(TComponent* owner) : TQtControl(owner, new QCheckBox) {}
 
-QCheckBox* TCheckBox::Box() const { return static_cast<QCheckBox*>(Widget()); }
+QCheckBox* TCheckBox::Box() const {
+  return static_cast<QCheckBox*>(Widget());
+}
 
-std::string TCheckBox::Caption() const { return Box()->text().toStdString(); }
+std::string TCheckBox::Caption() const {
+  return Box()->text().toStdString();
+}
 
-void TCheckBox::SetCaption(const std::string& caption) { Box()->setText(ToQString(caption)); }
+void TCheckBox::SetCaption(const std::string& caption) {
+  Box()->setText(ToQString(caption));
+}
 
-bool TCheckBox::Checked() const { return Box()->isChecked(); }
+bool TCheckBox::Checked() const {
+  return Box()->isChecked();
+}
 
-void TCheckBox::SetChecked(bool value) { Box()->setChecked(value); }
+void TCheckBox::SetChecked(bool value) {
+  Box()->setChecked(value);
+}
 
 // ---- TListBox ---------------------------------------------------------------------------
 
@@ -72,7 +86,9 @@ TListBox::TListBox(TComponent* owner) : TQtControl(owner, new QListWidget) {
   List()->setUniformItemSizes(true);
 }
 
-QListWidget* TListBox::List() const { return static_cast<QListWidget*>(Widget()); }
+QListWidget* TListBox::List() const {
+  return static_cast<QListWidget*>(Widget());
+}
 
 std::vector<std::string> TListBox::Items() const {
   std::vector<std::string> items;
@@ -112,25 +128,41 @@ void TListBox::SetItemHeight(int32_t height) {
 
 TButton::TButton(TComponent* owner) : TQtControl(owner, new QPushButton) {}
 
-QPushButton* TButton::Button() const { return static_cast<QPushButton*>(Widget()); }
+QPushButton* TButton::Button() const {
+  return static_cast<QPushButton*>(Widget());
+}
 
-std::string TButton::Caption() const { return Button()->text().toStdString(); }
+std::string TButton::Caption() const {
+  return Button()->text().toStdString();
+}
 
-void TButton::SetCaption(const std::string& caption) { Button()->setText(ToQString(caption)); }
+void TButton::SetCaption(const std::string& caption) {
+  Button()->setText(ToQString(caption));
+}
 
 // ---- TEdit ------------------------------------------------------------------------------
 
 TEdit::TEdit(TComponent* owner) : TQtControl(owner, new QLineEdit) {}
 
-QLineEdit* TEdit::Edit() const { return static_cast<QLineEdit*>(Widget()); }
+QLineEdit* TEdit::Edit() const {
+  return static_cast<QLineEdit*>(Widget());
+}
 
-std::string TEdit::Text() const { return Edit()->text().toStdString(); }
+std::string TEdit::Text() const {
+  return Edit()->text().toStdString();
+}
 
-void TEdit::SetText(const std::string& text) { Edit()->setText(ToQString(text)); }
+void TEdit::SetText(const std::string& text) {
+  Edit()->setText(ToQString(text));
+}
 
-bool TEdit::ReadOnly() const { return Edit()->isReadOnly(); }
+bool TEdit::ReadOnly() const {
+  return Edit()->isReadOnly();
+}
 
-void TEdit::SetReadOnly(bool value) { Edit()->setReadOnly(value); }
+void TEdit::SetReadOnly(bool value) {
+  Edit()->setReadOnly(value);
+}
 
 // ---- TTrackBar --------------------------------------------------------------------------
 
@@ -142,20 +174,46 @@ TTrackBar::TTrackBar(TComponent* owner) : TQtControl(owner, new QSlider(Qt::Hori
   Slider()->setTickPosition(QSlider::TicksBelow);
 }
 
-QSlider* TTrackBar::Slider() const { return static_cast<QSlider*>(Widget()); }
+QSlider* TTrackBar::Slider() const {
+  return static_cast<QSlider*>(Widget());
+}
 
-int32_t TTrackBar::Min() const { return Slider()->minimum(); }
-void TTrackBar::SetMin(int32_t value) { Slider()->setMinimum(value); }
-int32_t TTrackBar::Max() const { return Slider()->maximum(); }
-void TTrackBar::SetMax(int32_t value) { Slider()->setMaximum(value); }
-int32_t TTrackBar::Position() const { return Slider()->value(); }
-void TTrackBar::SetPosition(int32_t value) { Slider()->setValue(value); }
-int32_t TTrackBar::PageSize() const { return Slider()->pageStep(); }
-void TTrackBar::SetPageSize(int32_t value) { Slider()->setPageStep(value); }
-int32_t TTrackBar::LineSize() const { return Slider()->singleStep(); }
-void TTrackBar::SetLineSize(int32_t value) { Slider()->setSingleStep(value); }
-int32_t TTrackBar::Frequency() const { return Slider()->tickInterval(); }
-void TTrackBar::SetFrequency(int32_t value) { Slider()->setTickInterval(value); }
+int32_t TTrackBar::Min() const {
+  return Slider()->minimum();
+}
+void TTrackBar::SetMin(int32_t value) {
+  Slider()->setMinimum(value);
+}
+int32_t TTrackBar::Max() const {
+  return Slider()->maximum();
+}
+void TTrackBar::SetMax(int32_t value) {
+  Slider()->setMaximum(value);
+}
+int32_t TTrackBar::Position() const {
+  return Slider()->value();
+}
+void TTrackBar::SetPosition(int32_t value) {
+  Slider()->setValue(value);
+}
+int32_t TTrackBar::PageSize() const {
+  return Slider()->pageStep();
+}
+void TTrackBar::SetPageSize(int32_t value) {
+  Slider()->setPageStep(value);
+}
+int32_t TTrackBar::LineSize() const {
+  return Slider()->singleStep();
+}
+void TTrackBar::SetLineSize(int32_t value) {
+  Slider()->setSingleStep(value);
+}
+int32_t TTrackBar::Frequency() const {
+  return Slider()->tickInterval();
+}
+void TTrackBar::SetFrequency(int32_t value) {
+  Slider()->setTickInterval(value);
+}
 
 void TTrackBar::SetTickMarks(TTickMark marks) {
   FTickMarks = marks;
@@ -174,11 +232,17 @@ TRadioGroup::TRadioGroup(TComponent* owner) : TQtControl(owner, new QGroupBox) {
   layout->setSpacing(0);
 }
 
-QGroupBox* TRadioGroup::Group() const { return static_cast<QGroupBox*>(Widget()); }
+QGroupBox* TRadioGroup::Group() const {
+  return static_cast<QGroupBox*>(Widget());
+}
 
-std::string TRadioGroup::Caption() const { return Group()->title().toStdString(); }
+std::string TRadioGroup::Caption() const {
+  return Group()->title().toStdString();
+}
 
-void TRadioGroup::SetCaption(const std::string& caption) { Group()->setTitle(ToQString(caption)); }
+void TRadioGroup::SetCaption(const std::string& caption) {
+  Group()->setTitle(ToQString(caption));
+}
 
 void TRadioGroup::SetItems(const std::vector<std::string>& items) {
   FItems = items;
@@ -209,7 +273,9 @@ void TRadioGroup::Rebuild() {
   if (selected >= 0 && selected < count) FButtons->button(selected)->setChecked(true);
 }
 
-int32_t TRadioGroup::ItemIndex() const { return FButtons ? FButtons->checkedId() : -1; }
+int32_t TRadioGroup::ItemIndex() const {
+  return FButtons ? FButtons->checkedId() : -1;
+}
 
 void TRadioGroup::SetItemIndex(int32_t index) {
   if (index < -1 || index >= static_cast<int32_t>(FItems.size()))

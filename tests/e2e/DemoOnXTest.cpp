@@ -131,7 +131,8 @@ class DemoOnX : public ::testing::Test {
   void SetUp() override {
     demo = Spawn({DEMO_PATH});
     ASSERT_GT(demo, 0);
-    window = RunCommand("timeout 20 xdotool search --sync --onlyvisible --name '^Form2$' | head -n 1");
+    window =
+        RunCommand("timeout 20 xdotool search --sync --onlyvisible --name '^Form2$' | head -n 1");
     ASSERT_FALSE(window.empty()) << "the demo window did not appear";
   }
   void TearDown() override {
@@ -192,14 +193,16 @@ TEST_F(DemoOnX, OpensAtItsPositionAndShowsTheBlankViewThenTheReset) {
   EXPECT_NE(geometry.find("Geometry: 592x401"), std::string::npos) << geometry;
 
   // Start-up: the blank 100 x 150 display bitmap, its thumbs running past the strips.
-  ExpectViewShows(ExpectedFrame(100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
+  ExpectViewShows(ExpectedFrame(
+                      100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
                   "start");
 
   // A real double-click on the view resets it: the picture at natural size from its corner.
   RunCommand("xdotool mousemove --window " + window + " 450 120 click --repeat 2 --delay 80 1");
   const StoredPicture picture;
   ASSERT_EQ(picture.bytes.size(), 393478u);
-  ExpectViewShows(ExpectedFrame(315, 415, [&](int x, int y) { return picture.At(x, y); }, 0, 0),
+  ExpectViewShows(ExpectedFrame(
+                      315, 415, [&](int x, int y) { return picture.At(x, y); }, 0, 0),
                   "after-reset");
 }
 

@@ -30,7 +30,9 @@ class DemoFormTest : public ::testing::Test {
     for (int i = 0; i < 5; ++i) Application->ProcessMessages();
   }
   // What Qt shows of the client area.
-  QImage Shown() const { return form->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  QImage Shown() const {
+    return form->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
   QPoint ViewPoint(int x, int y) const { return QPoint(view->Left() + x, view->Top() + y); }
 
   TForm2* form = nullptr;
@@ -166,7 +168,8 @@ TEST_F(DemoFormTest, WindowShowsTheSurfaceAndAWhitePictureArea) {
   // The view's area comes from the surface pixel for pixel.
   for (int y = view->Top(); y < view->Top() + view->Height(); ++y)
     for (int x = view->Left(); x < view->Left() + view->Width(); ++x)
-      ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFF, static_cast<QRgb>(ToQColor(surface.PixelColor(x, y)).rgb() & 0xFFFFFF))
+      ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFF,
+                static_cast<QRgb>(ToQColor(surface.PixelColor(x, y)).rgb() & 0xFFFFFF))
           << x << "," << y;
   // The picture area is white: the blank display bitmap, left of and above the thumbs.
   for (int y = 0; y < 298; ++y)

@@ -70,11 +70,12 @@ class BindingTest : public ::testing::Test {
 };
 
 TEST_F(BindingTest, PressAndReleaseCarryKeysButtonsAndClientCoordinates) {
-  test::SendMouse(window(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(60, 50),
-                  Qt::ControlModifier | Qt::ShiftModifier);
+  test::SendMouse(window(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
+                  QPoint(60, 50), Qt::ControlModifier | Qt::ShiftModifier);
   test::SendMouse(window(), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(20, 30),
                   Qt::AltModifier);
-  test::SendMouse(window(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(70, 55));
+  test::SendMouse(window(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
+                  QPoint(70, 55));
   const std::vector<std::string> expected = {
       "down mbLeft [ssShift, ssCtrl, ssLeft] 10,10",
       "move [ssAlt, ssLeft] -30,-10",  // captured: points outside the control arrive too
@@ -87,38 +88,49 @@ TEST_F(BindingTest, PressAndReleaseCarryKeysButtonsAndClientCoordinates) {
 TEST_F(BindingTest, ADoubleClickCallsDblClickBeforeTheDoublePress) {
   test::DoubleClick(window(), QPoint(60, 50));
   const std::vector<std::string> expected = {
-      "down mbLeft [ssLeft] 10,10", "click", "up mbLeft [] 10,10", "dblclick",
-      "down mbLeft [ssLeft, ssDouble] 10,10", "up mbLeft [] 10,10",
+      "down mbLeft [ssLeft] 10,10",
+      "click",
+      "up mbLeft [] 10,10",
+      "dblclick",
+      "down mbLeft [ssLeft, ssDouble] 10,10",
+      "up mbLeft [] 10,10",
   };
   EXPECT_EQ(recorder->calls, expected);
 }
 
 TEST_F(BindingTest, ALeftPressGrabsTheMouseUntilTheRelease) {
-  test::SendMouse(window(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(60, 50));
+  test::SendMouse(window(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
+                  QPoint(60, 50));
   EXPECT_EQ(QWidget::mouseGrabber(), window());
   EXPECT_TRUE(recorder->MouseCapture());
-  test::SendMouse(window(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(60, 50));
+  test::SendMouse(window(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
+                  QPoint(60, 50));
   EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
   EXPECT_FALSE(recorder->MouseCapture());
 }
 
 TEST_F(BindingTest, AControlCapturingForTheRightButtonReceivesEverythingUntilALeftRelease) {
   recorder->captureOnRight = true;
-  test::SendMouse(window(), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPoint(60, 50));
-  test::SendMouse(window(), QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPoint(61, 51));
+  test::SendMouse(window(), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton,
+                  QPoint(60, 50));
+  test::SendMouse(window(), QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton,
+                  QPoint(61, 51));
   EXPECT_EQ(QWidget::mouseGrabber(), window());
   // A left click far away on the form still goes to the control, which then loses the capture.
   test::Click(window(), QPoint(250, 180));
   EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
   const std::vector<std::string> expected = {
-      "down mbRight [ssRight] 10,10", "up mbRight [] 11,11", "down mbLeft [ssLeft] 200,140",
+      "down mbRight [ssRight] 10,10",
+      "up mbRight [] 11,11",
+      "down mbLeft [ssLeft] 200,140",
       "up mbLeft [] 200,140",
   };
   EXPECT_EQ(recorder->calls, expected);
 }
 
 TEST_F(BindingTest, CancelModeReleasesTheGrabAndEndsALeftPress) {
-  test::SendMouse(window(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(60, 50));
+  test::SendMouse(window(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
+                  QPoint(60, 50));
   form->CancelMode();
   EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
   ASSERT_EQ(recorder->calls.size(), 2u);
