@@ -206,10 +206,30 @@ TEST_F(DemoOnX, OpensAtItsPositionAndShowsTheBlankViewThenTheReset) {
                   "after-reset");
 }
 
-TEST_F(DemoOnX, EndsWithExitCodeZeroWhenAskedToClose) {
+// How the program ended, waiting at most a few seconds.
+int ExitStatusOf(pid_t pid) {
+  for (int i = 0; i < 100; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(50ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+TEST_F(DemoOnX, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
+  RunCommand("xdotool windowclose " + window);
+  const int status = ExitStatusOf(demo);
+  demo = -1;
+  ASSERT_NE(status, -1) << "the program went on after its window was closed";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(DemoOnX, EndsWithExitCodeZeroWhenAskedToTerminate) {
   ASSERT_EQ(kill(demo, SIGTERM), 0);
-  int status = -1;
-  ASSERT_EQ(waitpid(demo, &status, 0), demo);
+  const int status = ExitStatusOf(demo);
   demo = -1;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
