@@ -20,7 +20,7 @@ class TFormWidget final : public QWidget, public TWindowHost {
   void ReleaseMouse() override;
   void ShowCursor(TCursor cursor) override;
 
-  // While set, Qt events only present the surface: the outer bounds are being applied.
+  // Set while the form and the window exchange their bounds, so that neither applies them back.
   bool Syncing = false;
 
  protected:
