@@ -128,6 +128,15 @@ TRect TBitmapCanvas::TargetClip() const {
   return Bounds(FBitmap);
 }
 
+TRect TCanvas::VisibleClip(const TBitmap& target) const {
+  return IntersectRect(TargetClip(), Bounds(target));
+}
+
+TPoint TCanvas::ToTarget(int32_t x, int32_t y) const {
+  const TPoint o = Origin();
+  return TPoint{Saturate(int64_t{x} + o.X), Saturate(int64_t{y} + o.Y)};
+}
+
 void TCanvas::SetCopyMode(TCopyMode mode) {
   switch (mode) {
     case cmSrcCopy:
@@ -146,7 +155,7 @@ void TCanvas::SetCopyMode(TCopyMode mode) {
 TRect TCanvas::ClipRect() const {
   const TBitmap* target = Target();
   if (!target) return {};
-  const TRect clip = IntersectRect(TargetClip(), Bounds(*target));
+  const TRect clip = VisibleClip(*target);
   if (clip.IsEmpty()) return {};
   const TPoint o = Origin();
   return Shift(clip, TPoint{-o.X, -o.Y});
@@ -155,8 +164,7 @@ TRect TCanvas::ClipRect() const {
 void TCanvas::FillRect(const TRect& r) {
   TBitmap* target = Target();
   if (!target || FBrush.Style() == bsClear) return;
-  const TRect area = IntersectRect(Shift(NormalizedRect(r), Origin()),
-                                   IntersectRect(TargetClip(), Bounds(*target)));
+  const TRect area = IntersectRect(Shift(NormalizedRect(r), Origin()), VisibleClip(*target));
   if (area.IsEmpty()) return;
   FillBits(*target, area, pixel::Encode(target->PixelFormat(), target->Palette(), FBrush.Color()));
   Changed(area);
@@ -167,7 +175,7 @@ void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (!target) return;
   const TRect r = Shift(NormalizedRect(TPoint{x1, y1}, TPoint{x2, y2}), Origin());
   if (r.IsEmpty()) return;
-  const TRect clip = IntersectRect(TargetClip(), Bounds(*target));
+  const TRect clip = VisibleClip(*target);
   int32_t ring = 0;
   if (FPen.Style() == psSolid) {
     ring = std::max(1, FPen.Width());
@@ -202,7 +210,7 @@ void TCanvas::DrawFocusRect(const TRect& rect) {
   const TPoint o = Origin();
   const TRect r = Shift(NormalizedRect(rect), o);
   if (r.IsEmpty()) return;
-  const TRect clip = IntersectRect(TargetClip(), Bounds(*target));
+  const TRect clip = VisibleClip(*target);
   const TPixelFormat format = target->PixelFormat();
   const uint32_t mask = FormatMask(format);
   const TRect top{r.Left, r.Top, r.Right, r.Top + 1};
@@ -227,18 +235,16 @@ void TCanvas::DrawFocusRect(const TRect& rect) {
 TColor TCanvas::Pixel(int32_t x, int32_t y) const {
   const TBitmap* target = Target();
   if (!target) return -1;
-  const TPoint o = Origin();
-  const TPoint p{Saturate(int64_t{x} + o.X), Saturate(int64_t{y} + o.Y)};
-  if (!PtInRect(IntersectRect(TargetClip(), Bounds(*target)), p)) return -1;
+  const TPoint p = ToTarget(x, y);
+  if (!PtInRect(VisibleClip(*target), p)) return -1;
   return target->PixelColor(p.X, p.Y);
 }
 
 void TCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
   TBitmap* target = Target();
   if (!target) return;
-  const TPoint o = Origin();
-  const TPoint p{Saturate(int64_t{x} + o.X), Saturate(int64_t{y} + o.Y)};
-  if (!PtInRect(IntersectRect(TargetClip(), Bounds(*target)), p)) return;
+  const TPoint p = ToTarget(x, y);
+  if (!PtInRect(VisibleClip(*target), p)) return;
   target->SetPixelColor(p.X, p.Y, color);
   Changed(TRect{p.X, p.Y, p.X + 1, p.Y + 1});
 }
@@ -272,7 +278,7 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
   const TBitmap& source = snapshot;
 
   const TRect d = Shift(dest, Origin());
-  const TRect clip = IntersectRect(TargetClip(), Bounds(*target));
+  const TRect clip = VisibleClip(*target);
   if (clip.IsEmpty()) return;
   if (d.Width() == 0 || d.Height() == 0 || sourceRect.Width() == 0 || sourceRect.Height() == 0)
     return;

@@ -99,6 +99,10 @@ class TCanvas {
   virtual void Changed(const TRect& /*targetRect*/) {}
 
  private:
+  // The part of the target that drawing may change: the clip within the target's bounds.
+  TRect VisibleClip(const TBitmap& target) const;
+  // A canvas point in the target's coordinates.
+  TPoint ToTarget(int32_t x, int32_t y) const;
   // sourceRect and sourceClip in the source bitmap's coordinates, dest in the canvas's.
   void Blit(const TRect& dest, const TBitmap& source, const TRect& sourceRect,
             const TRect& sourceClip);
