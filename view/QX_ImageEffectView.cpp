@@ -6,6 +6,7 @@
 #include "engine/QX_ImageCommon.h"
 #include "platform/Canvas.h"
 #include "platform/RealMath.h"
+#include "platform/Screen.h"
 
 namespace qx {
 
@@ -180,6 +181,152 @@ void TQXImageEffectView::Paint() {
 
   Canvas().SetCopyMode(cmSrcCopy);
   Canvas().Draw(0, 0, *buffer);
+}
+
+// ---- Mouse gestures ------------------------------------------------------------------------
+//
+// Areas: the picture area is FViewRect as the last paint left it; the corner square is
+// (FViewRect.Right, FViewRect.Bottom, Width, Height); the rest is border strip. Shift sets are
+// compared exactly: a modifier key or a further button makes a set differ.
+//
+//   from          input                 condition                     effect                  to
+//   any           press, any button     on a border strip             selection erased        same
+//   any           press, any button     on the corner square          selection erased, reset same
+//   any           press, right          picture area, CropMode off    start := last := point,
+//   ZoomBand
+//                                                                     capture, OnMouseDown
+//   any           press, right          picture area, CropMode on     as above CropBand any press,
+//   left/middle    picture area                  start := last := point, Pan
+//                                                                     hand cursor, OnMouseDown
+//   None          move or release       always                        nothing                 None
+//   any but None  move                  always                        default cursor unless   same
+//                                                                     [ssLeft, ssRight];
+//                                                                     OnMouseMove after
+//   ZoomBand,     move                  [ssRight]                     band erased, redrawn    same
+//   CropBand                                                          to the pointer
+//   Pan           move                  [ssLeft]                      pan step, Repaint or    same
+//                                                                     Invalidate
+//   any but None  release, any button   < 5 px from start on X or Y   nothing                 same
+//   ZoomBand      release, any button   >= 5 px on both axes          ZoomToRect, release     None
+//                                                                     capture, Invalidate,
+//                                                                     OnMouseUp
+//   CropBand      release, any button   >= 5 px on both axes          selection recorded,     None
+//                                                                     release capture,
+//                                                                     OnMouseUp
+//   Pan           release, any button   >= 5 px on both axes          default cursor,         None
+//                                                                     Invalidate, OnMouseUp
+//
+// A left double-click reaches MouseDown with ssDouble after the window has called DblClick, and
+// is handled as any other press. The release point is clamped to the picture area's right and
+// bottom edges only, after the threshold test.
+
+namespace {
+
+constexpr int64_t kReleaseThreshold = 5;
+const TShiftState kPanShift{ssLeft};
+const TShiftState kBandShift{ssRight};
+const TShiftState kCursorKeepingShift{ssLeft, ssRight};
+
+bool SelectionPresent(const TRect& r) {
+  return r.Right != r.Left || r.Bottom != r.Top;
+}
+
+}  // namespace
+
+void TQXImageEffectView::DrawBand(TPoint corner) {
+  Canvas().DrawFocusRect(NormalizedRect(FStartPos, corner));
+}
+
+void TQXImageEffectView::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  if (SelectionPresent(FSelectRect)) {
+    Canvas().DrawFocusRect(FSelectRect);
+    FSelectRect = TRect{};
+  }
+  const TPoint point{x, y};
+  const TRect cornerSquare{FViewRect.Right, FViewRect.Bottom, Width(), Height()};
+  const bool inPicture = PtInRect(FViewRect, point);
+  if (!inPicture && !PtInRect(cornerSquare, point)) return;
+  if (!inPicture) {
+    DblClick();
+    return;
+  }
+  FStartPos = point;
+  FLastPos = point;
+  if (button == mbRight) {
+    SetMouseCapture(true);
+    FMouseMode = FCropMode ? mmCropBand : mmZoomBand;
+  } else {
+    FMouseMode = mmPan;
+    Screen->SetCursor(crHandPoint);
+  }
+  TGraphicControl::MouseDown(button, shift, x, y);
+}
+
+void TQXImageEffectView::PanStep(int32_t x, int32_t y) {
+  // The border is subtracted whether or not it is shown.
+  const int64_t vw = int64_t{Width()} - FBorderWidth;
+  const int64_t vh = int64_t{Height()} - FBorderWidth;
+  // Integer products (they fit in 64 bits), real division; both before any change, so that a
+  // division by zero leaves the gesture as it was.
+  const int64_t dx =
+      Round(Divide(static_cast<Extended>((int64_t{x} - FLastPos.X) * FImageRect.Right),
+                   static_cast<Extended>(vw)));
+  const int64_t dy =
+      Round(Divide(static_cast<Extended>((int64_t{y} - FLastPos.Y) * FImageRect.Bottom),
+                   static_cast<Extended>(vh)));
+  // A step that would leave the range is dropped, not clamped; each axis on its own.
+  const int64_t nx = int64_t{FScrollPos.X} + dx;
+  if (nx >= 0 && nx < int64_t{FImageRect.Right} - vw + 1) FScrollPos.X = static_cast<int32_t>(nx);
+  const int64_t ny = int64_t{FScrollPos.Y} + dy;
+  if (ny >= 0 && ny < int64_t{FImageRect.Bottom} - vh + 1) FScrollPos.Y = static_cast<int32_t>(ny);
+  FLastPos = TPoint{x, y};
+  if (FForceRepaint)
+    Repaint();
+  else
+    Invalidate();
+}
+
+void TQXImageEffectView::MouseMove(TShiftState shift, int32_t x, int32_t y) {
+  if (FMouseMode == mmNone) return;
+  if (shift != kCursorKeepingShift) Screen->SetCursor(crDefault);
+  if ((FMouseMode == mmZoomBand || FMouseMode == mmCropBand) && shift == kBandShift) {
+    DrawBand(FLastPos);
+    FLastPos = TPoint{x, y};
+    DrawBand(FLastPos);
+  }
+  if (FMouseMode == mmPan && shift == kPanShift) PanStep(x, y);
+  TGraphicControl::MouseMove(shift, x, y);
+}
+
+void TQXImageEffectView::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  if (FMouseMode == mmNone) return;
+  if (Distance(x, FStartPos.X) < kReleaseThreshold || Distance(y, FStartPos.Y) < kReleaseThreshold)
+    return;
+  x = std::min(x, FViewRect.Right);
+  y = std::min(y, FViewRect.Bottom);
+  switch (FMouseMode) {
+    case mmZoomBand:
+      // A failing zoom leaves the band gesture, its capture and the band on the screen.
+      ZoomToRect(TRect{FStartPos.X, FStartPos.Y, x, y});
+      FMouseMode = mmNone;
+      SetMouseCapture(false);
+      Invalidate();
+      break;
+    case mmCropBand:
+      // The band stays on the screen as the visible selection: no paint is asked for.
+      FSelectRect = NormalizedRect(FStartPos, TPoint{x, y});
+      FMouseMode = mmNone;
+      SetMouseCapture(false);
+      break;
+    case mmPan:
+      FMouseMode = mmNone;
+      Screen->SetCursor(crDefault);
+      Invalidate();
+      break;
+    case mmNone:
+      break;
+  }
+  TGraphicControl::MouseUp(button, shift, x, y);
 }
 
 }  // namespace qx

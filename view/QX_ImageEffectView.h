@@ -61,6 +61,11 @@ class TQXImageEffectView : public TGraphicControl {
 
   void Paint() override;
 
+  // The gestures: pan, zoom band, crop band, and the reset from the corner square.
+  void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+  void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+
   // Read-only views of the state.
   const TBitmap& DisplayBitmap() const { return *FDisplayBitmap; }
   TRect ImageRect() const { return FImageRect; }
@@ -73,6 +78,10 @@ class TQXImageEffectView : public TGraphicControl {
   const TQXImageEffect& Effect() const { return *FEffect; }
 
  private:
+  // The band: the normalised rectangle of the press point and the pointer.
+  void DrawBand(TPoint corner);
+  void PanStep(int32_t x, int32_t y);
+
   std::unique_ptr<TBitmap> FDisplayBitmap;
   TRect FImageRect;
   TRect FViewRect;

@@ -52,8 +52,14 @@ void TFormWidget::SchedulePaint() {
 
 void TFormWidget::PresentRect(const TRect& rect) {
   // Inside a paint event the surface is shown at its end.
-  if (FInPaint) return;
-  if (isVisible()) repaint(ToQRect(rect));
+  if (FInPaint || !isVisible()) return;
+  // Drawing outside a paint (a focus rectangle, a Repaint) reaches the screen now; a paint cycle
+  // that is pending waits for the event loop, as it would without this present, so it does not
+  // run in between and paint over what was just drawn.
+  FPresenting = true;
+  repaint(ToQRect(rect));
+  FPresenting = false;
+  if (FPaintPending) update(ToQRect(FForm.InvalidRect()));
 }
 
 void TFormWidget::CaptureMouse() {
@@ -69,7 +75,7 @@ void TFormWidget::ShowCursor(TCursor cursor) {
 }
 
 void TFormWidget::paintEvent(QPaintEvent* event) {
-  if (FPaintPending) {
+  if (FPaintPending && !FPresenting) {
     FPaintPending = false;
     FInPaint = true;
     CallGuarded([this] { FForm.PaintCycle(); });

@@ -40,6 +40,7 @@ class TFormWidget final : public QWidget, public TWindowHost {
   TForm& FForm;
   bool FPaintPending = false;
   bool FInPaint = false;
+  bool FPresenting = false;
 };
 
 }  // namespace qx

@@ -206,6 +206,50 @@ TEST_F(DemoOnX, OpensAtItsPositionAndShowsTheBlankViewThenTheReset) {
                   "after-reset");
 }
 
+// The band as the view draws it: every other pixel of its outline inverted, starting on the
+// band's top-left pixel when its coordinates have an even sum.
+QImage WithBand(QImage frame, int left, int top, int right, int bottom) {
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const bool outline = x == left || x == right - 1 || y == top || y == bottom - 1;
+      if (!outline || (x + y) % 2 != 0) continue;
+      frame.setPixel(x, y, ~frame.pixel(x, y) | 0xFF000000u);
+    }
+  return frame;
+}
+
+TEST_F(DemoOnX, AZoomBandAPanAndAResetFromTheCornerSquare) {
+  const StoredPicture picture;
+  const auto original = [&](int x, int y) { return picture.At(x, y); };
+  const auto doubled = [&](int x, int y) { return picture.At(x / 2, y / 2); };
+  ExpectViewShows(ExpectedFrame(
+                      100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
+                  "gestures-start");
+  const std::string at = "mousemove --window " + window + " ";
+  auto point = [](int x, int y) { return std::to_string(368 + x) + " " + std::to_string(16 + y); };
+
+  // A right drag over the stored picture's first 97 x 97 pixels: the band is shown while the
+  // button is held; the release zooms to 200 %, scrolled to the band's corner.
+  RunCommand("xdotool " + at + point(20, 30) + " sleep 0.1 mousedown 3 sleep 0.1 " + at +
+             point(117, 127));
+  ExpectViewShows(WithBand(ExpectedFrame(
+                               100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
+                           20, 30, 117, 127),
+                  "gestures-band");
+  RunCommand("xdotool mouseup 3");
+  ExpectViewShows(ExpectedFrame(630, 830, doubled, 40, 60), "gestures-zoomed");
+
+  // A left drag 10 pixels left and 20 up: -32.5 and -55.7 display pixels.
+  RunCommand("xdotool " + at + point(100, 100) + " sleep 0.1 mousedown 1 sleep 0.1 " + at +
+             point(90, 80) + " sleep 0.1 mouseup 1");
+  ExpectViewShows(ExpectedFrame(630, 830, doubled, 8, 4), "gestures-panned");
+
+  // A press on the corner square resets to the picture at natural size.
+  std::this_thread::sleep_for(600ms);  // not a double-click with the pan's release
+  RunCommand("xdotool " + at + point(197, 300) + " sleep 0.1 click 1");
+  ExpectViewShows(ExpectedFrame(315, 415, original, 0, 0), "gestures-reset");
+}
+
 // How the program ended, waiting at most a few seconds.
 int ExitStatusOf(pid_t pid) {
   for (int i = 0; i < 100; ++i) {

@@ -2,7 +2,9 @@
 // the first reset, the form scaling and the path of errors to the application's handler.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
 
@@ -199,6 +201,71 @@ TEST_F(DemoFormTest, FirstDoubleClickShowsThePictureAtNaturalSize) {
   EXPECT_TRUE(test::g_handledErrors.empty());
 }
 
+// A right drag draws the band on the screen at each move and zooms at the release.
+TEST_F(DemoFormTest, ARightDragShowsTheBandAndThenTheZoomedPicture) {
+  ShowAndSettle();
+  test::DoubleClick(form->Widget(), ViewPoint(60, 70));
+  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  const QImage before = Shown();
+  QWidget* w = form->Widget();
+  test::SendMouse(w, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, ViewPoint(20, 30));
+  test::SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, ViewPoint(117, 127));
+  const QImage banded = Shown();
+  int inverted = 0, otherwise = 0;
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x) {
+      if (banded.pixel(x, y) == before.pixel(x, y)) continue;
+      const bool onOutline = (x == ViewPoint(20, 0).x() || x == ViewPoint(116, 0).x() ||
+                              y == ViewPoint(0, 30).y() || y == ViewPoint(0, 126).y());
+      if (onOutline && (banded.pixel(x, y) & 0xFFFFFF) == (~before.pixel(x, y) & 0xFFFFFF))
+        ++inverted;
+      else
+        ++otherwise;
+    }
+  EXPECT_GT(inverted, 100);
+  EXPECT_EQ(otherwise, 0);
+  test::SendMouse(w, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton,
+                  ViewPoint(117, 127));
+  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  EXPECT_EQ(view->DisplayBitmap().Width(), 630);
+  EXPECT_EQ(view->ScrollPos(), (TPoint{40, 60}));
+  EXPECT_EQ(form->CaptureControl(), nullptr);
+  // Each picture pixel is doubled, from the band's first corner on.
+  const QImage shown = Shown();
+  const TBitmap& original = *view->GetBitmap();
+  for (int y = 0; y < 290; y += 7)
+    for (int x = 0; x < 190; x += 5)
+      ASSERT_EQ(QColor(shown.pixel(ViewPoint(x, y))),
+                ToQColor(original.PixelColor(20 + x / 2, 30 + y / 2)))
+          << x << "," << y;
+  EXPECT_TRUE(test::g_handledErrors.empty());
+}
+
+// A left drag shows the hand cursor from the press to the first move and moves the picture.
+TEST_F(DemoFormTest, ALeftDragPansWithTheHandCursor) {
+  ShowAndSettle();
+  test::DoubleClick(form->Widget(), ViewPoint(60, 70));
+  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  QWidget* w = form->Widget();
+  test::SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, ViewPoint(20, 30));
+  test::SendMouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, ViewPoint(20, 30));
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+  test::SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, ViewPoint(50, 60));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(view->ScrollPos(), (TPoint{49, 42}));
+  // Repainted before the move returned.
+  const QImage shown = Shown();
+  const TBitmap& original = *view->GetBitmap();
+  for (int y = 0; y < 290; y += 7)
+    for (int x = 0; x < 190; x += 5)
+      ASSERT_EQ(QColor(shown.pixel(ViewPoint(x, y))), ToQColor(original.PixelColor(49 + x, 42 + y)))
+          << x << "," << y;
+  test::SendMouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, ViewPoint(50, 60));
+  EXPECT_EQ(view->MouseMode(), mmNone);
+  EXPECT_EQ(form->CaptureControl(), nullptr);
+}
+
 TEST_F(DemoFormTest, AnErrorInAPaintReachesTheHandlerAndTheLoopGoesOn) {
   ShowAndSettle();
   // An empty picture resets to an empty display bitmap; the next paint divides by zero.
@@ -214,13 +281,13 @@ TEST_F(DemoFormTest, AnErrorInAPaintReachesTheHandlerAndTheLoopGoesOn) {
 
 TEST_F(DemoFormTest, AnErrorInAMouseHandlerReachesTheHandler) {
   ShowAndSettle();
-  view->OnMouseUp = [](TComponent*, TMouseButton, TShiftState, int32_t, int32_t) {
+  view->OnMouseDown = [](TComponent*, TMouseButton, TShiftState, int32_t, int32_t) {
     throw Exception("raised in a handler");
   };
   test::Click(form->Widget(), ViewPoint(10, 10));
   ASSERT_EQ(test::g_handledErrors.size(), 1u);
   EXPECT_EQ(test::g_handledErrors[0], "raised in a handler");
-  // The capture taken at the press was given back despite the error.
+  // The capture taken at the press was given back at the release despite the error.
   EXPECT_EQ(form->CaptureControl(), nullptr);
 }
 

@@ -163,6 +163,18 @@ TEST_F(BindingTest, RepaintDrawsTheSurfaceBeforeReturning) {
   EXPECT_EQ(form->Surface().PixelColor(60, 50), clBlue);
 }
 
+// Drawing outside a paint reaches the screen at once; a paint that was pending still waits for
+// the event loop instead of running first and painting over the drawing.
+TEST_F(BindingTest, DrawingOutsideAPaintLeavesAPendingPaintToTheLoop) {
+  for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+  recorder->Invalidate();
+  recorder->Canvas().Brush().SetColor(clRed);
+  recorder->Canvas().FillRect(recorder->ClientRect());
+  EXPECT_EQ(form->Surface().PixelColor(60, 50), clRed);
+  for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+  EXPECT_EQ(form->Surface().PixelColor(60, 50), clBlue);
+}
+
 TEST_F(BindingTest, ALabelSizesItselfToItsText) {
   auto* label = new TLabel(form);
   label->SetParent(form);

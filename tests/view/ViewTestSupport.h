@@ -47,6 +47,17 @@ class RecordingWindow : public TWinControl {
   }
 };
 
+// A view that counts its resets, whoever calls them.
+class CountingView : public TQXImageEffectView {
+ public:
+  using TQXImageEffectView::TQXImageEffectView;
+  int Resets = 0;
+  void DblClick() override {
+    ++Resets;
+    TQXImageEffectView::DblClick();
+  }
+};
+
 // The view at the demo's size, 201 x 305, at (10, 12) on a 240 x 340 window.
 struct ViewOnWindow {
   static constexpr TColor kWindowColor = RGB(10, 200, 30);
@@ -70,7 +81,7 @@ struct ViewOnWindow {
 
   RecordingWindow window{nullptr};
   TMemoryHost host{window};
-  TQXImageEffectView view{nullptr};
+  CountingView view{nullptr};
 };
 
 }  // namespace qx::testing_support
