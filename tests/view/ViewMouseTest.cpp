@@ -27,16 +27,9 @@ namespace qx {
 namespace {
 
 using testing_support::MakePicture;
+using testing_support::ShiftLetters;
 using testing_support::ViewOnWindow;
 using namespace testing_support::frames;
-
-std::string Letters(TShiftState s) {
-  static const char kLetters[] = "SACLRMD";
-  std::string out = "[";
-  for (int i = ssShift; i <= ssDouble; ++i)
-    if (s.Contains(static_cast<TShiftStateItem>(i))) out += kLetters[i];
-  return out + "]";
-}
 
 char ButtonLetter(TMouseButton b) {
   return b == mbLeft ? 'L' : b == mbRight ? 'R' : 'M';
@@ -60,15 +53,15 @@ class GestureDriver {
  public:
   GestureDriver() {
     view.OnMouseDown = [this](TComponent*, TMouseButton b, TShiftState s, int32_t x, int32_t y) {
-      Log(std::string("down(") + ButtonLetter(b) + "," + Letters(s) + "," +
+      Log(std::string("down(") + ButtonLetter(b) + "," + ShiftLetters(s) + "," +
           PointText(TPoint{x, y}) + ")");
     };
     view.OnMouseMove = [this](TComponent*, TShiftState s, int32_t x, int32_t y) {
-      Log("move(" + Letters(s) + "," + PointText(TPoint{x, y}) + ")");
+      Log("move(" + ShiftLetters(s) + "," + PointText(TPoint{x, y}) + ")");
     };
     view.OnMouseUp = [this](TComponent*, TMouseButton b, TShiftState s, int32_t x, int32_t y) {
-      Log(std::string("up(") + ButtonLetter(b) + "," + Letters(s) + "," + PointText(TPoint{x, y}) +
-          ")");
+      Log(std::string("up(") + ButtonLetter(b) + "," + ShiftLetters(s) + "," +
+          PointText(TPoint{x, y}) + ")");
     };
     view.OnClick = [this](TComponent*) { Log("click"); };
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Bitmap.h"
@@ -34,6 +35,15 @@ inline std::unique_ptr<TBitmap> MakePicture(int32_t w = kPictureW, int32_t h = k
   return b;
 }
 
+// A shift set as letters in the set's order, e.g. [CL] for Ctrl with the left button.
+inline std::string ShiftLetters(TShiftState s) {
+  static const char kLetters[] = "SACLRMD";
+  std::string out = "[";
+  for (int i = ssShift; i <= ssDouble; ++i)
+    if (s.Contains(static_cast<TShiftStateItem>(i))) out += kLetters[i];
+  return out + "]";
+}
+
 // A window that records where it paints its own background.
 class RecordingWindow : public TWinControl {
  public:
@@ -47,14 +57,19 @@ class RecordingWindow : public TWinControl {
   }
 };
 
-// A view that counts its resets, whoever calls them.
+// A view that counts its resets and paints, whoever calls them.
 class CountingView : public TQXImageEffectView {
  public:
   using TQXImageEffectView::TQXImageEffectView;
   int Resets = 0;
+  int Paints = 0;
   void DblClick() override {
     ++Resets;
     TQXImageEffectView::DblClick();
+  }
+  void Paint() override {
+    ++Paints;
+    TQXImageEffectView::Paint();
   }
 };
 
