@@ -342,16 +342,24 @@ TGestureRun::TGestureRun()
   FSavedLimit = TBitmap::MemoryLimit();
   TBitmap::SetMemoryLimit(kMemoryLimit);
   Screen->SetCursor(crDefault);
-  auto add = [this](int32_t w, int32_t h, TPixelFormat f) {
-    FPictures.push_back(w == 0 ? std::make_unique<TBitmap>() : MakePicture(w, h));
-    if (w != 0) FPictures.back()->SetPixelFormat(f);
-  };
-  add(kPictureW, kPictureH, pf24bit);
-  add(0, 0, pf24bit);
-  add(1, 1, pf24bit);
-  add(3, 2, pf8bit);
-  add(2, 500, pf24bit);
-  add(1200, 900, pf24bit);
+  // Made once: a fuzz target builds a run for every input.
+  static const std::vector<std::shared_ptr<const TBitmap>> pictures = [] {
+    std::vector<std::shared_ptr<const TBitmap>> out;
+    auto add = [&out](int32_t w, int32_t h, TPixelFormat f) {
+      std::shared_ptr<TBitmap> b =
+          w == 0 ? std::make_shared<TBitmap>() : std::shared_ptr<TBitmap>(MakePicture(w, h));
+      if (w != 0) b->SetPixelFormat(f);
+      out.push_back(b);
+    };
+    add(kPictureW, kPictureH, pf24bit);
+    add(0, 0, pf24bit);
+    add(1, 1, pf24bit);
+    add(3, 2, pf8bit);
+    add(2, 500, pf24bit);
+    add(1200, 900, pf24bit);
+    return out;
+  }();
+  FPictures = pictures;
   CountingView& view = FWindow->view;
   Model& m = *FModel;
   m.rows = &FRows;

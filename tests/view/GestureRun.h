@@ -80,7 +80,7 @@ class TGestureRun {
 
   std::unique_ptr<ViewOnWindow> FWindow;
   std::unique_ptr<Model> FModel;
-  std::vector<std::unique_ptr<TBitmap>> FPictures;
+  std::vector<std::shared_ptr<const TBitmap>> FPictures;
   std::deque<std::string> FRecent;
   std::vector<std::string> FActual;  // the view's events during the current step
   int64_t FSavedLimit = 0;
