@@ -206,6 +206,18 @@ TEST_F(DemoOnX, OpensAtItsPositionAndShowsTheBlankViewThenTheReset) {
                   "after-reset");
 }
 
+// How the program ended, waiting at most a few seconds.
+int ExitStatusOf(pid_t pid) {
+  for (int i = 0; i < 100; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(50ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
 // The band as the view draws it: every other pixel of its outline inverted, starting on the
 // band's top-left pixel when its coordinates have an even sum.
 QImage WithBand(QImage frame, int left, int top, int right, int bottom) {
@@ -248,18 +260,13 @@ TEST_F(DemoOnX, AZoomBandAPanAndAResetFromTheCornerSquare) {
   std::this_thread::sleep_for(600ms);  // not a double-click with the pan's release
   RunCommand("xdotool " + at + point(197, 300) + " sleep 0.1 click 1");
   ExpectViewShows(ExpectedFrame(315, 415, original, 0, 0), "gestures-reset");
-}
 
-// How the program ended, waiting at most a few seconds.
-int ExitStatusOf(pid_t pid) {
-  for (int i = 0; i < 100; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(50ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
+  // A clean close after the session; in the sanitizer build a leak would change the exit code.
+  RunCommand("xdotool windowclose " + window);
+  const int status = ExitStatusOf(demo);
+  demo = -1;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(DemoOnX, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
