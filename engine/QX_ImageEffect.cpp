@@ -39,8 +39,8 @@ void TQXImageEffect::StretchBitmap(const TBitmap& Source, TBitmap& Target, float
   // Target may share its pixels with Source; drawing detaches it, so read from a snapshot.
   TBitmap snapshot;
   snapshot.Assign(&Source);
-  Target.SetWidth(w);
-  Target.SetHeight(h);
+  // Both sides at once: one allocation of the final size, and a refused size is named whole.
+  Target.SetSize(w, h);
   Target.Canvas().StretchDraw(TRect{0, 0, w, h}, snapshot);
   if (DoAntiAlias) AntiAlias(Target);
 }

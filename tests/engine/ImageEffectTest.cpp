@@ -519,6 +519,55 @@ TEST_F(ResizeFailure, PercentageThatIsNotFiniteRaisesInvalidOp) {
   }
 }
 
+// A negative percentage gives a negative side, which no bitmap takes; a side past the 32-bit
+// range cannot be formed at all. Both leave the engine's pictures alone.
+TEST_F(ResizeFailure, NegativeOrOutOfRangeSidesAreRefused) {
+  const struct {
+    const char* name;
+    float x, y;
+    const char* fromOriginal;  // 315 x 415
+    const char* fromWork;      // 158 x 208
+  } cases[] = {
+      {"negative across", -50, 50, "Invalid bitmap size -158 x 208: sides must not be negative",
+       "Invalid bitmap size -79 x 104: sides must not be negative"},
+      {"negative down", 50, -10, "Invalid bitmap size 158 x -42: sides must not be negative",
+       "Invalid bitmap size 79 x -21: sides must not be negative"},
+      {"past 32 bits across", 2e9f, 100, "Invalid floating point operation",
+       "Invalid floating point operation"},
+      {"past 32 bits down", 100, 2e9f, "Invalid floating point operation",
+       "Invalid floating point operation"},
+  };
+  for (bool useOriginal : {true, false}) {
+    engine.UseOriginalBitmap = useOriginal;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", original " << useOriginal);
+      try {
+        engine.ResizeImage(false, c.x, c.y);
+        ADD_FAILURE() << "no error";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), useOriginal ? c.fromOriginal : c.fromWork);
+      }
+      ExpectWorkBitmapUnchanged();
+    }
+  }
+}
+
+// Only the final size counts against the memory limit: a resize that widens a tall picture
+// while flattening it never holds the wide and tall intermediate.
+TEST(ResizeImage, OnlyTheFinalSizeMeetsTheMemoryLimit) {
+  const int64_t saved = TBitmap::MemoryLimit();
+  TBitmap::SetMemoryLimit(int64_t{16} << 20);
+  TQXImageEffect engine;
+  engine.OriginalBitmap->Assign(MakeBitmap(100, 2000, pf24bit, Distinct).get());
+  // 4000 x 20 pixels fit easily; 4000 x 2000 would not.
+  std::unique_ptr<TBitmap> result;
+  EXPECT_NO_THROW(result = engine.ResizeImage(false, 4000, 1));
+  TBitmap::SetMemoryLimit(saved);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->Width(), 4000);
+  EXPECT_EQ(result->Height(), 20);
+}
+
 // Lowers the bitmap memory limit for one test.
 class MemoryLimitScope {
  public:

@@ -176,6 +176,24 @@ TEST_F(WindowPaintTest, HidingAControlErasesItsAreaAndItIsNoLongerPainted) {
   EXPECT_TRUE(SamePicture(expected, window.Surface()));
 }
 
+// Sizes below zero become zero; bounds whose far edge passes the 32-bit range are refused and
+// leave the control where it was.
+TEST(ControlBounds, NegativeSizesBecomeZeroAndOutOfRangeBoundsAreRefused) {
+  TGraphicControl c(nullptr);
+  c.SetBounds(3, 4, -5, -1);
+  EXPECT_EQ(c.BoundsRect(), (TRect{3, 4, 3, 4}));
+  c.SetBounds(1, 2, 10, 20);
+  for (const TRect& bad : {TRect{INT32_MAX - 5, 0, 10, 10}, TRect{0, INT32_MAX, 0, 1}}) {
+    try {
+      c.SetBounds(bad.Left, bad.Top, bad.Right, bad.Bottom);
+      ADD_FAILURE() << "no error";
+    } catch (const EInvalidGraphicOperation& e) {
+      EXPECT_EQ(e.Message(), "Control bounds out of range");
+    }
+    EXPECT_EQ(c.BoundsRect(), (TRect{1, 2, 11, 22}));
+  }
+}
+
 TEST_F(WindowPaintTest, InvalidateWithoutParentDoesNothing) {
   Settle();
   const int requests = host.PaintRequests;

@@ -266,6 +266,51 @@ TEST_F(DemoFormTest, ALeftDragPansWithTheHandCursor) {
   EXPECT_EQ(form->CaptureControl(), nullptr);
 }
 
+// Zooms that compound on the last result grow until the memory limit refuses one: the error
+// reaches the handler at once, the view keeps its last good picture, and the window goes on.
+TEST_F(DemoFormTest, CompoundingZoomsEndInTheErrorWithTheLastGoodPictureShown) {
+  const int64_t savedLimit = TBitmap::MemoryLimit();
+  TBitmap::SetMemoryLimit(int64_t{256} << 20);
+  ShowAndSettle();
+  view->SetUseOriginalBitmap(false);
+  QWidget* w = form->Widget();
+  test::DoubleClick(w, ViewPoint(60, 70));
+  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  int zooms = 0;
+  TPoint good{view->DisplayBitmap().Width(), view->DisplayBitmap().Height()};
+  for (; zooms < 6 && test::g_handledErrors.empty(); ++zooms) {
+    good = TPoint{view->DisplayBitmap().Width(), view->DisplayBitmap().Height()};
+    // A 20 x 20 band: 9.7 times larger on each zoom.
+    test::SendMouse(w, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton,
+                    ViewPoint(20, 30));
+    test::SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, ViewPoint(40, 50));
+    test::SendMouse(w, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton,
+                    ViewPoint(40, 50));
+    for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+  }
+  TBitmap::SetMemoryLimit(savedLimit);
+  ASSERT_EQ(test::g_handledErrors, std::vector<std::string>{"Out of system resources"});
+  EXPECT_EQ(zooms, 2) << "3055 x 4026 fits, 29634 x 39052 does not";
+  EXPECT_EQ((TPoint{view->DisplayBitmap().Width(), view->DisplayBitmap().Height()}), good);
+  EXPECT_EQ(view->MouseMode(), mmZoomBand);
+  // The window still shows the last good picture from its scroll position.
+  const QImage shown = Shown();
+  const TPoint scroll = view->ScrollPos();
+  for (int y = 0; y < 290; y += 13)
+    for (int x = 0; x < 190; x += 11) {
+      if (PtInRect(TRect{20, 30, 40, 50}, TPoint{x, y})) continue;  // the band's frame
+      ASSERT_EQ(QColor(shown.pixel(ViewPoint(x, y))),
+                ToQColor(view->DisplayBitmap().PixelColor(scroll.X + x, scroll.Y + y)))
+          << x << "," << y;
+    }
+  // A press in the picture starts a new gesture; a double-click then resets as always.
+  test::DoubleClick(w, ViewPoint(100, 100));
+  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  EXPECT_EQ(view->DisplayBitmap().Width(), 315);
+  EXPECT_EQ(view->DisplayBitmap().Height(), 415);
+  EXPECT_EQ(test::g_handledErrors.size(), 1u);
+}
+
 TEST_F(DemoFormTest, AnErrorInAPaintReachesTheHandlerAndTheLoopGoesOn) {
   ShowAndSettle();
   // An empty picture resets to an empty display bitmap; the next paint divides by zero.

@@ -244,6 +244,18 @@ INSTANTIATE_TEST_SUITE_P(Bands, DemoDegenerateBand,
                                            DegenerateBand{"SinglePoint", {80, 80, 80, 80}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A control as wide as its border has no picture area across: a zoom scales by 0 and leaves an
+// empty display bitmap, which the next reset replaces.
+TEST_F(DemoView, AZoomWithABorderAsWideAsTheControlEmptiesTheDisplay) {
+  view.SetBorderWidth(201);
+  view.ZoomToRect(TRect{10, 10, 60, 60});
+  ExpectDisplaySize(0, 0);
+  EXPECT_EQ(view.ScrollPos(), TPoint{});
+  view.SetBorderWidth(7);
+  view.DblClick();
+  ExpectDisplaySize(315, 415);
+}
+
 struct EmptyPicture {
   const char* name;
   bool nullPicture;
