@@ -311,6 +311,30 @@ TEST_F(DemoFormTest, CompoundingZoomsEndInTheErrorWithTheLastGoodPictureShown) {
   EXPECT_EQ(test::g_handledErrors.size(), 1u);
 }
 
+// A pan step on a view as wide as its border divides by zero: the message reaches the handler,
+// the picture stays where it was, and the next gesture works.
+TEST_F(DemoFormTest, APanStepThatDividesByZeroReachesTheHandlerAndChangesNothing) {
+  ShowAndSettle();
+  QWidget* w = form->Widget();
+  test::DoubleClick(w, ViewPoint(60, 70));
+  view->SetShowBorder(false);
+  view->SetBorderWidth(view->Width());
+  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  test::SendMouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, ViewPoint(20, 30));
+  test::SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, ViewPoint(30, 40));
+  ASSERT_EQ(test::g_handledErrors, std::vector<std::string>{"Floating point division by zero"});
+  EXPECT_EQ(view->ScrollPos(), TPoint{});
+  EXPECT_EQ(view->LastPos(), (TPoint{20, 30}));
+  test::SendMouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, ViewPoint(30, 40));
+  EXPECT_EQ(view->MouseMode(), mmNone);
+  EXPECT_EQ(form->CaptureControl(), nullptr);
+  view->SetBorderWidth(7);
+  test::SendMouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, ViewPoint(20, 30));
+  test::SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, ViewPoint(30, 40));
+  EXPECT_EQ(view->ScrollPos(), (TPoint{16, 14}));
+  EXPECT_EQ(test::g_handledErrors.size(), 1u);
+}
+
 TEST_F(DemoFormTest, AnErrorInAPaintReachesTheHandlerAndTheLoopGoesOn) {
   ShowAndSettle();
   // An empty picture resets to an empty display bitmap; the next paint divides by zero.
