@@ -462,9 +462,10 @@ std::string TGestureRun::Act(TChoices& c, std::string& what) {
   } else if (kind < 55) {
     TMouseButton b = button();
     if (!m.held.Empty() && c.Below(5) != 0) {
-      const TMouseButton all[] = {mbLeft, mbRight, mbMiddle};
-      do b = all[c.Below(3)];
-      while (!m.held.Contains(ButtonItem(b)));
+      std::vector<TMouseButton> down;
+      for (TMouseButton d : {mbLeft, mbRight, mbMiddle})
+        if (m.held.Contains(ButtonItem(d))) down.push_back(d);
+      b = down[c.Below(static_cast<uint32_t>(down.size()))];
     }
     const TPoint p = point();
     m.held = m.held - TShiftState{ButtonItem(b)};
