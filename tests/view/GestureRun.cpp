@@ -626,12 +626,20 @@ std::string TGestureRun::Check() {
   const uint32_t background = static_cast<uint32_t>(ColorToRGB(ViewOnWindow::kWindowColor));
   const uint32_t pixel =
       ((background & 0xFF) << 16) | (background & 0xFF00) | ((background >> 16) & 0xFF);
+  const TRect stale = IntersectRect(m.stale, TRect{0, 0, surface.Width(), surface.Height()});
   for (int32_t y = 0; y < surface.Height(); ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(surface.ScanLine(y));
-    for (int32_t x = 0; x < surface.Width(); ++x) {
-      if ((row[x] & 0xFFFFFF) == pixel || PtInRect(m.stale, TPoint{x, y})) continue;
+    const bool beside = y >= stale.Top && y < stale.Bottom;
+    auto drawnOn = [&](int32_t from, int32_t to) {
+      for (int32_t x = from; x < to; ++x)
+        if ((row[x] & 0xFFFFFF) != pixel) return x;
+      return -1;
+    };
+    const int32_t x = beside
+                          ? std::max(drawnOn(0, stale.Left), drawnOn(stale.Right, surface.Width()))
+                          : drawnOn(0, surface.Width());
+    if (x >= 0) {
       out << "the window's pixel (" << x << ", " << y << ") is drawn on; ";
-      y = surface.Height();
       break;
     }
   }
