@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/Smoothing.h"
 #include "platform/Canvas.h"
 #include "platform/RealMath.h"
 
@@ -58,14 +59,7 @@ void TQXImageEffect::AntiAliasRect(TBitmap& Bmp, int32_t X1, int32_t Y1, int32_t
   const int64_t right = std::min<int64_t>(int64_t{Bmp.Width()} - 2, X2);
   const int64_t bottom = std::min<int64_t>(int64_t{Bmp.Height()} - 2, Y2);
   Bmp.SetPixelFormat(pf24bit);
-  for (int64_t y = top; y <= bottom; ++y) {
-    uint8_t* above = Bmp.ScanLine(static_cast<int32_t>(y - 1));
-    uint8_t* row = Bmp.ScanLine(static_cast<int32_t>(y));
-    uint8_t* below = Bmp.ScanLine(static_cast<int32_t>(y + 1));
-    for (int64_t i = left * 3; i <= right * 3 + 2; ++i) {
-      row[i] = static_cast<uint8_t>((above[i] + below[i] + row[i - 3] + row[i + 3]) >> 2);
-    }
-  }
+  smoothing::SmoothRect(Bmp, left, top, right, bottom);
 }
 
 }  // namespace qx
