@@ -37,12 +37,8 @@ void TQXImageEffect::StretchBitmap(const TBitmap& Source, TBitmap& Target, float
   // The product with the float percentage, then the division, both in extended precision.
   const int32_t w = RoundToInt32(Divide(Multiply(Source.Width(), XPercent), 100.0L));
   const int32_t h = RoundToInt32(Divide(Multiply(Source.Height(), YPercent), 100.0L));
-  // Target may share its pixels with Source; drawing detaches it, so read from a snapshot.
-  TBitmap snapshot;
-  snapshot.Assign(&Source);
-  Target.SetWidth(w);
-  Target.SetHeight(h);
-  Target.Canvas().StretchDraw(TRect{0, 0, w, h}, snapshot);
+  // Width, then height, then the drawing; no pixel is filled before the drawing covers it.
+  ResizeAndStretchDraw(Target, w, h, Source);
   if (DoAntiAlias) AntiAlias(Target);
 }
 

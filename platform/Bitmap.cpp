@@ -1,5 +1,6 @@
 #include "platform/Bitmap.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,9 +15,30 @@
 
 namespace qx {
 
+namespace {
+
+// Blocks from this size on are mapped on their own, in huge pages where the system has them:
+// a fresh zoomed picture then costs one page fault per 2 MiB instead of one per 4 KiB.
+constexpr size_t kMappedBlock = size_t{4} << 20;
+constexpr size_t kHugePage = size_t{2} << 20;
+
+struct BlockRelease {
+  size_t mappedBytes = 0;  // 0: allocated with new[]
+  void operator()(uint8_t* p) const {
+    if (mappedBytes)
+      munmap(p, mappedBytes);
+    else
+      delete[] p;
+  }
+};
+
+using Block = std::unique_ptr<uint8_t[], BlockRelease>;
+
+}  // namespace
+
 struct TBitmap::Pixels {
   int64_t Stride = 0;
-  std::unique_ptr<uint8_t[]> Bytes;
+  Block Bytes;
 };
 
 namespace {
@@ -55,13 +77,35 @@ int64_t AvailableMemory() {
 
 // Large blocks are also held against what the system has left, so that an allocation that
 // would succeed on paper (overcommit) and then get the process killed fails cleanly instead.
-std::unique_ptr<uint8_t[]> AllocateBytes(int64_t bytes) {
+void CheckAvailable(int64_t bytes) {
   constexpr int64_t kLarge = int64_t{64} << 20;
   if (bytes >= kLarge) {
     const int64_t available = AvailableMemory();
     if (available >= 0 && bytes > available) throw EOutOfResources();
   }
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
+}
+
+// A mapping aligned to the huge page size, so that all of it can be backed by huge pages.
+Block MapBytes(size_t bytes) {
+  const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* area = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (area == MAP_FAILED) throw EOutOfResources();
+  auto* base = static_cast<uint8_t*>(area);
+  const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(base) % kHugePage) % kHugePage;
+  if (lead) munmap(base, lead);
+  if (kHugePage - lead) munmap(base + lead + length, kHugePage - lead);
+#ifdef MADV_HUGEPAGE
+  madvise(base + lead, length, MADV_HUGEPAGE);  // advice only: without it, small pages
+#endif
+  return Block(base + lead, BlockRelease{length});
+}
+
+// Pixel bytes whose contents the caller sets.
+Block AllocateBytes(int64_t bytes) {
+  CheckAvailable(bytes);
+  if (static_cast<size_t>(bytes) >= kMappedBlock) return MapBytes(static_cast<size_t>(bytes));
+  Block block(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
   if (!block) throw EOutOfResources();
   return block;
 }
@@ -76,11 +120,52 @@ uint8_t WhiteFillByte(TPixelFormat format, const std::vector<TColor>& palette) {
   return 0xFF;
 }
 
+// Refuses a size whose pixels would pass the memory limit or what the system has left.
+void CheckSize(int32_t width, int32_t height, TPixelFormat format) {
+  if (width < 0 || height < 0) {
+    throw EInvalidGraphicOperation("Invalid bitmap size " + std::to_string(width) + " x " +
+                                   std::to_string(height) + ": sides must not be negative");
+  }
+  if (width == 0 || height == 0) return;
+  const int64_t stride = pixel::RowStride(width, format);
+  if (stride > TBitmap::MemoryLimit() / height) throw EOutOfResources();
+  CheckAvailable(stride * height);
+}
+
+bool SizeFits(int32_t width, int32_t height, TPixelFormat format) {
+  try {
+    CheckSize(width, height, format);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// A block of pixels of a checked size; the pixels are unset, the bytes that may hold row
+// padding are white, or taken from a block of the same size.
+std::shared_ptr<TBitmap::Pixels> AllocateUnset(int32_t width, int32_t height, TPixelFormat format,
+                                               const std::vector<TColor>& palette,
+                                               const TBitmap::Pixels* paddingFrom = nullptr) {
+  const int64_t stride = pixel::RowStride(width, format);
+  auto pixels = std::make_shared<TBitmap::Pixels>();
+  pixels->Stride = stride;
+  pixels->Bytes = AllocateBytes(stride * height);
+  // From the first byte that may hold padding bits on; the drawing then sets the pixels' bits.
+  const int64_t used = int64_t{width} * pixel::BitsPerPixel(format) / 8;
+  const uint8_t white = WhiteFillByte(format, palette);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = pixels->Bytes.get() + y * stride;
+    const uint8_t* from = paddingFrom ? paddingFrom->Bytes.get() + y * stride : nullptr;
+    for (int64_t b = used; b < stride; ++b) row[b] = from ? from[b] : white;  // at most 4 bytes
+  }
+  return pixels;
+}
+
+// A block of white pixels, checked.
 std::shared_ptr<TBitmap::Pixels> Allocate(int32_t width, int32_t height, TPixelFormat format,
                                           const std::vector<TColor>& palette) {
+  CheckSize(width, height, format);
   const int64_t stride = pixel::RowStride(width, format);
-  const int64_t limit = TBitmap::MemoryLimit();
-  if (stride > limit / height) throw EOutOfResources();
   const int64_t bytes = stride * height;
   auto pixels = std::make_shared<TBitmap::Pixels>();
   pixels->Stride = stride;
@@ -115,12 +200,31 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
   if (width != FWidth || height != FHeight) Resize(width, height);
 }
 
-void TBitmap::Resize(int32_t width, int32_t height) {
-  if (width < 0 || height < 0) {
-    throw EInvalidGraphicOperation("Invalid bitmap size " + std::to_string(width) + " x " +
-                                   std::to_string(height) + ": sides must not be negative");
-  }
+void TBitmap::SetSizeForOverwrite(int32_t width, int32_t height) {
   const TPixelFormat format = pixel::Normalize(FPixelFormat);
+  if (width == FWidth && height == FHeight) {
+    // Shared pixels would be copied by the first writable row only to be overwritten.
+    if (FPixels && FPixels.use_count() > 1) {
+      FPixels = AllocateUnset(width, height, format, FPalette, FPixels.get());
+    }
+    return;
+  }
+  if (!SizeFits(width, height, format)) {
+    // The two steps themselves, so that a failure leaves the bitmap where they leave it.
+    SetWidth(width);
+    SetHeight(height);
+    return;
+  }
+  if (width != FWidth) CheckSize(width, FHeight, format);  // the first step's errors
+  FPixels.reset();
+  if (width > 0 && height > 0) FPixels = AllocateUnset(width, height, format, FPalette);
+  FWidth = width;
+  FHeight = height;
+}
+
+void TBitmap::Resize(int32_t width, int32_t height) {
+  const TPixelFormat format = pixel::Normalize(FPixelFormat);
+  if (width <= 0 || height <= 0) CheckSize(width, height, format);  // Allocate checks the rest
   std::shared_ptr<Pixels> fresh;
   if (width > 0 && height > 0) {
     fresh = Allocate(width, height, format, FPalette);

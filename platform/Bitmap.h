@@ -40,6 +40,9 @@ class TBitmap {
   void SetWidth(int32_t value);
   void SetHeight(int32_t value);
   void SetSize(int32_t width, int32_t height);
+  // SetWidth(width) then SetHeight(height), with the same errors, for a caller that then writes
+  // every pixel: the pixels are left unset (the row padding is what those steps leave).
+  void SetSizeForOverwrite(int32_t width, int32_t height);
   bool Empty() const { return !FPixels; }
 
   // pfDevice stands for the screen's format, pf32bit. Converting keeps size and picture; on a

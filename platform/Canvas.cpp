@@ -4,11 +4,13 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/PixelAccess.h"
+#include "platform/PixelRows.h"
 
 namespace qx {
 
@@ -80,15 +82,41 @@ uint32_t ApplyRop(TCopyMode mode, uint32_t src, uint32_t dst, uint32_t mask, uin
   }
 }
 
-// Nearest-neighbour source index for each destination index: the source pixel under the centre
-// of the destination pixel. Equal sizes map i to i.
-int64_t SourceIndex(int64_t i, int64_t destSize, int64_t sourceSize, bool mirror) {
-  const int64_t j =
-      destSize == sourceSize
-          ? i
-          : static_cast<int64_t>((static_cast<__int128>(2 * i + 1) * sourceSize) / (2 * destSize));
-  return mirror ? sourceSize - 1 - j : j;
-}
+// Nearest-neighbour source indices: destination index i takes the source pixel under its
+// centre, floor((2i + 1) · sourceSize / (2 · destSize)); equal sizes map i to i. Stepped from
+// one index to the next with the quotient and remainder kept, so no index needs a division.
+class SourceIndices {
+ public:
+  SourceIndices(int64_t first, int64_t destSize, int64_t sourceSize, bool mirror)
+      : FEqual(destSize == sourceSize),
+        FMirror(mirror),
+        FSourceSize(sourceSize),
+        FDivisor(2 * destSize),
+        FStepQuotient((2 * sourceSize) / FDivisor),
+        FStepRemainder((2 * sourceSize) % FDivisor),
+        FIndex(first) {
+    if (!FEqual) {
+      const __int128 numerator = static_cast<__int128>(2 * first + 1) * sourceSize;
+      FQuotient = static_cast<int64_t>(numerator / FDivisor);
+      FRemainder = static_cast<int64_t>(numerator % FDivisor);
+    }
+  }
+  int64_t Current() const {
+    const int64_t j = FEqual ? FIndex : FQuotient;
+    return FMirror ? FSourceSize - 1 - j : j;
+  }
+  void Next() {
+    ++FIndex;
+    FQuotient += FStepQuotient;
+    FRemainder += FStepRemainder;
+    if (FRemainder >= FDivisor) ++FQuotient, FRemainder -= FDivisor;
+  }
+
+ private:
+  bool FEqual, FMirror;
+  int64_t FSourceSize, FDivisor, FStepQuotient, FStepRemainder, FIndex;
+  int64_t FQuotient = 0, FRemainder = 0;
+};
 
 struct AxisMap {
   int32_t destFirst = 0;        // first destination coordinate drawn
@@ -106,9 +134,11 @@ AxisMap MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, 
   const int64_t lo = std::max<int64_t>(dStart, clipLo);
   const int64_t hi = std::min<int64_t>(dStart + dSize, clipHi);
   if (lo >= hi) return map;
+  map.source.reserve(static_cast<size_t>(hi - lo));
   bool started = false;
-  for (int64_t d = lo; d < hi; ++d) {
-    const int64_t s = sStart + SourceIndex(d - dStart, dSize, sSize, mirror);
+  SourceIndices index(lo - dStart, dSize, sSize, mirror);
+  for (int64_t d = lo; d < hi; ++d, index.Next()) {
+    const int64_t s = sStart + index.Current();
     if (s < srcLo || s >= srcHi) {
       if (started) break;  // the mapping is monotonic: nothing further maps inside
       continue;
@@ -267,6 +297,20 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap& graphic) {
   Blit(r, graphic, Bounds(graphic), Bounds(graphic));
 }
 
+void ResizeAndStretchDraw(TBitmap& target, int32_t width, int32_t height, const TBitmap& source) {
+  // The source may be the target itself, or share its pixels.
+  TBitmap snapshot;
+  snapshot.Assign(&source);
+  // A plain copy from a picture with pixels sets every target pixel.
+  if (!snapshot.Empty() && target.Canvas().CopyMode() == cmSrcCopy) {
+    target.SetSizeForOverwrite(width, height);
+  } else {
+    target.SetWidth(width);
+    target.SetHeight(height);
+  }
+  target.Canvas().StretchDraw(TRect{0, 0, width, height}, snapshot);
+}
+
 void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& sourceRect,
                    const TRect& sourceClip) {
   TBitmap* target = Target();
@@ -302,50 +346,52 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
     for (TColor c : source.Palette()) lookup.push_back(pixel::Encode(df, target->Palette(), c));
   }
 
+  const bool srcCopy = FCopyMode == cmSrcCopy;
+  const bool direct =
+      srcCopy && (sf == pf24bit || sf == pf32bit) && (df == pf24bit || df == pf32bit);
+  const bool fast = !rows::ReferencePaths();
+  const int destBytes = df == pf1bit ? 0 : pixel::BitsPerPixel(df) / 8;
+  // The column table, made once for all rows.
+  std::optional<rows::TColumnPlan> plan;
+  if (direct) plan.emplace(map, count, sf, df);
+  // The fast row copy reads past a row's last pixel; only the source's last row lacks those
+  // bytes, and it is read from a copy that has them.
+  std::vector<uint8_t> lastRow;
+
+  const uint8_t* previous = nullptr;
   for (size_t ry = 0; ry < rows.source.size(); ++ry) {
-    const uint8_t* srow = source.ScanLine(rows.source[ry]);
+    const int32_t sy = rows.source[ry];
     uint8_t* drow = target->ScanLine(rows.destFirst + static_cast<int32_t>(ry));
     const int32_t x0 = cols.destFirst;
-    if (FCopyMode == cmSrcCopy && sf == df && straight &&
+    // A row drawn from the same source row as the row before is a copy of that row.
+    if (fast && srcCopy && destBytes && previous && sy == rows.source[ry - 1]) {
+      std::memcpy(drow + int64_t{x0} * destBytes, previous + int64_t{x0} * destBytes,
+                  static_cast<size_t>(count) * destBytes);
+      previous = drow;
+      continue;
+    }
+    previous = drow;
+    const uint8_t* srow = source.ScanLine(sy);
+    if (srcCopy && sf == df && straight &&
         (sf == pf24bit || sf == pf32bit || (sf == pf8bit && samePalette))) {
       const int bytes = pixel::BitsPerPixel(sf) / 8;
       std::memcpy(drow + int64_t{x0} * bytes, srow + int64_t{map[0]} * bytes,
                   static_cast<size_t>(count) * bytes);
-    } else if (FCopyMode == cmSrcCopy && sf == pf24bit && df == pf32bit && straight) {
+    } else if (direct && straight && sf == pf24bit && df == pf32bit) {
       // The paint's own path: the visible part of a 24-bit picture into a 32-bit frame.
-      uint8_t* p = drow + int64_t{x0} * 4;
-      const uint8_t* s = srow + int64_t{map[0]} * 3;
-      // Four-byte loads, but never past the row's last pixel.
-      int32_t i = 0;
-      for (; i + 1 < count; ++i, s += 3, p += 4) {
-        uint32_t v;
-        std::memcpy(&v, s, 4);
-        v &= 0x00FFFFFFu;
-        std::memcpy(p, &v, 4);
-      }
-      for (; i < count; ++i, s += 3, p += 4) {
-        p[0] = s[0], p[1] = s[1], p[2] = s[2], p[3] = 0;
-      }
-    } else if (FCopyMode == cmSrcCopy && sf == pf24bit && df == pf32bit) {
-      uint8_t* p = drow + int64_t{x0} * 4;
-      for (int32_t i = 0; i < count; ++i, p += 4) {
-        const uint8_t* s = srow + int64_t{map[i]} * 3;
-        p[0] = s[0], p[1] = s[1], p[2] = s[2], p[3] = 0;
-      }
-    } else if (FCopyMode == cmSrcCopy && sf == pf32bit && df == pf32bit) {
-      uint8_t* p = drow + int64_t{x0} * 4;
-      for (int32_t i = 0; i < count; ++i, p += 4) std::memcpy(p, srow + int64_t{map[i]} * 4, 4);
-    } else if (FCopyMode == cmSrcCopy && sf == pf24bit && df == pf24bit) {
-      uint8_t* p = drow + int64_t{x0} * 3;
-      for (int32_t i = 0; i < count; ++i, p += 3) {
-        const uint8_t* s = srow + int64_t{map[i]} * 3;
-        p[0] = s[0], p[1] = s[1], p[2] = s[2];
-      }
-    } else if (FCopyMode == cmSrcCopy && sf == pf32bit && df == pf24bit) {
-      uint8_t* p = drow + int64_t{x0} * 3;
-      for (int32_t i = 0; i < count; ++i, p += 3) {
-        const uint8_t* s = srow + int64_t{map[i]} * 4;
-        p[0] = s[0], p[1] = s[1], p[2] = s[2];
+      (fast ? rows::Copy24To32 : rows::Copy24To32Reference)(srow + int64_t{map[0]} * 3,
+                                                            drow + int64_t{x0} * 4, count);
+    } else if (direct) {
+      uint8_t* out = drow + int64_t{x0} * destBytes;
+      if (!fast) {
+        rows::CopyMappedReference(srow, out, plan->Offsets(), count, sf, df);
+      } else {
+        if (sy == source.Height() - 1) {
+          lastRow.assign(srow, srow + source.RowStride());
+          lastRow.resize(lastRow.size() + rows::TColumnPlan::kSourceSlack);
+          srow = lastRow.data();
+        }
+        plan->CopyRow(srow, out);
       }
     } else {
       for (int32_t i = 0; i < count; ++i) {

@@ -1,0 +1,189 @@
+#include "platform/PixelRows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace qx::rows {
+
+namespace {
+
+bool& ReferenceFlag() {
+  static bool reference = false;
+  return reference;
+}
+
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline void Store32(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
+
+inline void Store24(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8),
+  p[2] = static_cast<uint8_t>(v >> 16);
+}
+
+#if defined(__x86_64__)
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// Four pixels a step: one load, one byte shuffle (the fourth byte zeroed), one store.
+__attribute__((target("ssse3"))) int32_t Copy24To32Ssse3(const uint8_t* src, uint8_t* dst,
+                                                         int32_t count) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int32_t i = 0;
+  // The 16-byte load reads four bytes past the step's pixels: stop while they are in the row.
+  for (; i + 6 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + int64_t{i} * 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + int64_t{i} * 4), _mm_shuffle_epi8(v, spread));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void UseReferencePaths(bool value) {
+  ReferenceFlag() = value;
+}
+
+bool ReferencePaths() {
+  return ReferenceFlag();
+}
+
+void CopyMapped(const uint8_t* src, uint8_t* dst, const int64_t* offsets, int32_t count,
+                TPixelFormat from, TPixelFormat to) {
+  if (count <= 0) return;
+  // Whole 32-bit words in and out: at 24 bits the word read takes one byte of the next pixel
+  // (masked off or overwritten), and the word written reaches into the next destination pixel
+  // before that one is written, so the last pixel is written byte by byte.
+  if (to == pf24bit) {
+    for (int32_t i = 0; i + 1 < count; ++i) Store32(dst + int64_t{i} * 3, Load32(src + offsets[i]));
+    Store24(dst + int64_t{count - 1} * 3, Load32(src + offsets[count - 1]));
+  } else {
+    const uint32_t keep = from == pf24bit ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    for (int32_t i = 0; i < count; ++i)
+      Store32(dst + int64_t{i} * 4, Load32(src + offsets[i]) & keep);
+  }
+}
+
+void CopyMappedReference(const uint8_t* src, uint8_t* dst, const int64_t* offsets, int32_t count,
+                         TPixelFormat from, TPixelFormat to) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* s = src + offsets[i];
+    if (to == pf24bit) {
+      uint8_t* d = dst + int64_t{i} * 3;
+      d[0] = s[0], d[1] = s[1], d[2] = s[2];
+    } else {
+      uint8_t* d = dst + int64_t{i} * 4;
+      d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = from == pf32bit ? s[3] : 0;
+    }
+  }
+}
+
+TColumnPlan::TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelFormat from,
+                         TPixelFormat to)
+    : FCount(count), FFrom(from), FTo(to), FOffsets(static_cast<size_t>(count)) {
+  const int in = from == pf24bit ? 3 : 4, out = to == pf24bit ? 3 : 4;
+  for (int32_t i = 0; i < count; ++i) FOffsets[i] = int64_t{sourceColumns[i]} * in;
+  // Steps: as many pixels as fit 16 bytes out and whose sources lie within 16 bytes.
+  for (int32_t i = 0; i < count;) {
+    int64_t low = FOffsets[i], high = FOffsets[i] + in;
+    int32_t j = i + 1;
+    for (; j < count && (j - i + 1) * out <= 16; ++j) {
+      const int64_t lo = std::min(low, FOffsets[j]), hi = std::max(high, FOffsets[j] + in);
+      if (hi - lo > 16) break;
+      low = lo, high = hi;
+    }
+    Step step{static_cast<uint64_t>(low) << 5 | static_cast<uint64_t>((j - i) * out), {}};
+    std::memset(step.shuffle, 0x80, sizeof step.shuffle);  // 0x80: a zero byte
+    for (int32_t k = i; k < j; ++k) {
+      uint8_t* lane = step.shuffle + (k - i) * out;
+      const auto at = static_cast<uint8_t>(FOffsets[k] - low);
+      lane[0] = at, lane[1] = static_cast<uint8_t>(at + 1), lane[2] = static_cast<uint8_t>(at + 2);
+      if (out == 4 && in == 4) lane[3] = static_cast<uint8_t>(at + 3);
+    }
+    FSteps.push_back(step);
+    i = j;
+  }
+  const int64_t rowBytes = int64_t{count} * out;
+  int64_t dest = 0;
+  while (FWideSteps < FSteps.size() && dest + 16 <= rowBytes) {
+    dest += static_cast<int64_t>(FSteps[FWideSteps++].sourceAndBytes & 31);
+  }
+}
+
+#if defined(__x86_64__)
+namespace {
+
+__attribute__((target("ssse3"))) void ShuffleSteps(const uint8_t* src, uint8_t* dst,
+                                                   const TColumnPlan::Step* steps, size_t wide,
+                                                   size_t all) {
+  size_t k = 0;
+  for (; k < wide; ++k) {
+    const uint64_t at = steps[k].sourceAndBytes;
+    const __m128i v =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (at >> 5))),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(steps[k].shuffle)));
+    // Past the step's own bytes the store writes what later steps overwrite.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+    dst += at & 31;
+  }
+  for (; k < all; ++k) {
+    const uint64_t at = steps[k].sourceAndBytes;
+    alignas(16) uint8_t bytes[16];
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(bytes),
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (at >> 5))),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(steps[k].shuffle))));
+    for (uint64_t b = 0; b < (at & 31); ++b) *dst++ = bytes[b];
+  }
+}
+
+}  // namespace
+#endif
+
+void TColumnPlan::CopyRow(const uint8_t* src, uint8_t* dst) const {
+#if defined(__x86_64__)
+  if (HasSsse3()) {
+    ShuffleSteps(src, dst, FSteps.data(), FWideSteps, FSteps.size());
+    return;
+  }
+#endif
+  CopyMapped(src, dst, FOffsets.data(), FCount, FFrom, FTo);
+}
+
+void Copy24To32(const uint8_t* src, uint8_t* dst, int32_t count) {
+  int32_t i = 0;
+#if defined(__x86_64__)
+  if (HasSsse3()) i = Copy24To32Ssse3(src, dst, count);
+#endif
+  // Word loads, but never past the row's last pixel.
+  for (; i + 1 < count; ++i)
+    Store32(dst + int64_t{i} * 4, Load32(src + int64_t{i} * 3) & 0x00FFFFFFu);
+  for (; i < count; ++i) {
+    const uint8_t* s = src + int64_t{i} * 3;
+    uint8_t* d = dst + int64_t{i} * 4;
+    d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 0;
+  }
+}
+
+void Copy24To32Reference(const uint8_t* src, uint8_t* dst, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* s = src + int64_t{i} * 3;
+    uint8_t* d = dst + int64_t{i} * 4;
+    d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 0;
+  }
+}
+
+}  // namespace qx::rows

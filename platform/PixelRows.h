@@ -1,0 +1,58 @@
+#pragma once
+
+// Row copies of the block transfers in the direct formats (24 and 32 bits), each fast path
+// beside the plain per-pixel loop it must equal; not part of the public API.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Bitmap.h"
+
+namespace qx::rows {
+
+// dst pixel i := the pixel at byte offset offsets[i] of src, from format from to format to
+// (each pf24bit or pf32bit): three bytes, and a fourth that is the source's own between 32-bit
+// pixels and 0 from a 24-bit one. Only the count destination pixels are written. Four bytes
+// must be readable at every offset.
+void CopyMapped(const uint8_t* src, uint8_t* dst, const int64_t* offsets, int32_t count,
+                TPixelFormat from, TPixelFormat to);
+void CopyMappedReference(const uint8_t* src, uint8_t* dst, const int64_t* offsets, int32_t count,
+                         TPixelFormat from, TPixelFormat to);
+
+// The column table of one block transfer between direct formats: the source pixel of each
+// destination pixel, also grouped into steps of at most 16 bytes read and 16 written, each
+// done by one byte shuffle.
+class TColumnPlan {
+ public:
+  // Source column of each of the count destination pixels.
+  TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelFormat from, TPixelFormat to);
+  // The count destination pixels from one source row, which must be readable kSourceSlack
+  // bytes past its last pixel. The plain form is CopyMappedReference with Offsets().
+  void CopyRow(const uint8_t* src, uint8_t* dst) const;
+  const int64_t* Offsets() const { return FOffsets.data(); }
+  static constexpr int64_t kSourceSlack = 16;
+
+  struct Step {
+    // The first source byte read, shifted left by 5, and the destination bytes that belong to
+    // the step (at most 16): one load for both.
+    uint64_t sourceAndBytes;
+    alignas(16) uint8_t shuffle[16];
+  };
+
+ private:
+  int32_t FCount;
+  TPixelFormat FFrom, FTo;
+  std::vector<int64_t> FOffsets;
+  std::vector<Step> FSteps;
+  size_t FWideSteps = 0;  // leading steps whose 16-byte store stays inside the row
+};
+
+// count consecutive 24-bit pixels into 32-bit ones; the paint's conversion.
+void Copy24To32(const uint8_t* src, uint8_t* dst, int32_t count);
+void Copy24To32Reference(const uint8_t* src, uint8_t* dst, int32_t count);
+
+// For tests: every block transfer takes the reference paths and computes every row itself.
+void UseReferencePaths(bool value);
+bool ReferencePaths();
+
+}  // namespace qx::rows
