@@ -34,18 +34,24 @@ TRect Bounds(const TBitmap& b) {
 }
 
 // Fills a rectangle of target pixels, already clipped, with encoded pixel bits.
-void FillBits(TBitmap& target, const TRect& r, uint32_t bits) {
+void FillBits(TBitmap& target, const TRect& area, uint32_t bits) {
+  if (area.IsEmpty()) return;
+  // A copy: the pixel stores below could otherwise alias the bounds and make them re-read.
+  const TRect r = area;
   const TPixelFormat format = target.PixelFormat();
-  for (int32_t y = r.Top; y < r.Bottom; ++y) {
-    uint8_t* row = target.ScanLine(y);
+  // Rows lie a fixed stride apart: the first writable row gives the bitmap its own pixels.
+  uint8_t* row = target.ScanLine(r.Top);
+  const int64_t stride = target.RowStride();
+  const int64_t width = r.Width();
+  for (int32_t y = r.Top; y < r.Bottom; ++y, row += stride) {
     if (format == pf32bit) {
       uint8_t* p = row + int64_t{r.Left} * 4;
-      for (int32_t x = r.Left; x < r.Right; ++x, p += 4) std::memcpy(p, &bits, 4);
+      for (int64_t i = 0; i < width; ++i) std::memcpy(p + i * 4, &bits, 4);
     } else if (format == pf24bit) {
       uint8_t* p = row + int64_t{r.Left} * 3;
-      for (int32_t x = r.Left; x < r.Right; ++x, p += 3) {
-        p[0] = static_cast<uint8_t>(bits), p[1] = static_cast<uint8_t>(bits >> 8),
-        p[2] = static_cast<uint8_t>(bits >> 16);
+      for (int64_t i = 0; i < width; ++i) {
+        p[i * 3] = static_cast<uint8_t>(bits), p[i * 3 + 1] = static_cast<uint8_t>(bits >> 8),
+              p[i * 3 + 2] = static_cast<uint8_t>(bits >> 16);
       }
     } else {
       for (int32_t x = r.Left; x < r.Right; ++x) pixel::Store(row, x, format, bits);
@@ -135,6 +141,16 @@ AxisMap MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, 
   const int64_t hi = std::min<int64_t>(dStart + dSize, clipHi);
   if (lo >= hi) return map;
   map.source.reserve(static_cast<size_t>(hi - lo));
+  if (dSize == sSize && !mirror) {
+    // Unscaled: a shift, and the part inside the source is one run.
+    const int64_t first = std::max(lo, dStart + srcLo - sStart);
+    const int64_t last = std::min(hi, dStart + srcHi - sStart);
+    map.destFirst = static_cast<int32_t>(first);
+    for (int64_t d = first; d < last; ++d) {
+      map.source.push_back(static_cast<int32_t>(sStart + d - dStart));
+    }
+    return map;
+  }
   bool started = false;
   SourceIndices index(lo - dStart, dSize, sSize, mirror);
   for (int64_t d = lo; d < hi; ++d, index.Next()) {
@@ -351,17 +367,24 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
       srcCopy && (sf == pf24bit || sf == pf32bit) && (df == pf24bit || df == pf32bit);
   const bool fast = !rows::ReferencePaths();
   const int destBytes = df == pf1bit ? 0 : pixel::BitsPerPixel(df) / 8;
+  const bool sameFormatCopy = srcCopy && sf == df && straight &&
+                              (sf == pf24bit || sf == pf32bit || (sf == pf8bit && samePalette));
+  const bool convertCopy = direct && straight && sf == pf24bit && df == pf32bit;
   // The column table, made once for all rows.
   std::optional<rows::TColumnPlan> plan;
-  if (direct) plan.emplace(map, count, sf, df);
+  if (direct && !sameFormatCopy && !convertCopy) plan.emplace(map, count, sf, df);
   // The fast row copy reads past a row's last pixel; only the source's last row lacks those
   // bytes, and it is read from a copy that has them.
   std::vector<uint8_t> lastRow;
 
+  // Rows lie a fixed stride apart; the first writable row gives the target its own pixels.
+  uint8_t* drow = target->ScanLine(rows.destFirst);
+  const int64_t destStride = target->RowStride();
+  const uint8_t* sourceRows = source.ScanLine(0);
+  const int64_t sourceStride = source.RowStride();
   const uint8_t* previous = nullptr;
-  for (size_t ry = 0; ry < rows.source.size(); ++ry) {
+  for (size_t ry = 0; ry < rows.source.size(); ++ry, drow += destStride) {
     const int32_t sy = rows.source[ry];
-    uint8_t* drow = target->ScanLine(rows.destFirst + static_cast<int32_t>(ry));
     const int32_t x0 = cols.destFirst;
     // A row drawn from the same source row as the row before is a copy of that row.
     if (fast && srcCopy && destBytes && previous && sy == rows.source[ry - 1]) {
@@ -371,13 +394,12 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
       continue;
     }
     previous = drow;
-    const uint8_t* srow = source.ScanLine(sy);
-    if (srcCopy && sf == df && straight &&
-        (sf == pf24bit || sf == pf32bit || (sf == pf8bit && samePalette))) {
+    const uint8_t* srow = sourceRows + sy * sourceStride;
+    if (sameFormatCopy) {
       const int bytes = pixel::BitsPerPixel(sf) / 8;
       std::memcpy(drow + int64_t{x0} * bytes, srow + int64_t{map[0]} * bytes,
                   static_cast<size_t>(count) * bytes);
-    } else if (direct && straight && sf == pf24bit && df == pf32bit) {
+    } else if (convertCopy) {
       // The paint's own path: the visible part of a 24-bit picture into a 32-bit frame.
       (fast ? rows::Copy24To32 : rows::Copy24To32Reference)(srow + int64_t{map[0]} * 3,
                                                             drow + int64_t{x0} * 4, count);
