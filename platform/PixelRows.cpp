@@ -91,62 +91,83 @@ void CopyMappedReference(const uint8_t* src, uint8_t* dst, const int64_t* offset
   }
 }
 
+namespace {
+
+// The bytes pixels first..last-1 read, when they fit 16.
+bool FitsOneLoad(const std::vector<int64_t>& offsets, int32_t first, int32_t last, int in) {
+  int64_t low = offsets[first], high = offsets[first] + in;
+  for (int32_t j = first + 1; j < last; ++j) {
+    low = std::min(low, offsets[j]), high = std::max(high, offsets[j] + in);
+  }
+  return high - low <= 16;
+}
+
+}  // namespace
+
 TColumnPlan::TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelFormat from,
                          TPixelFormat to)
     : FCount(count), FFrom(from), FTo(to), FOffsets(static_cast<size_t>(count)) {
   const int in = from == pf24bit ? 3 : 4, out = to == pf24bit ? 3 : 4;
   for (int32_t i = 0; i < count; ++i) FOffsets[i] = int64_t{sourceColumns[i]} * in;
-  // Steps: as many pixels as fit 16 bytes out and whose sources lie within 16 bytes.
-  for (int32_t i = 0; i < count;) {
-    int64_t low = FOffsets[i], high = FOffsets[i] + in;
-    int32_t j = i + 1;
-    for (; j < count && (j - i + 1) * out <= 16; ++j) {
-      const int64_t lo = std::min(low, FOffsets[j]), hi = std::max(high, FOffsets[j] + in);
-      if (hi - lo > 16) break;
-      low = lo, high = hi;
+  // The most pixels per step that every step of the row can take.
+  int32_t perStep = 16 / out;
+  for (; perStep > 1; --perStep) {
+    bool fits = true;
+    for (int32_t i = 0; i < count && fits; i += perStep) {
+      fits = FitsOneLoad(FOffsets, i, std::min(count, i + perStep), in);
     }
-    Step step{static_cast<uint64_t>(low) << 5 | static_cast<uint64_t>((j - i) * out), {}};
-    std::memset(step.shuffle, 0x80, sizeof step.shuffle);  // 0x80: a zero byte
-    for (int32_t k = i; k < j; ++k) {
-      uint8_t* lane = step.shuffle + (k - i) * out;
+    if (fits) break;
+  }
+  FStepBytes = int64_t{perStep} * out;
+  for (int32_t i = 0; i < count; i += perStep) {
+    const int32_t end = std::min(count, i + perStep);
+    int64_t low = FOffsets[i];
+    for (int32_t k = i; k < end; ++k) low = std::min(low, FOffsets[k]);
+    Shuffle shuffle;
+    std::memset(shuffle.bytes, 0x80, sizeof shuffle.bytes);  // 0x80: a zero byte
+    for (int32_t k = i; k < end; ++k) {
+      uint8_t* lane = shuffle.bytes + (k - i) * out;
       const auto at = static_cast<uint8_t>(FOffsets[k] - low);
       lane[0] = at, lane[1] = static_cast<uint8_t>(at + 1), lane[2] = static_cast<uint8_t>(at + 2);
       if (out == 4 && in == 4) lane[3] = static_cast<uint8_t>(at + 3);
     }
-    FSteps.push_back(step);
-    i = j;
+    FStepSource.push_back(low);
+    FStepShuffle.push_back(shuffle);
   }
   const int64_t rowBytes = int64_t{count} * out;
-  int64_t dest = 0;
-  while (FWideSteps < FSteps.size() && dest + 16 <= rowBytes) {
-    dest += static_cast<int64_t>(FSteps[FWideSteps++].sourceAndBytes & 31);
+  while (FWideSteps < FStepSource.size() &&
+         static_cast<int64_t>(FWideSteps) * FStepBytes + 16 <= rowBytes) {
+    ++FWideSteps;
   }
 }
 
 #if defined(__x86_64__)
 namespace {
 
+// The destination address of each step follows from its index, not from loaded data, so that
+// the stores never wait for a load before later loads may pass them.
 __attribute__((target("ssse3"))) void ShuffleSteps(const uint8_t* src, uint8_t* dst,
-                                                   const TColumnPlan::Step* steps, size_t wide,
-                                                   size_t all) {
+                                                   const int64_t* sources,
+                                                   const TColumnPlan::Shuffle* shuffles,
+                                                   int64_t stepBytes, size_t wide, size_t all,
+                                                   int64_t rowBytes) {
   size_t k = 0;
   for (; k < wide; ++k) {
-    const uint64_t at = steps[k].sourceAndBytes;
     const __m128i v =
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (at >> 5))),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(steps[k].shuffle)));
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + sources[k])),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles[k].bytes)));
     // Past the step's own bytes the store writes what later steps overwrite.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
-    dst += at & 31;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<int64_t>(k) * stepBytes), v);
   }
   for (; k < all; ++k) {
-    const uint64_t at = steps[k].sourceAndBytes;
     alignas(16) uint8_t bytes[16];
     _mm_store_si128(
         reinterpret_cast<__m128i*>(bytes),
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (at >> 5))),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(steps[k].shuffle))));
-    for (uint64_t b = 0; b < (at & 31); ++b) *dst++ = bytes[b];
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + sources[k])),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles[k].bytes))));
+    const int64_t start = static_cast<int64_t>(k) * stepBytes;
+    const int64_t end = std::min(rowBytes, start + stepBytes);
+    for (int64_t b = start; b < end; ++b) dst[b] = bytes[b - start];
   }
 }
 
@@ -156,7 +177,9 @@ __attribute__((target("ssse3"))) void ShuffleSteps(const uint8_t* src, uint8_t* 
 void TColumnPlan::CopyRow(const uint8_t* src, uint8_t* dst) const {
 #if defined(__x86_64__)
   if (HasSsse3()) {
-    ShuffleSteps(src, dst, FSteps.data(), FWideSteps, FSteps.size());
+    const int64_t rowBytes = int64_t{FCount} * (FTo == pf24bit ? 3 : 4);
+    ShuffleSteps(src, dst, FStepSource.data(), FStepShuffle.data(), FStepBytes, FWideSteps,
+                 FStepSource.size(), rowBytes);
     return;
   }
 #endif

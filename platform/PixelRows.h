@@ -20,8 +20,8 @@ void CopyMappedReference(const uint8_t* src, uint8_t* dst, const int64_t* offset
                          TPixelFormat from, TPixelFormat to);
 
 // The column table of one block transfer between direct formats: the source pixel of each
-// destination pixel, also grouped into steps of at most 16 bytes read and 16 written, each
-// done by one byte shuffle.
+// destination pixel, also grouped into steps of a fixed number of pixels, at most 16 bytes read
+// and 16 written, each done by one byte shuffle.
 class TColumnPlan {
  public:
   // Source column of each of the count destination pixels.
@@ -32,18 +32,19 @@ class TColumnPlan {
   const int64_t* Offsets() const { return FOffsets.data(); }
   static constexpr int64_t kSourceSlack = 16;
 
-  struct Step {
-    // The first source byte read, shifted left by 5, and the destination bytes that belong to
-    // the step (at most 16): one load for both.
-    uint64_t sourceAndBytes;
-    alignas(16) uint8_t shuffle[16];
+  struct alignas(16) Shuffle {
+    uint8_t bytes[16];
   };
 
  private:
   int32_t FCount;
   TPixelFormat FFrom, FTo;
   std::vector<int64_t> FOffsets;
-  std::vector<Step> FSteps;
+  // Per step: the first source byte read and the shuffle. Every step but the last writes
+  // FStepBytes bytes, so that where a step writes follows from its index alone.
+  std::vector<int64_t> FStepSource;
+  std::vector<Shuffle> FStepShuffle;
+  int64_t FStepBytes = 0;
   size_t FWideSteps = 0;  // leading steps whose 16-byte store stays inside the row
 };
 
