@@ -12,6 +12,7 @@
 #include "platform/Canvas.h"
 #include "platform/Exceptions.h"
 #include "platform/PixelAccess.h"
+#include "platform/PixelRows.h"
 
 namespace qx {
 
@@ -38,7 +39,13 @@ using Block = std::unique_ptr<uint8_t[], BlockRelease>;
 
 struct TBitmap::Pixels {
   int64_t Stride = 0;
-  Block Bytes;
+  Block Bytes;  // null while the pixels are a stretch not yet made
+  // The stretch: pixel (x, y) is pixel (ColumnMap[x], RowMap[y]) of Source, a made block of the
+  // same format.
+  std::shared_ptr<const Pixels> Source;
+  int32_t SourceHeight = 0;
+  std::vector<int32_t> RowMap, ColumnMap;
+  TPixelFormat Format = pf32bit;
 };
 
 namespace {
@@ -174,6 +181,46 @@ std::shared_ptr<TBitmap::Pixels> Allocate(int32_t width, int32_t height, TPixelF
   return pixels;
 }
 
+// Source indices of every destination index of a whole-to-whole stretch.
+std::vector<int32_t> NearestIndices(int32_t destSize, int32_t sourceSize) {
+  std::vector<int32_t> indices(static_cast<size_t>(destSize));
+  rows::SourceIndices index(0, destSize, sourceSize, false);
+  for (int32_t i = 0; i < destSize; ++i, index.Next())
+    indices[i] = static_cast<int32_t>(index.Current());
+  return indices;
+}
+
+// The bytes of a stretch not yet made: what SetSizeForOverwrite and a plain stretch of the whole
+// source give (white row padding, each distinct row computed once, repeated rows copied).
+Block MakeStretch(const TBitmap::Pixels& p) {
+  const auto width = static_cast<int32_t>(p.ColumnMap.size());
+  const auto height = static_cast<int32_t>(p.RowMap.size());
+  Block bytes = AllocateBytes(p.Stride * height);
+  const int pixelBytes = pixel::BitsPerPixel(p.Format) / 8;
+  const int64_t used = int64_t{width} * pixelBytes;
+  const rows::TColumnPlan plan(p.ColumnMap.data(), width, p.Format, p.Format);
+  const TBitmap::Pixels& source = *p.Source;
+  // The row copy reads past a row's last pixel: the source's last row is read from a copy.
+  std::vector<uint8_t> lastRow;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = bytes.get() + y * p.Stride;
+    for (int64_t b = used; b < p.Stride; ++b) row[b] = 0xFF;  // the direct formats' white
+    const int32_t sy = p.RowMap[y];
+    if (y > 0 && sy == p.RowMap[y - 1]) {
+      std::memcpy(row, row - p.Stride, static_cast<size_t>(used));
+      continue;
+    }
+    const uint8_t* from = source.Bytes.get() + sy * source.Stride;
+    if (sy == p.SourceHeight - 1) {
+      lastRow.assign(from, from + source.Stride);
+      lastRow.resize(lastRow.size() + rows::TColumnPlan::kSourceSlack);
+      from = lastRow.data();
+    }
+    plan.CopyRow(from, row);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 TBitmap::TBitmap() = default;
@@ -205,6 +252,7 @@ void TBitmap::SetSizeForOverwrite(int32_t width, int32_t height) {
   if (width == FWidth && height == FHeight) {
     // Shared pixels would be copied by the first writable row only to be overwritten.
     if (FPixels && FPixels.use_count() > 1) {
+      MakePixels();
       FPixels = AllocateUnset(width, height, format, FPalette, FPixels.get());
     }
     return;
@@ -222,8 +270,56 @@ void TBitmap::SetSizeForOverwrite(int32_t width, int32_t height) {
   FHeight = height;
 }
 
+bool TBitmap::StretchLazily(const TBitmap& source, int32_t width, int32_t height) {
+  const TPixelFormat format = pixel::Normalize(FPixelFormat);
+  if (rows::ReferencePaths() || !source.FPixels || source.FPixelFormat != format ||
+      (format != pf24bit && format != pf32bit) || width <= 0 || height <= 0 ||
+      (width == FWidth && height == FHeight) || !SizeFits(width, height, format)) {
+    return false;
+  }
+  if (width != FWidth) CheckSize(width, FHeight, format);  // the first step's errors
+  auto stretch = std::make_shared<Pixels>();
+  stretch->Stride = pixel::RowStride(width, format);
+  stretch->Format = format;
+  stretch->RowMap = NearestIndices(height, source.FHeight);
+  stretch->ColumnMap = NearestIndices(width, source.FWidth);
+  const Pixels& from = *source.FPixels;
+  if (from.Bytes) {
+    stretch->Source = source.FPixels;
+    stretch->SourceHeight = source.FHeight;
+  } else {
+    // A stretch of a stretch: the maps compose, and the pixels still come from one made block.
+    for (int32_t& y : stretch->RowMap) y = from.RowMap[y];
+    for (int32_t& x : stretch->ColumnMap) x = from.ColumnMap[x];
+    stretch->Source = from.Source;
+    stretch->SourceHeight = from.SourceHeight;
+  }
+  FPixels = std::move(stretch);
+  FWidth = width;
+  FHeight = height;
+  return true;
+}
+
+TBitmap::TReadAccess TBitmap::ReadAccess() const {
+  if (!FPixels) return {};
+  const Pixels& p = *FPixels;
+  if (p.Bytes) return {p.Bytes.get(), p.Stride, FHeight, nullptr, nullptr};
+  return {p.Source->Bytes.get(), p.Source->Stride, p.SourceHeight, p.RowMap.data(),
+          p.ColumnMap.data()};
+}
+
+void TBitmap::MakePixels() const {
+  if (!FPixels || FPixels->Bytes) return;
+  Pixels& p = *FPixels;
+  p.Bytes = MakeStretch(p);
+  p.Source.reset();
+  p.RowMap = {};
+  p.ColumnMap = {};
+}
+
 void TBitmap::Resize(int32_t width, int32_t height) {
   const TPixelFormat format = pixel::Normalize(FPixelFormat);
+  MakePixels();
   if (width <= 0 || height <= 0) CheckSize(width, height, format);  // Allocate checks the rest
   std::shared_ptr<Pixels> fresh;
   if (width > 0 && height > 0) {
@@ -254,6 +350,7 @@ void TBitmap::SetPixelFormat(TPixelFormat value) {
   const TPixelFormat target = pixel::Normalize(value);
   if (target == FPixelFormat) return;
   std::vector<TColor> palette = pixel::DefaultPalette(target);
+  MakePixels();
   if (FPixels) {
     auto fresh = Allocate(FWidth, FHeight, target, palette);
     for (int32_t y = 0; y < FHeight; ++y) {
@@ -313,6 +410,15 @@ void TBitmap::CheckRow(int32_t y) const {
 }
 
 void TBitmap::Detach() {
+  if (!FPixels->Bytes && FPixels.use_count() > 1) {
+    // Pixels of its own, made from the stretch: the others keep theirs unmade.
+    auto own = std::make_shared<Pixels>();
+    own->Stride = FPixels->Stride;
+    own->Bytes = MakeStretch(*FPixels);
+    FPixels = std::move(own);
+    return;
+  }
+  MakePixels();
   if (FPixels.use_count() <= 1) return;
   auto own = std::make_shared<Pixels>();
   const int64_t bytes = FPixels->Stride * FHeight;
@@ -330,6 +436,7 @@ uint8_t* TBitmap::ScanLine(int32_t y) {
 
 const uint8_t* TBitmap::ScanLine(int32_t y) const {
   CheckRow(y);
+  MakePixels();
   return FPixels->Bytes.get() + y * FPixels->Stride;
 }
 

@@ -88,42 +88,6 @@ uint32_t ApplyRop(TCopyMode mode, uint32_t src, uint32_t dst, uint32_t mask, uin
   }
 }
 
-// Nearest-neighbour source indices: destination index i takes the source pixel under its
-// centre, floor((2i + 1) · sourceSize / (2 · destSize)); equal sizes map i to i. Stepped from
-// one index to the next with the quotient and remainder kept, so no index needs a division.
-class SourceIndices {
- public:
-  SourceIndices(int64_t first, int64_t destSize, int64_t sourceSize, bool mirror)
-      : FEqual(destSize == sourceSize),
-        FMirror(mirror),
-        FSourceSize(sourceSize),
-        FDivisor(2 * destSize),
-        FStepQuotient((2 * sourceSize) / FDivisor),
-        FStepRemainder((2 * sourceSize) % FDivisor),
-        FIndex(first) {
-    if (!FEqual) {
-      const __int128 numerator = static_cast<__int128>(2 * first + 1) * sourceSize;
-      FQuotient = static_cast<int64_t>(numerator / FDivisor);
-      FRemainder = static_cast<int64_t>(numerator % FDivisor);
-    }
-  }
-  int64_t Current() const {
-    const int64_t j = FEqual ? FIndex : FQuotient;
-    return FMirror ? FSourceSize - 1 - j : j;
-  }
-  void Next() {
-    ++FIndex;
-    FQuotient += FStepQuotient;
-    FRemainder += FStepRemainder;
-    if (FRemainder >= FDivisor) ++FQuotient, FRemainder -= FDivisor;
-  }
-
- private:
-  bool FEqual, FMirror;
-  int64_t FSourceSize, FDivisor, FStepQuotient, FStepRemainder, FIndex;
-  int64_t FQuotient = 0, FRemainder = 0;
-};
-
 struct AxisMap {
   int32_t destFirst = 0;        // first destination coordinate drawn
   std::vector<int32_t> source;  // source coordinate for each drawn destination coordinate
@@ -152,7 +116,7 @@ AxisMap MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, 
     return map;
   }
   bool started = false;
-  SourceIndices index(lo - dStart, dSize, sSize, mirror);
+  rows::SourceIndices index(lo - dStart, dSize, sSize, mirror);
   for (int64_t d = lo; d < hi; ++d, index.Next()) {
     const int64_t s = sStart + index.Current();
     if (s < srcLo || s >= srcHi) {
@@ -319,6 +283,8 @@ void ResizeAndStretchDraw(TBitmap& target, int32_t width, int32_t height, const 
   snapshot.Assign(&source);
   // A plain copy from a picture with pixels sets every target pixel.
   if (!snapshot.Empty() && target.Canvas().CopyMode() == cmSrcCopy) {
+    // Held as the source's pixels and the maps where it can be; made when first asked for.
+    if (target.StretchLazily(snapshot, width, height)) return;
     target.SetSizeForOverwrite(width, height);
   } else {
     target.SetWidth(width);
@@ -350,8 +316,16 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
 
   const TPixelFormat sf = source.PixelFormat(), df = target->PixelFormat();
   const int32_t count = static_cast<int32_t>(cols.source.size());
-  const int32_t* map = cols.source.data();
-  const bool straight = map[count - 1] - map[0] == count - 1;  // unscaled, not mirrored
+  // A stretch not yet made is read through its own maps, composed with this transfer's.
+  const TBitmap::TReadAccess read = source.ReadAccess();
+  std::vector<int32_t> composed;
+  if (read.ColumnMap) {
+    composed.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) composed[i] = read.ColumnMap[cols.source[i]];
+  }
+  const int32_t* map = read.ColumnMap ? composed.data() : cols.source.data();
+  bool straight = true;  // unscaled, not mirrored
+  for (int32_t i = 1; i < count && straight; ++i) straight = map[i] == map[i - 1] + 1;
   const bool samePalette = source.Palette() == target->Palette();
   const uint32_t mask = FormatMask(df);
   const uint32_t black = pixel::Encode(df, target->Palette(), clBlack);
@@ -380,21 +354,21 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
   // Rows lie a fixed stride apart; the first writable row gives the target its own pixels.
   uint8_t* drow = target->ScanLine(rows.destFirst);
   const int64_t destStride = target->RowStride();
-  const uint8_t* sourceRows = source.ScanLine(0);
-  const int64_t sourceStride = source.RowStride();
   const uint8_t* previous = nullptr;
+  int32_t previousSource = -1;
   for (size_t ry = 0; ry < rows.source.size(); ++ry, drow += destStride) {
-    const int32_t sy = rows.source[ry];
+    const int32_t sy = read.RowMap ? read.RowMap[rows.source[ry]] : rows.source[ry];
     const int32_t x0 = cols.destFirst;
     // A row drawn from the same source row as the row before is a copy of that row.
-    if (fast && srcCopy && destBytes && previous && sy == rows.source[ry - 1]) {
+    if (fast && srcCopy && destBytes && previous && sy == previousSource) {
       std::memcpy(drow + int64_t{x0} * destBytes, previous + int64_t{x0} * destBytes,
                   static_cast<size_t>(count) * destBytes);
       previous = drow;
       continue;
     }
     previous = drow;
-    const uint8_t* srow = sourceRows + sy * sourceStride;
+    previousSource = sy;
+    const uint8_t* srow = read.Rows + sy * read.Stride;
     if (sameFormatCopy) {
       const int bytes = pixel::BitsPerPixel(sf) / 8;
       std::memcpy(drow + int64_t{x0} * bytes, srow + int64_t{map[0]} * bytes,
@@ -408,8 +382,8 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
       if (!fast) {
         rows::CopyMappedReference(srow, out, plan->Offsets(), count, sf, df);
       } else {
-        if (sy == source.Height() - 1) {
-          lastRow.assign(srow, srow + source.RowStride());
+        if (sy == read.RowsInBlock - 1) {
+          lastRow.assign(srow, srow + read.Stride);
           lastRow.resize(lastRow.size() + rows::TColumnPlan::kSourceSlack);
           srow = lastRow.data();
         }

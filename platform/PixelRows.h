@@ -10,6 +10,42 @@
 
 namespace qx::rows {
 
+// Nearest-neighbour source indices: destination index i takes the source pixel under its
+// centre, floor((2i + 1) · sourceSize / (2 · destSize)); equal sizes map i to i. Stepped from
+// one index to the next with the quotient and remainder kept, so no index needs a division.
+class SourceIndices {
+ public:
+  SourceIndices(int64_t first, int64_t destSize, int64_t sourceSize, bool mirror)
+      : FEqual(destSize == sourceSize),
+        FMirror(mirror),
+        FSourceSize(sourceSize),
+        FDivisor(2 * destSize),
+        FStepQuotient((2 * sourceSize) / FDivisor),
+        FStepRemainder((2 * sourceSize) % FDivisor),
+        FIndex(first) {
+    if (!FEqual) {
+      const __int128 numerator = static_cast<__int128>(2 * first + 1) * sourceSize;
+      FQuotient = static_cast<int64_t>(numerator / FDivisor);
+      FRemainder = static_cast<int64_t>(numerator % FDivisor);
+    }
+  }
+  int64_t Current() const {
+    const int64_t j = FEqual ? FIndex : FQuotient;
+    return FMirror ? FSourceSize - 1 - j : j;
+  }
+  void Next() {
+    ++FIndex;
+    FQuotient += FStepQuotient;
+    FRemainder += FStepRemainder;
+    if (FRemainder >= FDivisor) ++FQuotient, FRemainder -= FDivisor;
+  }
+
+ private:
+  bool FEqual, FMirror;
+  int64_t FSourceSize, FDivisor, FStepQuotient, FStepRemainder, FIndex;
+  int64_t FQuotient = 0, FRemainder = 0;
+};
+
 // dst pixel i := the pixel at byte offset offsets[i] of src, from format from to format to
 // (each pf24bit or pf32bit): three bytes, and a fourth that is the source's own between 32-bit
 // pixels and 0 from a 24-bit one. Only the count destination pixels are written. Four bytes
