@@ -71,7 +71,7 @@ std::string Duration(double ns) {
 std::string Extra(const benchmark::UserCounters& counters) {
   std::string text;
   char part[64];
-  for (const char* name : {"ns_per_px", "cycles_per_px", "MB_held", "MB_pixels"}) {
+  for (const char* name : {"ns_per_px", "cycles_per_px", "MB_held", "MB_picture"}) {
     auto it = counters.find(name);
     if (it == counters.end()) continue;
     std::snprintf(part, sizeof part, "%s%s %.2f", text.empty() ? "" : ", ", name,
@@ -82,14 +82,14 @@ std::string Extra(const benchmark::UserCounters& counters) {
 }
 
 void PrintTable(const std::map<std::string, Result>& results) {
-  std::printf("\n%-28s %-26s %12s %12s  %s\n", "figure", "member", "median", "x reference",
+  std::printf("\n%-24s %-40s %10s %8s  %s\n", "figure", "member", "median", "x ref",
               "per pixel / memory");
   for (const Group& g : Groups()) {
     auto ref = results.find(g.name + "/" + g.reference);
     bool any = false;
     for (const std::string& m : g.members) any = any || results.count(g.name + "/" + m) != 0;
     if (!any) continue;
-    std::printf("%s\n", std::string(100, '-').c_str());
+    std::printf("%s\n", std::string(110, '-').c_str());
     for (const std::string& m : g.members) {
       auto it = results.find(g.name + "/" + m);
       if (it == results.end()) continue;
@@ -99,7 +99,7 @@ void PrintTable(const std::map<std::string, Result>& results) {
                       it->second.nanoseconds / ref->second.nanoseconds);
       }
       const std::string member = m == g.reference ? m + " (reference)" : m;
-      std::printf("%-28s %-26s %12s %12s  %s\n", g.name.c_str(), member.c_str(),
+      std::printf("%-24s %-40s %10s %8s  %s\n", g.name.c_str(), member.c_str(),
                   Duration(it->second.nanoseconds).c_str(), ratio,
                   Extra(it->second.counters).c_str());
     }

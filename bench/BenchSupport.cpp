@@ -26,14 +26,14 @@ int32_t ScaledSide(int32_t side, float percent) {
   return RoundToInt32(Divide(Multiply(side, percent), 100.0L));
 }
 
-TDemoView::TDemoView(bool zoomed) {
+TDemoView::TDemoView(const TRect& band) {
   window.AttachHost(&host);
   window.SetClientSize(240, 340);
   view.SetBounds(10, 12, kViewW, kViewH);
   view.SetParent(&window);
   auto picture = DemoPicture();
   view.SetBitmap(picture.get());
-  if (zoomed) view.ZoomToRect(TRect{50, 60, 147, 157});
+  if (!band.IsEmpty()) view.ZoomToRect(band);
   window.PaintCycle();
 }
 

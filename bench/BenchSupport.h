@@ -37,10 +37,15 @@ class TNullHost final : public TWindowHost {
   void ShowCursor(TCursor) override {}
 };
 
-// The demo's view on a window, its picture shown by a reset, optionally zoomed to the band
-// (50, 60)-(147, 157): 630 x 830, scrolled to (100, 120).
+// The demo's band zooms, from natural size: 200 % (630 x 830, scrolled to (100, 120)), and the
+// largest, a 5 x 5 band (12222 x 16102).
+constexpr TRect kZoom200{50, 60, 147, 157};
+constexpr TRect kZoomLargest{50, 60, 55, 65};
+
+// The demo's view on a window, its picture shown by a reset, then zoomed to a band unless it is
+// empty.
 struct TDemoView {
-  explicit TDemoView(bool zoomed);
+  explicit TDemoView(const TRect& band = {});
   ~TDemoView();
   TWinControl window{nullptr};
   TNullHost host;

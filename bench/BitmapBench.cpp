@@ -49,15 +49,17 @@ void MemcpyFresh(benchmark::State& state) {
 }
 
 // The view zoomed to a 5 x 5 band at natural size, end to end; memory held afterwards by the
-// view (display and working picture) as the growth of the resident set.
-void LargestZoom(benchmark::State& state) {
+// view (display and working picture) as the growth of the resident set. made: the display
+// bitmap's pixels are also asked for.
+void LargestZoom(benchmark::State& state, bool made) {
   double held = 0, pixels = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto demo = std::make_unique<TDemoView>(false);
+    auto demo = std::make_unique<TDemoView>();
     const int64_t before = ResidentBytes();
     state.ResumeTiming();
-    demo->view.ZoomToRect(TRect{50, 60, 55, 65});
+    demo->view.ZoomToRect(kZoomLargest);
+    if (made) benchmark::DoNotOptimize(demo->view.DisplayBitmap().ScanLine(0));
     state.PauseTiming();
     held = static_cast<double>(ResidentBytes() - before) / 1e6;
     const TBitmap& shown = demo->view.DisplayBitmap();
@@ -66,7 +68,7 @@ void LargestZoom(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["MB_held"] = held;
-  state.counters["MB_pixels"] = pixels;
+  state.counters["MB_picture"] = pixels;
 }
 
 }  // namespace
@@ -80,12 +82,15 @@ void RegisterBitmapBenchmarks() {
     b->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
   }
   const std::string zoom = "View zoom to a 5x5 band";
-  SetReference(zoom, "ZoomToRect, end to end");
-  Figure(zoom, "ZoomToRect, end to end", LargestZoom)
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(1)
-      ->Repetitions(3)
-      ->ReportAggregatesOnly(true);
+  SetReference(zoom, "ZoomToRect, pixels made");
+  for (bool made : {true, false}) {
+    Figure(zoom, made ? "ZoomToRect, pixels made" : "ZoomToRect, held lazily",
+           [made](benchmark::State& s) { LargestZoom(s, made); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+  }
 }
 
 }  // namespace qx::bench

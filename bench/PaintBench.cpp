@@ -8,8 +8,8 @@ namespace {
 
 constexpr size_t kFrameBytes = size_t{kViewW} * kViewH * 4;
 
-void Paint(benchmark::State& state, bool zoomed) {
-  TDemoView demo(zoomed);
+void Paint(benchmark::State& state, const TRect& band) {
+  TDemoView demo(band);
   for (auto _ : state) {
     demo.view.Repaint();
     benchmark::ClobberMemory();
@@ -20,7 +20,7 @@ void Paint(benchmark::State& state, bool zoomed) {
 // A left-button drag inside the picture area, one pixel to and fro per step: with
 // ForceRepaint each step pans and repaints at once.
 void PanStep(benchmark::State& state) {
-  TDemoView demo(true);
+  TDemoView demo(kZoom200);
   const TPoint press{demo.view.Left() + 100, demo.view.Top() + 100};
   demo.window.MousePress(mbLeft, TShiftState{ssLeft}, press, false);
   int32_t dx = 0;
@@ -37,11 +37,13 @@ void PanStep(benchmark::State& state) {
 void RegisterPaintBenchmarks() {
   const std::string g = "Paint 201x305 view";
   SetReference(g, "memset of the frame");
-  for (auto* b : {Figure(g, "Paint, natural size", [](benchmark::State& s) { Paint(s, false); }),
-                  Figure(g, "Paint, zoomed 200%", [](benchmark::State& s) { Paint(s, true); }),
-                  Figure(g, "pan step, ForceRepaint", [](benchmark::State& s) { PanStep(s); }),
-                  Figure(g, "memset of the frame",
-                         [](benchmark::State& s) { MemsetWarm(s, kFrameBytes); })}) {
+  for (auto* b :
+       {Figure(g, "Paint, natural size", [](benchmark::State& s) { Paint(s, {}); }),
+        Figure(g, "Paint, zoomed 200%", [](benchmark::State& s) { Paint(s, kZoom200); }),
+        Figure(g, "Paint, largest zoom", [](benchmark::State& s) { Paint(s, kZoomLargest); }),
+        Figure(g, "pan step, ForceRepaint", [](benchmark::State& s) { PanStep(s); }),
+        Figure(g, "memset of the frame",
+               [](benchmark::State& s) { MemsetWarm(s, kFrameBytes); })}) {
     b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
   }
 }

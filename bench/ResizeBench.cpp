@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -36,12 +37,14 @@ size_t ResultBytes(const Zoom& z) {
   return static_cast<size_t>(stride * ScaledSide(kPictureH, z.percent));
 }
 
-void Engine(benchmark::State& state, const Zoom& z) {
+// made: the result's pixels are also asked for, so that they exist, as a peer's do.
+void Engine(benchmark::State& state, const Zoom& z, bool made) {
   TQXImageEffect engine;
   auto picture = DemoPicture();
   engine.OriginalBitmap->Assign(picture.get());
   for (auto _ : state) {
     auto result = engine.ResizeImage(false, z.percent, z.percent);
+    if (made) benchmark::DoNotOptimize(std::as_const(*result).ScanLine(0));
     benchmark::DoNotOptimize(result.get());
   }
 }
@@ -109,8 +112,13 @@ void RegisterResizeBenchmarks() {
   for (const Zoom& z : kZooms) {
     const std::string g = z.group;
     const size_t bytes = ResultBytes(z);
-    SetReference(g, "qx ResizeImage");
-    Timing(Figure(g, "qx ResizeImage", [z](benchmark::State& s) { Engine(s, z); }), z);
+    SetReference(g, "qx ResizeImage, pixels made");
+    Timing(
+        Figure(g, "qx ResizeImage, pixels made", [z](benchmark::State& s) { Engine(s, z, true); }),
+        z);
+    Timing(
+        Figure(g, "qx ResizeImage, held lazily", [z](benchmark::State& s) { Engine(s, z, false); }),
+        z);
 #ifdef QX_BENCH_OPENCV
     Timing(Figure(g, "OpenCV resize, 1 thread", [z](benchmark::State& s) { OpenCv(s, z); }), z);
 #endif
