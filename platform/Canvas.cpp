@@ -33,30 +33,48 @@ TRect Bounds(const TBitmap& b) {
   return TRect{0, 0, b.Width(), b.Height()};
 }
 
-// Fills a rectangle of target pixels, already clipped, with encoded pixel bits.
-void FillBits(TBitmap& target, const TRect& area, uint32_t bits) {
-  if (area.IsEmpty()) return;
-  // A copy: the pixel stores below could otherwise alias the bounds and make them re-read.
-  const TRect r = area;
+// Columns [left, right) of a row, to be filled with encoded pixel bits.
+struct Span {
+  int32_t left = 0, right = 0;
+  uint32_t bits = 0;
+};
+
+// Fills the spans, already clipped, in every row of [top, bottom): one pass over the rows.
+void FillSpans(TBitmap& target, int32_t top, int32_t bottom, std::initializer_list<Span> spans) {
+  if (top >= bottom) return;
   const TPixelFormat format = target.PixelFormat();
   // Rows lie a fixed stride apart: the first writable row gives the bitmap its own pixels.
-  uint8_t* row = target.ScanLine(r.Top);
+  uint8_t* row = target.ScanLine(top);
   const int64_t stride = target.RowStride();
-  const int64_t width = r.Width();
-  for (int32_t y = r.Top; y < r.Bottom; ++y, row += stride) {
-    if (format == pf32bit) {
-      uint8_t* p = row + int64_t{r.Left} * 4;
-      for (int64_t i = 0; i < width; ++i) std::memcpy(p + i * 4, &bits, 4);
-    } else if (format == pf24bit) {
-      uint8_t* p = row + int64_t{r.Left} * 3;
-      for (int64_t i = 0; i < width; ++i) {
-        p[i * 3] = static_cast<uint8_t>(bits), p[i * 3 + 1] = static_cast<uint8_t>(bits >> 8),
-              p[i * 3 + 2] = static_cast<uint8_t>(bits >> 16);
+  for (int32_t y = top; y < bottom; ++y, row += stride) {
+    for (const Span span : spans) {  // a copy: the stores below cannot alias it
+      const int64_t width = int64_t{span.right} - span.left;
+      const uint32_t bits = span.bits;
+      if (format == pf32bit) {
+        uint8_t* p = row + int64_t{span.left} * 4;
+        for (int64_t i = 0; i < width; ++i) std::memcpy(p + i * 4, &bits, 4);
+      } else if (format == pf24bit) {
+        uint8_t* p = row + int64_t{span.left} * 3;
+        for (int64_t i = 0; i < width; ++i) {
+          p[i * 3] = static_cast<uint8_t>(bits), p[i * 3 + 1] = static_cast<uint8_t>(bits >> 8),
+                p[i * 3 + 2] = static_cast<uint8_t>(bits >> 16);
+        }
+      } else {
+        for (int32_t x = span.left; x < span.right; ++x) pixel::Store(row, x, format, bits);
       }
-    } else {
-      for (int32_t x = r.Left; x < r.Right; ++x) pixel::Store(row, x, format, bits);
     }
   }
+}
+
+// Fills a rectangle of target pixels, already clipped, with encoded pixel bits.
+void FillBits(TBitmap& target, const TRect& r, uint32_t bits) {
+  if (!r.IsEmpty()) FillSpans(target, r.Top, r.Bottom, {Span{r.Left, r.Right, bits}});
+}
+
+// The columns of a band that lie within the clip; empty when none do.
+Span Clipped(int32_t left, int32_t right, const TRect& clip, uint32_t bits) {
+  const int32_t l = std::max(left, clip.Left), r = std::min(right, clip.Right);
+  return l < r ? Span{l, r, bits} : Span{};
 }
 
 uint32_t FormatMask(TPixelFormat format) {
@@ -197,10 +215,22 @@ void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const TRect bottom{r.Left, std::max(top.Bottom, r.Bottom - t), r.Right, r.Bottom};
     const TRect left{r.Left, top.Bottom, std::min(r.Right, r.Left + t), bottom.Top};
     const TRect right{std::max(left.Right, r.Right - t), top.Bottom, r.Right, bottom.Top};
-    for (const TRect& band : {top, bottom, left, right}) {
-      const TRect part = IntersectRect(band, clip);
-      if (!part.IsEmpty()) FillBits(*target, part, bits);
+    for (const TRect& band : {top, bottom}) FillBits(*target, IntersectRect(band, clip), bits);
+    if (t == ring) {
+      // The rows between the top and bottom bands in one pass: the ring's sides and the inside
+      // between them (the same rows when the ring is not cut short).
+      const uint32_t brush =
+          pixel::Encode(target->PixelFormat(), target->Palette(), FBrush.Color());
+      const Span inside =
+          FBrush.Style() == bsSolid ? Clipped(r.Left + ring, r.Right - ring, clip, brush) : Span{};
+      FillSpans(*target, std::max(top.Bottom, clip.Top), std::min(bottom.Top, clip.Bottom),
+                {Clipped(left.Left, left.Right, clip, bits), inside,
+                 Clipped(right.Left, right.Right, clip, bits)});
+      const TRect changed = IntersectRect(r, clip);
+      if (!changed.IsEmpty()) Changed(changed);
+      return;
     }
+    for (const TRect& band : {left, right}) FillBits(*target, IntersectRect(band, clip), bits);
   }
   if (FBrush.Style() == bsSolid) {
     const TRect inside{r.Left + ring, r.Top + ring, r.Right - ring, r.Bottom - ring};
