@@ -79,7 +79,7 @@ void RegisterBitmapBenchmarks() {
   for (auto* b : {Figure(copy, "Assign (shared pixels)", Assign),
                   Figure(copy, "Assign, then write a row", AssignAndWrite),
                   Figure(copy, "memcpy to a fresh buffer", MemcpyFresh)}) {
-    b->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(5)->ReportAggregatesOnly(true);
   }
   const std::string zoom = "View zoom to a 5x5 band";
   SetReference(zoom, "ZoomToRect, pixels made");

@@ -44,7 +44,7 @@ void RegisterPaintBenchmarks() {
         Figure(g, "pan step, ForceRepaint", [](benchmark::State& s) { PanStep(s); }),
         Figure(g, "memset of the frame",
                [](benchmark::State& s) { MemsetWarm(s, kFrameBytes); })}) {
-    b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(9)->ReportAggregatesOnly(true);
   }
 }
 

@@ -100,9 +100,12 @@ void QtScaled(benchmark::State& state, const Zoom& z) {
 
 benchmark::internal::Benchmark* Timing(benchmark::internal::Benchmark* b, const Zoom& z) {
   b->Unit(z.large ? benchmark::kMillisecond : benchmark::kMicrosecond)
-      ->Repetitions(z.large ? 3 : 5)
+      ->Repetitions(z.large ? 3 : 9)
       ->ReportAggregatesOnly(true);
-  if (z.large) b->Iterations(1);
+  if (z.large)
+    b->Iterations(1);
+  else
+    b->MinTime(0.1);
   return b;
 }
 

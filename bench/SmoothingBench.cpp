@@ -58,7 +58,8 @@ void RegisterSmoothingBenchmarks() {
              Measure(st, s.w, s.h, [&](TBitmap& b) { engine.AntiAlias(b); });
            })
         ->Unit(benchmark::kMicrosecond)
-        ->Repetitions(5)
+        ->MinTime(0.1)
+        ->Repetitions(9)
         ->ReportAggregatesOnly(true);
     Figure(g, "plain loop",
            [s](benchmark::State& st) {
@@ -67,7 +68,8 @@ void RegisterSmoothingBenchmarks() {
              });
            })
         ->Unit(benchmark::kMicrosecond)
-        ->Repetitions(5)
+        ->MinTime(0.1)
+        ->Repetitions(9)
         ->ReportAggregatesOnly(true);
   }
 }

@@ -145,29 +145,17 @@ TColumnPlan::TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelForm
 namespace {
 
 // The destination address of each step follows from its index, not from loaded data, so that
-// the stores never wait for a load before later loads may pass them.
+// the stores never wait for a load before later loads may pass them. Past its own bytes each
+// 16-byte store writes what later steps overwrite.
 __attribute__((target("ssse3"))) void ShuffleSteps(const uint8_t* src, uint8_t* dst,
                                                    const int64_t* sources,
                                                    const TColumnPlan::Shuffle* shuffles,
-                                                   int64_t stepBytes, size_t wide, size_t all,
-                                                   int64_t rowBytes) {
-  size_t k = 0;
-  for (; k < wide; ++k) {
+                                                   int64_t stepBytes, size_t steps) {
+  for (size_t k = 0; k < steps; ++k) {
     const __m128i v =
         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + sources[k])),
                          _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles[k].bytes)));
-    // Past the step's own bytes the store writes what later steps overwrite.
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<int64_t>(k) * stepBytes), v);
-  }
-  for (; k < all; ++k) {
-    alignas(16) uint8_t bytes[16];
-    _mm_store_si128(
-        reinterpret_cast<__m128i*>(bytes),
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + sources[k])),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles[k].bytes))));
-    const int64_t start = static_cast<int64_t>(k) * stepBytes;
-    const int64_t end = std::min(rowBytes, start + stepBytes);
-    for (int64_t b = start; b < end; ++b) dst[b] = bytes[b - start];
   }
 }
 
@@ -175,15 +163,17 @@ __attribute__((target("ssse3"))) void ShuffleSteps(const uint8_t* src, uint8_t* 
 #endif
 
 void TColumnPlan::CopyRow(const uint8_t* src, uint8_t* dst) const {
+  int32_t done = 0;
 #if defined(__x86_64__)
   if (HasSsse3()) {
-    const int64_t rowBytes = int64_t{FCount} * (FTo == pf24bit ? 3 : 4);
-    ShuffleSteps(src, dst, FStepSource.data(), FStepShuffle.data(), FStepBytes, FWideSteps,
-                 FStepSource.size(), rowBytes);
-    return;
+    ShuffleSteps(src, dst, FStepSource.data(), FStepShuffle.data(), FStepBytes, FWideSteps);
+    done = static_cast<int32_t>(static_cast<int64_t>(FWideSteps) * FStepBytes /
+                                (FTo == pf24bit ? 3 : 4));
   }
 #endif
-  CopyMapped(src, dst, FOffsets.data(), FCount, FFrom, FTo);
+  // The pixels whose step would store past the row, or all of them without a shuffle unit.
+  CopyMapped(src, dst + int64_t{done} * (FTo == pf24bit ? 3 : 4), FOffsets.data() + done,
+             FCount - done, FFrom, FTo);
 }
 
 void Copy24To32(const uint8_t* src, uint8_t* dst, int32_t count) {
