@@ -319,12 +319,12 @@ void TBitmap::MakePixels() const {
 
 void TBitmap::Resize(int32_t width, int32_t height) {
   const TPixelFormat format = pixel::Normalize(FPixelFormat);
-  MakePixels();
   if (width <= 0 || height <= 0) CheckSize(width, height, format);  // Allocate checks the rest
   std::shared_ptr<Pixels> fresh;
   if (width > 0 && height > 0) {
     fresh = Allocate(width, height, format, FPalette);
     if (FPixels) {
+      MakePixels();  // the pixels that the sizes share are kept
       const int32_t rows = std::min(height, FHeight);
       const int32_t columns = std::min(width, FWidth);
       const int64_t bytes = (int64_t{columns} * pixel::BitsPerPixel(format)) / 8;
