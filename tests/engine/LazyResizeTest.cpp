@@ -13,30 +13,16 @@
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/PixelRows.h"
+#include "tests/BitmapState.h"
 #include "tests/RandomSeed.h"
 
 namespace qx {
 namespace {
 
-struct Shot {
-  int32_t width = 0, height = 0;
-  TPixelFormat format = pf32bit;
-  std::vector<uint8_t> bytes;
-  friend bool operator==(const Shot&, const Shot&) = default;
-};
-
-Shot Take(const TBitmap& b) {
-  Shot s{b.Width(), b.Height(), b.PixelFormat(), {}};
-  if (b.Empty()) return s;
-  for (int32_t y = 0; y < b.Height(); ++y) {
-    s.bytes.insert(s.bytes.end(), b.ScanLine(y), b.ScanLine(y) + b.RowStride());
-  }
-  return s;
-}
-
 // Every result and the working picture, read at the end so that the chain runs on held
 // pictures; the errors in order.
-std::vector<Shot> RunChain(uint32_t seed, bool reference, std::vector<std::string>& errors) {
+std::vector<test::BitmapState> RunChain(uint32_t seed, bool reference,
+                                        std::vector<std::string>& errors) {
   rows::UseReferencePaths(reference);
   // Compounding zooms soon pass a small limit: the test stays small, and both ways must fail
   // alike.
@@ -67,10 +53,10 @@ std::vector<Shot> RunChain(uint32_t seed, bool reference, std::vector<std::strin
       errors.push_back(e.Message());
     }
   }
-  std::vector<Shot> shots;
-  for (const auto& r : results) shots.push_back(Take(*r));
-  shots.push_back(Take(*engine.WorkBitmap));
-  shots.push_back(Take(*engine.OriginalBitmap));
+  std::vector<test::BitmapState> shots;
+  for (const auto& r : results) shots.push_back(test::StateOf(*r));
+  shots.push_back(test::StateOf(*engine.WorkBitmap));
+  shots.push_back(test::StateOf(*engine.OriginalBitmap));
   rows::UseReferencePaths(false);
   TBitmap::SetMemoryLimit(savedLimit);
   return shots;
@@ -83,13 +69,10 @@ TEST(LazyResize, ChainsGiveTheBitmapsOfResizingAtOnce) {
   for (int round = 0; round < 150; ++round) {
     const uint32_t chain = seeds();
     std::vector<std::string> fastErrors, referenceErrors;
-    const std::vector<Shot> fast = RunChain(chain, false, fastErrors);
-    const std::vector<Shot> reference = RunChain(chain, true, referenceErrors);
+    const std::vector<test::BitmapState> fast = RunChain(chain, false, fastErrors);
+    const std::vector<test::BitmapState> reference = RunChain(chain, true, referenceErrors);
     ASSERT_EQ(fastErrors, referenceErrors) << "round " << round;
-    ASSERT_EQ(fast.size(), reference.size()) << "round " << round;
-    for (size_t i = 0; i < fast.size(); ++i) {
-      ASSERT_TRUE(fast[i] == reference[i]) << "round " << round << ", bitmap " << i;
-    }
+    ASSERT_TRUE(test::SameStates(reference, fast)) << "round " << round;
   }
 }
 

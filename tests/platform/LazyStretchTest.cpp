@@ -15,31 +15,14 @@
 #include "platform/Canvas.h"
 #include "platform/Exceptions.h"
 #include "platform/PixelRows.h"
+#include "tests/BitmapState.h"
 #include "tests/RandomSeed.h"
 
 namespace qx {
 namespace {
 
-struct State {
-  int32_t width = 0, height = 0;
-  TPixelFormat format = pf32bit;
-  bool empty = true;
-  std::vector<uint8_t> bytes;
-  friend bool operator==(const State&, const State&) = default;
-};
-
-State Capture(const TBitmap& b) {
-  State s{b.Width(), b.Height(), b.PixelFormat(), b.Empty(), {}};
-  if (b.Empty()) return s;
-  for (int32_t y = 0; y < b.Height(); ++y) {
-    const uint8_t* row = b.ScanLine(y);
-    s.bytes.insert(s.bytes.end(), row, row + b.RowStride());
-  }
-  return s;
-}
-
 struct Outcome {
-  std::vector<State> bitmaps;
+  std::vector<test::BitmapState> bitmaps;
   std::vector<std::string> events;  // errors and colours read, in order
   int lazyStretches = 0;
 };
@@ -161,7 +144,7 @@ Outcome RunScenario(uint32_t seed, bool reference) {
       out.events.push_back(e.Message());
     }
   }
-  for (const auto& b : pool) out.bitmaps.push_back(Capture(*b));
+  for (const auto& b : pool) out.bitmaps.push_back(test::StateOf(*b));
   rows::UseReferencePaths(false);
   return out;
 }
@@ -178,10 +161,7 @@ TEST(LazyStretch, EveryCallerSeesTheEagerBitmap) {
     ASSERT_EQ(reference.lazyStretches, 0);
     lazy += fast.lazyStretches;
     ASSERT_EQ(fast.events, reference.events) << "round " << round;
-    ASSERT_EQ(fast.bitmaps.size(), reference.bitmaps.size()) << "round " << round;
-    for (size_t i = 0; i < fast.bitmaps.size(); ++i) {
-      ASSERT_TRUE(fast.bitmaps[i] == reference.bitmaps[i]) << "round " << round << ", bitmap " << i;
-    }
+    ASSERT_TRUE(test::SameStates(reference.bitmaps, fast.bitmaps)) << "round " << round;
   }
   // The scenarios did reach the lazy form, often.
   EXPECT_GT(lazy, 200);
@@ -203,7 +183,7 @@ TEST(LazyStretch, ChainsComposeAndStayOnTheFirstPicture) {
   // Each step's result is its own bitmap; the pixels are read only at the end, so that every
   // step is made from a lazy one.
   std::vector<std::unique_ptr<TBitmap>> chain;
-  std::vector<State> expected;
+  std::vector<test::BitmapState> expected;
   TBitmap eager;
   eager.Assign(&first);
   const uint8_t* firstRows = first.ReadAccess().Rows;
@@ -222,11 +202,11 @@ TEST(LazyStretch, ChainsComposeAndStayOnTheFirstPicture) {
     rows::UseReferencePaths(true);
     ResizeAndStretchDraw(eager, w, h, eager);
     rows::UseReferencePaths(false);
-    expected.push_back(Capture(eager));
+    expected.push_back(test::StateOf(eager));
   }
-  for (size_t i = 0; i < chain.size(); ++i) {
-    EXPECT_TRUE(Capture(*chain[i]) == expected[i]) << "step " << i;
-  }
+  std::vector<test::BitmapState> made;
+  for (const auto& b : chain) made.push_back(test::StateOf(*b));
+  EXPECT_TRUE(test::SameStates(expected, made));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/Canvas.h"
 #include "platform/Exceptions.h"
 #include "platform/PixelRows.h"
+#include "tests/BitmapState.h"
 #include "tests/RandomSeed.h"
 #include "tests/platform/TestPictures.h"
 
@@ -139,17 +140,6 @@ std::unique_ptr<TBitmap> RandomBitmap(std::mt19937& rng, TPixelFormat format, in
   return b;
 }
 
-// Every byte of every row, padding included.
-std::vector<uint8_t> AllBytes(const TBitmap& b) {
-  std::vector<uint8_t> bytes;
-  if (b.Empty()) return bytes;
-  for (int32_t y = 0; y < b.Height(); ++y) {
-    const uint8_t* row = b.ScanLine(y);
-    bytes.insert(bytes.end(), row, row + b.RowStride());
-  }
-  return bytes;
-}
-
 class ReferencePaths {
  public:
   explicit ReferencePaths(bool on) { rows::UseReferencePaths(on); }
@@ -186,7 +176,7 @@ TEST(BlockTransferFastPaths, GiveTheReferenceBytes) {
       else
         target->Canvas().CopyRect(dest, source->Canvas(), from);
     }
-    ASSERT_EQ(AllBytes(fast), AllBytes(reference))
+    ASSERT_EQ(test::StateOf(fast), test::StateOf(reference))
         << "round " << round << ": " << test::FormatName(sf) << " to " << test::FormatName(df)
         << (stretch ? ", stretched" : ", copied");
   }
@@ -241,7 +231,7 @@ TEST(ResizeAndStretchDraw, EqualsItsThreeSteps) {
     ASSERT_EQ(fast.Height(), reference.Height());
     ASSERT_EQ(fast.PixelFormat(), reference.PixelFormat());
     ASSERT_EQ(fast.Empty(), reference.Empty());
-    ASSERT_EQ(AllBytes(fast), AllBytes(reference));
+    ASSERT_EQ(test::StateOf(fast), test::StateOf(reference));
     // The source is untouched, and a copy of the result is independent of it.
     TBitmap copy;
     copy.Assign(&fast);
