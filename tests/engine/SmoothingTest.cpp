@@ -74,8 +74,11 @@ TEST(SmoothingFastPath, GivesTheReferenceBytes) {
   SCOPED_TRACE(test::SeedTrace(seed));
   std::mt19937 rng(seed);
   for (int round = 0; round < 400; ++round) {
-    const int32_t w = std::uniform_int_distribution<int32_t>(3, 90)(rng);
-    const int32_t h = std::uniform_int_distribution<int32_t>(3, 12)(rng);
+    // Some rows long enough to cross the passes over a row's sums (smoothing::kChunk pixels).
+    const int32_t w = round % 20 == 0 ? std::uniform_int_distribution<int32_t>(
+                                            smoothing::kChunk - 8, 2 * smoothing::kChunk + 9)(rng)
+                                      : std::uniform_int_distribution<int32_t>(3, 90)(rng);
+    const int32_t h = std::uniform_int_distribution<int32_t>(3, round % 20 == 0 ? 5 : 12)(rng);
     auto fast = RandomPicture(rng, w, h, round % 3);
     TBitmap reference;
     reference.Assign(fast.get());
