@@ -37,11 +37,34 @@ bool HasSsse3() {
   return has;
 }
 
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Eight pixels a step: two loads into the halves of one register, one byte shuffle (the
+// fourth bytes zeroed), one store.
+__attribute__((target("avx2"))) int32_t Copy24To32Avx2(const uint8_t* src, uint8_t* dst,
+                                                       int32_t count) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                          1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int32_t i = 0;
+  // The second load reads four bytes past the step's pixels: stop while they are in the row.
+  for (; i + 10 <= count; i += 8) {
+    const uint8_t* s = src + int64_t{i} * 3;
+    const __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + int64_t{i} * 4),
+                        _mm256_shuffle_epi8(v, spread));
+  }
+  return i;
+}
+
 // Four pixels a step: one load, one byte shuffle (the fourth byte zeroed), one store.
 __attribute__((target("ssse3"))) int32_t Copy24To32Ssse3(const uint8_t* src, uint8_t* dst,
-                                                         int32_t count) {
+                                                         int32_t count, int32_t i) {
   const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  int32_t i = 0;
   // The 16-byte load reads four bytes past the step's pixels: stop while they are in the row.
   for (; i + 6 <= count; i += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + int64_t{i} * 3));
@@ -179,7 +202,8 @@ void TColumnPlan::CopyRow(const uint8_t* src, uint8_t* dst) const {
 void Copy24To32(const uint8_t* src, uint8_t* dst, int32_t count) {
   int32_t i = 0;
 #if defined(__x86_64__)
-  if (HasSsse3()) i = Copy24To32Ssse3(src, dst, count);
+  if (HasAvx2()) i = Copy24To32Avx2(src, dst, count);
+  if (HasSsse3()) i = Copy24To32Ssse3(src, dst, count, i);
 #endif
   // Word loads, but never past the row's last pixel.
   for (; i + 1 < count; ++i)
