@@ -277,13 +277,18 @@ bool TBitmap::StretchLazily(const TBitmap& source, int32_t width, int32_t height
       (width == FWidth && height == FHeight) || !SizeFits(width, height, format)) {
     return false;
   }
+  const Pixels& from = *source.FPixels;
+  // Held only where the picture it holds on to is no larger than its own pixels would be, so
+  // that it never keeps more memory than the made stretch; smaller stretches are made at once.
+  const Pixels& block = from.Bytes ? from : *from.Source;
+  const int64_t blockRows = from.Bytes ? source.FHeight : from.SourceHeight;
+  if (pixel::RowStride(width, format) * height < block.Stride * blockRows) return false;
   if (width != FWidth) CheckSize(width, FHeight, format);  // the first step's errors
   auto stretch = std::make_shared<Pixels>();
   stretch->Stride = pixel::RowStride(width, format);
   stretch->Format = format;
   stretch->RowMap = NearestIndices(height, source.FHeight);
   stretch->ColumnMap = NearestIndices(width, source.FWidth);
-  const Pixels& from = *source.FPixels;
   if (from.Bytes) {
     stretch->Source = source.FPixels;
     stretch->SourceHeight = source.FHeight;

@@ -47,7 +47,7 @@ class TBitmap {
   // (nearest-neighbour, plain copy), with the same errors, but the pixels are made only when
   // first asked for: until then the bitmap holds source's pixels and the row and column maps.
   // False, with nothing changed, where the stretch cannot be held that way (other formats, a
-  // size that stays, an empty side).
+  // size that stays, an empty side) or would hold on to more pixels than it makes.
   bool StretchLazily(const TBitmap& source, int32_t width, int32_t height);
 
   // Where the pixels can be read without being made: rows of one block, reached through a row

@@ -167,9 +167,9 @@ TEST(LazyStretch, EveryCallerSeesTheEagerBitmap) {
   EXPECT_GT(lazy, 200);
 }
 
-// Stretches of stretches compose their maps: a long chain reads from the first picture's
-// pixels, and its bytes are those of the chain made step by step.
-TEST(LazyStretch, ChainsComposeAndStayOnTheFirstPicture) {
+// Stretches of stretches compose their maps: a chain reads from the last picture that was made,
+// and its bytes are those of the chain made step by step.
+TEST(LazyStretch, ChainsComposeAndReadFromTheLastMadePicture) {
   const uint32_t seed = test::TestSeed();
   SCOPED_TRACE(test::SeedTrace(seed));
   std::mt19937 rng(seed);
@@ -186,7 +186,9 @@ TEST(LazyStretch, ChainsComposeAndStayOnTheFirstPicture) {
   std::vector<test::BitmapState> expected;
   TBitmap eager;
   eager.Assign(&first);
-  const uint8_t* firstRows = first.ReadAccess().Rows;
+  // A held step reads from the last step that was made (a reduction is made at once), or from
+  // the first picture.
+  const uint8_t* madeRows = first.ReadAccess().Rows;
   const TBitmap* last = &first;
   for (int step = 0; step < 12; ++step) {
     const int32_t w = 1 + static_cast<int32_t>(rng() % 90);
@@ -195,7 +197,9 @@ TEST(LazyStretch, ChainsComposeAndStayOnTheFirstPicture) {
     next->Assign(last);
     ResizeAndStretchDraw(*next, w, h, *last);
     if (next->ReadAccess().RowMap) {
-      EXPECT_EQ(next->ReadAccess().Rows, firstRows) << "step " << step;
+      EXPECT_EQ(next->ReadAccess().Rows, madeRows) << "step " << step;
+    } else {
+      madeRows = next->ReadAccess().Rows;
     }
     last = next.get();
     chain.push_back(std::move(next));
