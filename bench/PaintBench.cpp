@@ -1,136 +1,51 @@
-// The view's paint next to a plain copy of the same frame bytes, the engine's resize at the
-// demo's zoom levels, and the smoothing filter.
+// One paint of the demo's view, and one pan step through the window's mouse path, next to a
+// memset of the frame's bytes.
 
-#include <benchmark/benchmark.h>
+#include "bench/BenchSupport.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
-#include <cstring>
-#include <memory>
-#include <vector>
-
-#include "engine/QX_ImageEffect.h"
-#include "platform/Bitmap.h"
-#include "platform/Controls.h"
-#include "platform/MemoryHost.h"
-#include "view/QX_ImageEffectView.h"
-
-namespace qx {
+namespace qx::bench {
 namespace {
 
-constexpr int32_t kViewW = 201, kViewH = 305;
 constexpr size_t kFrameBytes = size_t{kViewW} * kViewH * 4;
 
-std::unique_ptr<TBitmap> DemoSizedPicture() {
-  auto b = std::make_unique<TBitmap>();
-  b->SetPixelFormat(pf24bit);
-  b->SetSize(315, 415);
-  for (int32_t y = 0; y < 415; ++y) {
-    uint8_t* row = b->ScanLine(y);
-    for (int32_t x = 0; x < 315 * 3; ++x) row[x] = static_cast<uint8_t>(x * 7 + y * 13);
-  }
-  return b;
-}
-
-// The demo's view on a window whose paint cycles run only when asked.
-struct DemoView {
-  explicit DemoView(bool zoomed) {
-    window.SetClientSize(240, 340);
-    view.SetBounds(10, 12, kViewW, kViewH);
-    view.SetParent(&window);
-    auto picture = DemoSizedPicture();
-    view.SetBitmap(picture.get());
-    if (zoomed) view.ZoomToRect(TRect{50, 60, 147, 157});  // 630 x 830, scrolled (100, 120)
-    host.RunPaintCycle();
-  }
-  TWinControl window{nullptr};
-  TMemoryHost host{window};
-  TQXImageEffectView view{nullptr};
-};
-
-// Nanoseconds of one copy of a frame's bytes, the best of several batches.
-double FrameMemcpyNanoseconds() {
-  std::vector<uint8_t> from(kFrameBytes, 0x5A), to(kFrameBytes);
-  constexpr int kBatch = 500;
-  double best = 1e300;
-  for (int round = 0; round < 7; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kBatch; ++i) {
-      std::memcpy(to.data(), from.data(), kFrameBytes);
-      benchmark::DoNotOptimize(to.data());
-      benchmark::ClobberMemory();
-    }
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count() / kBatch);
-  }
-  return best;
-}
-
-void BM_Paint(benchmark::State& state) {
-  DemoView demo(state.range(0) != 0);
-  const double memcpyNs = FrameMemcpyNanoseconds();
-  const auto start = std::chrono::steady_clock::now();
+void Paint(benchmark::State& state, const TRect& band) {
+  TDemoView demo(band);
   for (auto _ : state) {
     demo.view.Repaint();
     benchmark::ClobberMemory();
   }
-  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  const double paintNs = took.count() / static_cast<double>(state.iterations());
-  state.counters["memcpy_ns"] = memcpyNs;
-  state.counters["paint_per_memcpy"] = paintNs / memcpyNs;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFrameBytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
 }
-BENCHMARK(BM_Paint)->ArgName("zoomed")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void BM_FrameMemcpy(benchmark::State& state) {
-  std::vector<uint8_t> from(kFrameBytes, 0x5A), to(kFrameBytes);
+// A left-button drag inside the picture area, one pixel to and fro per step: with
+// ForceRepaint each step pans and repaints at once.
+void PanStep(benchmark::State& state) {
+  TDemoView demo(kZoom200);
+  const TPoint press{demo.view.Left() + 100, demo.view.Top() + 100};
+  demo.window.MousePress(mbLeft, TShiftState{ssLeft}, press, false);
+  int32_t dx = 0;
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), kFrameBytes);
-    benchmark::DoNotOptimize(to.data());
+    dx = dx == 0 ? 1 : 0;
+    demo.window.MouseMoveTo(TShiftState{ssLeft}, TPoint{press.X + dx, press.Y});
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFrameBytes);
+  demo.window.MouseRelease(mbLeft, TShiftState{}, press);
 }
-BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMicrosecond);
-
-void BM_ResizeImage(benchmark::State& state) {
-  TQXImageEffect engine;
-  auto picture = DemoSizedPicture();
-  engine.OriginalBitmap->Assign(picture.get());
-  const float percent = static_cast<float>(state.range(0));
-  int64_t pixels = 0;
-  for (auto _ : state) {
-    auto result = engine.ResizeImage(false, percent, percent);
-    pixels = int64_t{result->Width()} * result->Height();
-    benchmark::DoNotOptimize(result.get());
-  }
-  state.counters["pixels"] = static_cast<double>(pixels);
-}
-BENCHMARK(BM_ResizeImage)->ArgName("percent")->Arg(200)->Unit(benchmark::kMillisecond);
-// The demo's largest zoom: about 12222 x 16102 pixels.
-BENCHMARK(BM_ResizeImage)
-    ->ArgName("percent")
-    ->Arg(3880)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-
-void BM_AntiAlias(benchmark::State& state) {
-  TQXImageEffect engine;
-  TBitmap b;
-  b.SetPixelFormat(pf24bit);
-  b.SetSize(1024, 1024);
-  for (int32_t y = 0; y < 1024; ++y) {
-    uint8_t* row = b.ScanLine(y);
-    for (int32_t x = 0; x < 1024 * 3; ++x) row[x] = static_cast<uint8_t>(x * 31 + y * 17);
-  }
-  for (auto _ : state) {
-    engine.AntiAlias(b);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 1024 * 1024 * 3);
-}
-BENCHMARK(BM_AntiAlias)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace qx
+
+void RegisterPaintBenchmarks() {
+  const std::string g = "Paint 201x305 view";
+  SetReference(g, "memset of the frame");
+  for (auto* b :
+       {Figure(g, "Paint, natural size", [](benchmark::State& s) { Paint(s, {}); }),
+        Figure(g, "Paint, zoomed 200%", [](benchmark::State& s) { Paint(s, kZoom200); }),
+        Figure(g, "Paint, largest zoom", [](benchmark::State& s) { Paint(s, kZoomLargest); }),
+        Figure(g, "pan step, ForceRepaint", [](benchmark::State& s) { PanStep(s); }),
+        Figure(g, "memset of the frame",
+               [](benchmark::State& s) { MemsetWarm(s, kFrameBytes); })}) {
+    b->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(9)->ReportAggregatesOnly(true);
+  }
+}
+
+}  // namespace qx::bench

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/Smoothing.h"
 #include "platform/Canvas.h"
 #include "platform/RealMath.h"
 
@@ -36,12 +37,8 @@ void TQXImageEffect::StretchBitmap(const TBitmap& Source, TBitmap& Target, float
   // The product with the float percentage, then the division, both in extended precision.
   const int32_t w = RoundToInt32(Divide(Multiply(Source.Width(), XPercent), 100.0L));
   const int32_t h = RoundToInt32(Divide(Multiply(Source.Height(), YPercent), 100.0L));
-  // Target may share its pixels with Source; drawing detaches it, so read from a snapshot.
-  TBitmap snapshot;
-  snapshot.Assign(&Source);
   // Both sides at once: one allocation of the final size, and a refused size is named whole.
-  Target.SetSize(w, h);
-  Target.Canvas().StretchDraw(TRect{0, 0, w, h}, snapshot);
+  ResizeAndStretchDraw(Target, w, h, Source);
   if (DoAntiAlias) AntiAlias(Target);
 }
 
@@ -58,14 +55,7 @@ void TQXImageEffect::AntiAliasRect(TBitmap& Bmp, int32_t X1, int32_t Y1, int32_t
   const int64_t right = std::min<int64_t>(int64_t{Bmp.Width()} - 2, X2);
   const int64_t bottom = std::min<int64_t>(int64_t{Bmp.Height()} - 2, Y2);
   Bmp.SetPixelFormat(pf24bit);
-  for (int64_t y = top; y <= bottom; ++y) {
-    uint8_t* above = Bmp.ScanLine(static_cast<int32_t>(y - 1));
-    uint8_t* row = Bmp.ScanLine(static_cast<int32_t>(y));
-    uint8_t* below = Bmp.ScanLine(static_cast<int32_t>(y + 1));
-    for (int64_t i = left * 3; i <= right * 3 + 2; ++i) {
-      row[i] = static_cast<uint8_t>((above[i] + below[i] + row[i - 3] + row[i + 3]) >> 2);
-    }
-  }
+  smoothing::SmoothRect(Bmp, left, top, right, bottom);
 }
 
 }  // namespace qx

@@ -1,5 +1,6 @@
 #include "platform/Bitmap.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,12 +12,40 @@
 #include "platform/Canvas.h"
 #include "platform/Exceptions.h"
 #include "platform/PixelAccess.h"
+#include "platform/PixelRows.h"
 
 namespace qx {
 
+namespace {
+
+// Blocks from this size on are mapped on their own, in huge pages where the system has them:
+// a fresh zoomed picture then costs one page fault per 2 MiB instead of one per 4 KiB.
+constexpr size_t kMappedBlock = size_t{4} << 20;
+constexpr size_t kHugePage = size_t{2} << 20;
+
+struct BlockRelease {
+  size_t mappedBytes = 0;  // 0: allocated with new[]
+  void operator()(uint8_t* p) const {
+    if (mappedBytes)
+      munmap(p, mappedBytes);
+    else
+      delete[] p;
+  }
+};
+
+using Block = std::unique_ptr<uint8_t[], BlockRelease>;
+
+}  // namespace
+
 struct TBitmap::Pixels {
   int64_t Stride = 0;
-  std::unique_ptr<uint8_t[]> Bytes;
+  Block Bytes;  // null while the pixels are a stretch not yet made
+  // The stretch: pixel (x, y) is pixel (ColumnMap[x], RowMap[y]) of Source, a made block of the
+  // same format.
+  std::shared_ptr<const Pixels> Source;
+  int32_t SourceHeight = 0;
+  std::vector<int32_t> RowMap, ColumnMap;
+  TPixelFormat Format = pf32bit;
 };
 
 namespace {
@@ -55,13 +84,35 @@ int64_t AvailableMemory() {
 
 // Large blocks are also held against what the system has left, so that an allocation that
 // would succeed on paper (overcommit) and then get the process killed fails cleanly instead.
-std::unique_ptr<uint8_t[]> AllocateBytes(int64_t bytes) {
+void CheckAvailable(int64_t bytes) {
   constexpr int64_t kLarge = int64_t{64} << 20;
   if (bytes >= kLarge) {
     const int64_t available = AvailableMemory();
     if (available >= 0 && bytes > available) throw EOutOfResources();
   }
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
+}
+
+// A mapping aligned to the huge page size, so that all of it can be backed by huge pages.
+Block MapBytes(size_t bytes) {
+  const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* area = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (area == MAP_FAILED) throw EOutOfResources();
+  auto* base = static_cast<uint8_t*>(area);
+  const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(base) % kHugePage) % kHugePage;
+  if (lead) munmap(base, lead);
+  if (kHugePage - lead) munmap(base + lead + length, kHugePage - lead);
+#ifdef MADV_HUGEPAGE
+  madvise(base + lead, length, MADV_HUGEPAGE);  // advice only: without it, small pages
+#endif
+  return Block(base + lead, BlockRelease{length});
+}
+
+// Pixel bytes whose contents the caller sets.
+Block AllocateBytes(int64_t bytes) {
+  CheckAvailable(bytes);
+  if (static_cast<size_t>(bytes) >= kMappedBlock) return MapBytes(static_cast<size_t>(bytes));
+  Block block(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
   if (!block) throw EOutOfResources();
   return block;
 }
@@ -76,17 +127,98 @@ uint8_t WhiteFillByte(TPixelFormat format, const std::vector<TColor>& palette) {
   return 0xFF;
 }
 
+// Refuses a size whose pixels would pass the memory limit or what the system has left.
+void CheckSize(int32_t width, int32_t height, TPixelFormat format) {
+  if (width < 0 || height < 0) {
+    throw EInvalidGraphicOperation("Invalid bitmap size " + std::to_string(width) + " x " +
+                                   std::to_string(height) + ": sides must not be negative");
+  }
+  if (width == 0 || height == 0) return;
+  const int64_t stride = pixel::RowStride(width, format);
+  if (stride > TBitmap::MemoryLimit() / height) throw EOutOfResources();
+  CheckAvailable(stride * height);
+}
+
+bool SizeFits(int32_t width, int32_t height, TPixelFormat format) {
+  try {
+    CheckSize(width, height, format);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// A block of pixels of a checked size; the pixels are unset, the bytes that may hold row
+// padding are white, or taken from a block of the same size.
+std::shared_ptr<TBitmap::Pixels> AllocateUnset(int32_t width, int32_t height, TPixelFormat format,
+                                               const std::vector<TColor>& palette,
+                                               const TBitmap::Pixels* paddingFrom = nullptr) {
+  const int64_t stride = pixel::RowStride(width, format);
+  auto pixels = std::make_shared<TBitmap::Pixels>();
+  pixels->Stride = stride;
+  pixels->Bytes = AllocateBytes(stride * height);
+  // From the first byte that may hold padding bits on; the drawing then sets the pixels' bits.
+  const int64_t used = int64_t{width} * pixel::BitsPerPixel(format) / 8;
+  const uint8_t white = WhiteFillByte(format, palette);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = pixels->Bytes.get() + y * stride;
+    const uint8_t* from = paddingFrom ? paddingFrom->Bytes.get() + y * stride : nullptr;
+    for (int64_t b = used; b < stride; ++b) row[b] = from ? from[b] : white;  // at most 4 bytes
+  }
+  return pixels;
+}
+
+// A block of white pixels, checked.
 std::shared_ptr<TBitmap::Pixels> Allocate(int32_t width, int32_t height, TPixelFormat format,
                                           const std::vector<TColor>& palette) {
+  CheckSize(width, height, format);
   const int64_t stride = pixel::RowStride(width, format);
-  const int64_t limit = TBitmap::MemoryLimit();
-  if (stride > limit / height) throw EOutOfResources();
   const int64_t bytes = stride * height;
   auto pixels = std::make_shared<TBitmap::Pixels>();
   pixels->Stride = stride;
   pixels->Bytes = AllocateBytes(bytes);
   std::memset(pixels->Bytes.get(), WhiteFillByte(format, palette), static_cast<size_t>(bytes));
   return pixels;
+}
+
+// Source indices of every destination index of a whole-to-whole stretch.
+std::vector<int32_t> NearestIndices(int32_t destSize, int32_t sourceSize) {
+  std::vector<int32_t> indices(static_cast<size_t>(destSize));
+  rows::SourceIndices index(0, destSize, sourceSize, false);
+  for (int32_t i = 0; i < destSize; ++i, index.Next())
+    indices[i] = static_cast<int32_t>(index.Current());
+  return indices;
+}
+
+// The bytes of a stretch not yet made: what SetSizeForOverwrite and a plain stretch of the whole
+// source give (white row padding, each distinct row computed once, repeated rows copied).
+Block MakeStretch(const TBitmap::Pixels& p) {
+  const auto width = static_cast<int32_t>(p.ColumnMap.size());
+  const auto height = static_cast<int32_t>(p.RowMap.size());
+  Block bytes = AllocateBytes(p.Stride * height);
+  const int pixelBytes = pixel::BitsPerPixel(p.Format) / 8;
+  const int64_t used = int64_t{width} * pixelBytes;
+  const rows::TColumnPlan plan(p.ColumnMap.data(), width, p.Format, p.Format);
+  const TBitmap::Pixels& source = *p.Source;
+  // The row copy reads past a row's last pixel: the source's last row is read from a copy.
+  std::vector<uint8_t> lastRow;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = bytes.get() + y * p.Stride;
+    for (int64_t b = used; b < p.Stride; ++b) row[b] = 0xFF;  // the direct formats' white
+    const int32_t sy = p.RowMap[y];
+    if (y > 0 && sy == p.RowMap[y - 1]) {
+      std::memcpy(row, row - p.Stride, static_cast<size_t>(used));
+      continue;
+    }
+    const uint8_t* from = source.Bytes.get() + sy * source.Stride;
+    if (sy == p.SourceHeight - 1) {
+      lastRow.assign(from, from + source.Stride);
+      lastRow.resize(lastRow.size() + rows::TColumnPlan::kSourceSlack);
+      from = lastRow.data();
+    }
+    plan.CopyRow(from, row);
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -115,16 +247,86 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
   if (width != FWidth || height != FHeight) Resize(width, height);
 }
 
-void TBitmap::Resize(int32_t width, int32_t height) {
-  if (width < 0 || height < 0) {
-    throw EInvalidGraphicOperation("Invalid bitmap size " + std::to_string(width) + " x " +
-                                   std::to_string(height) + ": sides must not be negative");
-  }
+void TBitmap::SetSizeForOverwrite(int32_t width, int32_t height) {
   const TPixelFormat format = pixel::Normalize(FPixelFormat);
+  if (width == FWidth && height == FHeight) {
+    // Shared pixels would be copied by the first writable row only to be overwritten.
+    if (FPixels && FPixels.use_count() > 1) {
+      MakePixels();
+      FPixels = AllocateUnset(width, height, format, FPalette, FPixels.get());
+    }
+    return;
+  }
+  // Only the final size is checked, and a refusal names it whole.
+  if (!SizeFits(width, height, format)) {
+    SetSize(width, height);
+    return;
+  }
+  FPixels.reset();
+  if (width > 0 && height > 0) FPixels = AllocateUnset(width, height, format, FPalette);
+  FWidth = width;
+  FHeight = height;
+}
+
+bool TBitmap::StretchLazily(const TBitmap& source, int32_t width, int32_t height) {
+  const TPixelFormat format = pixel::Normalize(FPixelFormat);
+  if (rows::ReferencePaths() || !source.FPixels || source.FPixelFormat != format ||
+      (format != pf24bit && format != pf32bit) || width <= 0 || height <= 0 ||
+      (width == FWidth && height == FHeight) || !SizeFits(width, height, format)) {
+    return false;
+  }
+  const Pixels& from = *source.FPixels;
+  // Held only where the picture it holds on to is no larger than its own pixels would be, so
+  // that it never keeps more memory than the made stretch; smaller stretches are made at once.
+  const Pixels& block = from.Bytes ? from : *from.Source;
+  const int64_t blockRows = from.Bytes ? source.FHeight : from.SourceHeight;
+  if (pixel::RowStride(width, format) * height < block.Stride * blockRows) return false;
+  auto stretch = std::make_shared<Pixels>();
+  stretch->Stride = pixel::RowStride(width, format);
+  stretch->Format = format;
+  stretch->RowMap = NearestIndices(height, source.FHeight);
+  stretch->ColumnMap = NearestIndices(width, source.FWidth);
+  if (from.Bytes) {
+    stretch->Source = source.FPixels;
+    stretch->SourceHeight = source.FHeight;
+  } else {
+    // A stretch of a stretch: the maps compose, and the pixels still come from one made block.
+    for (int32_t& y : stretch->RowMap) y = from.RowMap[y];
+    for (int32_t& x : stretch->ColumnMap) x = from.ColumnMap[x];
+    stretch->Source = from.Source;
+    stretch->SourceHeight = from.SourceHeight;
+  }
+  FPixels = std::move(stretch);
+  FWidth = width;
+  FHeight = height;
+  return true;
+}
+
+TBitmap::TReadAccess TBitmap::ReadAccess() const {
+  if (!FPixels) return {};
+  const Pixels& p = *FPixels;
+  if (p.Bytes) return {p.Bytes.get(), p.Stride, FHeight, nullptr, nullptr};
+  return {p.Source->Bytes.get(), p.Source->Stride, p.SourceHeight, p.RowMap.data(),
+          p.ColumnMap.data()};
+}
+
+void TBitmap::MakePixels() const {
+  if (!FPixels || FPixels->Bytes) return;
+  Pixels& p = *FPixels;
+  p.Bytes = MakeStretch(p);
+  p.Source.reset();
+  p.RowMap = {};
+  p.ColumnMap = {};
+}
+
+void TBitmap::Resize(int32_t width, int32_t height) {
+  const TPixelFormat format = pixel::Normalize(FPixelFormat);
+  if (width <= 0 || height <= 0) CheckSize(width, height, format);  // Allocate checks the rest
   std::shared_ptr<Pixels> fresh;
   if (width > 0 && height > 0) {
     fresh = Allocate(width, height, format, FPalette);
     if (FPixels) {
+      MakePixels();  // the pixels that the sizes share are kept
       const int32_t rows = std::min(height, FHeight);
       const int32_t columns = std::min(width, FWidth);
       const int64_t bytes = (int64_t{columns} * pixel::BitsPerPixel(format)) / 8;
@@ -150,6 +352,7 @@ void TBitmap::SetPixelFormat(TPixelFormat value) {
   const TPixelFormat target = pixel::Normalize(value);
   if (target == FPixelFormat) return;
   std::vector<TColor> palette = pixel::DefaultPalette(target);
+  MakePixels();
   if (FPixels) {
     auto fresh = Allocate(FWidth, FHeight, target, palette);
     for (int32_t y = 0; y < FHeight; ++y) {
@@ -209,6 +412,15 @@ void TBitmap::CheckRow(int32_t y) const {
 }
 
 void TBitmap::Detach() {
+  if (!FPixels->Bytes && FPixels.use_count() > 1) {
+    // Pixels of its own, made from the stretch: the others keep theirs unmade.
+    auto own = std::make_shared<Pixels>();
+    own->Stride = FPixels->Stride;
+    own->Bytes = MakeStretch(*FPixels);
+    FPixels = std::move(own);
+    return;
+  }
+  MakePixels();
   if (FPixels.use_count() <= 1) return;
   auto own = std::make_shared<Pixels>();
   const int64_t bytes = FPixels->Stride * FHeight;
@@ -226,6 +438,7 @@ uint8_t* TBitmap::ScanLine(int32_t y) {
 
 const uint8_t* TBitmap::ScanLine(int32_t y) const {
   CheckRow(y);
+  MakePixels();
   return FPixels->Bytes.get() + y * FPixels->Stride;
 }
 

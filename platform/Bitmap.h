@@ -40,6 +40,27 @@ class TBitmap {
   void SetWidth(int32_t value);
   void SetHeight(int32_t value);
   void SetSize(int32_t width, int32_t height);
+  // SetSize(width, height), with the same errors, for a caller that then writes every pixel:
+  // the pixels are left unset (the row padding is what SetSize leaves).
+  void SetSizeForOverwrite(int32_t width, int32_t height);
+  // SetSizeForOverwrite(width, height), then all of source stretched over all of this bitmap
+  // (nearest-neighbour, plain copy), with the same errors, but the pixels are made only when
+  // first asked for: until then the bitmap holds source's pixels and the row and column maps.
+  // False, with nothing changed, where the stretch cannot be held that way (other formats, a
+  // size that stays, an empty side) or would hold on to more pixels than it makes.
+  bool StretchLazily(const TBitmap& source, int32_t width, int32_t height);
+
+  // Where the pixels can be read without being made: rows of one block, reached through a row
+  // and a column map while the bitmap is a stretch not yet made (no maps otherwise). Valid
+  // until the bitmap changes.
+  struct TReadAccess {
+    const uint8_t* Rows = nullptr;
+    int64_t Stride = 0;
+    int32_t RowsInBlock = 0;
+    const int32_t* RowMap = nullptr;     // bitmap row -> block row
+    const int32_t* ColumnMap = nullptr;  // bitmap column -> block column
+  };
+  TReadAccess ReadAccess() const;
   bool Empty() const { return !FPixels; }
 
   // pfDevice stands for the screen's format, pf32bit. Converting keeps size and picture; on a
@@ -90,6 +111,8 @@ class TBitmap {
   void Resize(int32_t width, int32_t height);
   void Detach();
   void CheckRow(int32_t y) const;
+  // Makes the pixels of a stretch not yet made, for every bitmap that shares them.
+  void MakePixels() const;
 
   int32_t FWidth = 0;
   int32_t FHeight = 0;

@@ -4,11 +4,13 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/PixelAccess.h"
+#include "platform/PixelRows.h"
 
 namespace qx {
 
@@ -31,24 +33,48 @@ TRect Bounds(const TBitmap& b) {
   return TRect{0, 0, b.Width(), b.Height()};
 }
 
-// Fills a rectangle of target pixels, already clipped, with encoded pixel bits.
-void FillBits(TBitmap& target, const TRect& r, uint32_t bits) {
+// Columns [left, right) of a row, to be filled with encoded pixel bits.
+struct Span {
+  int32_t left = 0, right = 0;
+  uint32_t bits = 0;
+};
+
+// Fills the spans, already clipped, in every row of [top, bottom): one pass over the rows.
+void FillSpans(TBitmap& target, int32_t top, int32_t bottom, std::initializer_list<Span> spans) {
+  if (top >= bottom) return;
   const TPixelFormat format = target.PixelFormat();
-  for (int32_t y = r.Top; y < r.Bottom; ++y) {
-    uint8_t* row = target.ScanLine(y);
-    if (format == pf32bit) {
-      uint8_t* p = row + int64_t{r.Left} * 4;
-      for (int32_t x = r.Left; x < r.Right; ++x, p += 4) std::memcpy(p, &bits, 4);
-    } else if (format == pf24bit) {
-      uint8_t* p = row + int64_t{r.Left} * 3;
-      for (int32_t x = r.Left; x < r.Right; ++x, p += 3) {
-        p[0] = static_cast<uint8_t>(bits), p[1] = static_cast<uint8_t>(bits >> 8),
-        p[2] = static_cast<uint8_t>(bits >> 16);
+  // Rows lie a fixed stride apart: the first writable row gives the bitmap its own pixels.
+  uint8_t* row = target.ScanLine(top);
+  const int64_t stride = target.RowStride();
+  for (int32_t y = top; y < bottom; ++y, row += stride) {
+    for (const Span span : spans) {  // a copy: the stores below cannot alias it
+      const int64_t width = int64_t{span.right} - span.left;
+      const uint32_t bits = span.bits;
+      if (format == pf32bit) {
+        uint8_t* p = row + int64_t{span.left} * 4;
+        for (int64_t i = 0; i < width; ++i) std::memcpy(p + i * 4, &bits, 4);
+      } else if (format == pf24bit) {
+        uint8_t* p = row + int64_t{span.left} * 3;
+        for (int64_t i = 0; i < width; ++i) {
+          p[i * 3] = static_cast<uint8_t>(bits), p[i * 3 + 1] = static_cast<uint8_t>(bits >> 8),
+                p[i * 3 + 2] = static_cast<uint8_t>(bits >> 16);
+        }
+      } else {
+        for (int32_t x = span.left; x < span.right; ++x) pixel::Store(row, x, format, bits);
       }
-    } else {
-      for (int32_t x = r.Left; x < r.Right; ++x) pixel::Store(row, x, format, bits);
     }
   }
+}
+
+// Fills a rectangle of target pixels, already clipped, with encoded pixel bits.
+void FillBits(TBitmap& target, const TRect& r, uint32_t bits) {
+  if (!r.IsEmpty()) FillSpans(target, r.Top, r.Bottom, {Span{r.Left, r.Right, bits}});
+}
+
+// The columns of a band that lie within the clip; empty when none do.
+Span Clipped(int32_t left, int32_t right, const TRect& clip, uint32_t bits) {
+  const int32_t l = std::max(left, clip.Left), r = std::min(right, clip.Right);
+  return l < r ? Span{l, r, bits} : Span{};
 }
 
 uint32_t FormatMask(TPixelFormat format) {
@@ -80,16 +106,6 @@ uint32_t ApplyRop(TCopyMode mode, uint32_t src, uint32_t dst, uint32_t mask, uin
   }
 }
 
-// Nearest-neighbour source index for each destination index: the source pixel under the centre
-// of the destination pixel. Equal sizes map i to i.
-int64_t SourceIndex(int64_t i, int64_t destSize, int64_t sourceSize, bool mirror) {
-  const int64_t j =
-      destSize == sourceSize
-          ? i
-          : static_cast<int64_t>((static_cast<__int128>(2 * i + 1) * sourceSize) / (2 * destSize));
-  return mirror ? sourceSize - 1 - j : j;
-}
-
 struct AxisMap {
   int32_t destFirst = 0;        // first destination coordinate drawn
   std::vector<int32_t> source;  // source coordinate for each drawn destination coordinate
@@ -106,9 +122,21 @@ AxisMap MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, 
   const int64_t lo = std::max<int64_t>(dStart, clipLo);
   const int64_t hi = std::min<int64_t>(dStart + dSize, clipHi);
   if (lo >= hi) return map;
+  map.source.reserve(static_cast<size_t>(hi - lo));
+  if (dSize == sSize && !mirror) {
+    // Unscaled: a shift, and the part inside the source is one run.
+    const int64_t first = std::max(lo, dStart + srcLo - sStart);
+    const int64_t last = std::min(hi, dStart + srcHi - sStart);
+    map.destFirst = static_cast<int32_t>(first);
+    for (int64_t d = first; d < last; ++d) {
+      map.source.push_back(static_cast<int32_t>(sStart + d - dStart));
+    }
+    return map;
+  }
   bool started = false;
-  for (int64_t d = lo; d < hi; ++d) {
-    const int64_t s = sStart + SourceIndex(d - dStart, dSize, sSize, mirror);
+  rows::SourceIndices index(lo - dStart, dSize, sSize, mirror);
+  for (int64_t d = lo; d < hi; ++d, index.Next()) {
+    const int64_t s = sStart + index.Current();
     if (s < srcLo || s >= srcHi) {
       if (started) break;  // the mapping is monotonic: nothing further maps inside
       continue;
@@ -187,10 +215,22 @@ void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const TRect bottom{r.Left, std::max(top.Bottom, r.Bottom - t), r.Right, r.Bottom};
     const TRect left{r.Left, top.Bottom, std::min(r.Right, r.Left + t), bottom.Top};
     const TRect right{std::max(left.Right, r.Right - t), top.Bottom, r.Right, bottom.Top};
-    for (const TRect& band : {top, bottom, left, right}) {
-      const TRect part = IntersectRect(band, clip);
-      if (!part.IsEmpty()) FillBits(*target, part, bits);
+    for (const TRect& band : {top, bottom}) FillBits(*target, IntersectRect(band, clip), bits);
+    if (t == ring) {
+      // The rows between the top and bottom bands in one pass: the ring's sides and the inside
+      // between them (the same rows when the ring is not cut short).
+      const uint32_t brush =
+          pixel::Encode(target->PixelFormat(), target->Palette(), FBrush.Color());
+      const Span inside =
+          FBrush.Style() == bsSolid ? Clipped(r.Left + ring, r.Right - ring, clip, brush) : Span{};
+      FillSpans(*target, std::max(top.Bottom, clip.Top), std::min(bottom.Top, clip.Bottom),
+                {Clipped(left.Left, left.Right, clip, bits), inside,
+                 Clipped(right.Left, right.Right, clip, bits)});
+      const TRect changed = IntersectRect(r, clip);
+      if (!changed.IsEmpty()) Changed(changed);
+      return;
     }
+    for (const TRect& band : {left, right}) FillBits(*target, IntersectRect(band, clip), bits);
   }
   if (FBrush.Style() == bsSolid) {
     const TRect inside{r.Left + ring, r.Top + ring, r.Right - ring, r.Bottom - ring};
@@ -267,6 +307,21 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap& graphic) {
   Blit(r, graphic, Bounds(graphic), Bounds(graphic));
 }
 
+void ResizeAndStretchDraw(TBitmap& target, int32_t width, int32_t height, const TBitmap& source) {
+  // The source may be the target itself, or share its pixels.
+  TBitmap snapshot;
+  snapshot.Assign(&source);
+  // A plain copy from a picture with pixels sets every target pixel.
+  if (!snapshot.Empty() && target.Canvas().CopyMode() == cmSrcCopy) {
+    // Held as the source's pixels and the maps where it can be; made when first asked for.
+    if (target.StretchLazily(snapshot, width, height)) return;
+    target.SetSizeForOverwrite(width, height);
+  } else {
+    target.SetSize(width, height);
+  }
+  target.Canvas().StretchDraw(TRect{0, 0, width, height}, snapshot);
+}
+
 void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& sourceRect,
                    const TRect& sourceClip) {
   TBitmap* target = Target();
@@ -290,8 +345,16 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
 
   const TPixelFormat sf = source.PixelFormat(), df = target->PixelFormat();
   const int32_t count = static_cast<int32_t>(cols.source.size());
-  const int32_t* map = cols.source.data();
-  const bool straight = map[count - 1] - map[0] == count - 1;  // unscaled, not mirrored
+  // A stretch not yet made is read through its own maps, composed with this transfer's.
+  const TBitmap::TReadAccess read = source.ReadAccess();
+  std::vector<int32_t> composed;
+  if (read.ColumnMap) {
+    composed.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) composed[i] = read.ColumnMap[cols.source[i]];
+  }
+  const int32_t* map = read.ColumnMap ? composed.data() : cols.source.data();
+  bool straight = true;  // unscaled, not mirrored
+  for (int32_t i = 1; i < count && straight; ++i) straight = map[i] == map[i - 1] + 1;
   const bool samePalette = source.Palette() == target->Palette();
   const uint32_t mask = FormatMask(df);
   const uint32_t black = pixel::Encode(df, target->Palette(), clBlack);
@@ -302,50 +365,58 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
     for (TColor c : source.Palette()) lookup.push_back(pixel::Encode(df, target->Palette(), c));
   }
 
-  for (size_t ry = 0; ry < rows.source.size(); ++ry) {
-    const uint8_t* srow = source.ScanLine(rows.source[ry]);
-    uint8_t* drow = target->ScanLine(rows.destFirst + static_cast<int32_t>(ry));
+  const bool srcCopy = FCopyMode == cmSrcCopy;
+  const bool direct =
+      srcCopy && (sf == pf24bit || sf == pf32bit) && (df == pf24bit || df == pf32bit);
+  const bool fast = !rows::ReferencePaths();
+  const int destBytes = df == pf1bit ? 0 : pixel::BitsPerPixel(df) / 8;
+  const bool sameFormatCopy = srcCopy && sf == df && straight &&
+                              (sf == pf24bit || sf == pf32bit || (sf == pf8bit && samePalette));
+  const bool convertCopy = direct && straight && sf == pf24bit && df == pf32bit;
+  // The column table, made once for all rows.
+  std::optional<rows::TColumnPlan> plan;
+  if (direct && !sameFormatCopy && !convertCopy) plan.emplace(map, count, sf, df);
+  // The fast row copy reads past a row's last pixel; only the source's last row lacks those
+  // bytes, and it is read from a copy that has them.
+  std::vector<uint8_t> lastRow;
+
+  // Rows lie a fixed stride apart; the first writable row gives the target its own pixels.
+  uint8_t* drow = target->ScanLine(rows.destFirst);
+  const int64_t destStride = target->RowStride();
+  const uint8_t* previous = nullptr;
+  int32_t previousSource = -1;
+  for (size_t ry = 0; ry < rows.source.size(); ++ry, drow += destStride) {
+    const int32_t sy = read.RowMap ? read.RowMap[rows.source[ry]] : rows.source[ry];
     const int32_t x0 = cols.destFirst;
-    if (FCopyMode == cmSrcCopy && sf == df && straight &&
-        (sf == pf24bit || sf == pf32bit || (sf == pf8bit && samePalette))) {
+    // A row drawn from the same source row as the row before is a copy of that row.
+    if (fast && srcCopy && destBytes && previous && sy == previousSource) {
+      std::memcpy(drow + int64_t{x0} * destBytes, previous + int64_t{x0} * destBytes,
+                  static_cast<size_t>(count) * destBytes);
+      previous = drow;
+      continue;
+    }
+    previous = drow;
+    previousSource = sy;
+    const uint8_t* srow = read.Rows + sy * read.Stride;
+    if (sameFormatCopy) {
       const int bytes = pixel::BitsPerPixel(sf) / 8;
       std::memcpy(drow + int64_t{x0} * bytes, srow + int64_t{map[0]} * bytes,
                   static_cast<size_t>(count) * bytes);
-    } else if (FCopyMode == cmSrcCopy && sf == pf24bit && df == pf32bit && straight) {
+    } else if (convertCopy) {
       // The paint's own path: the visible part of a 24-bit picture into a 32-bit frame.
-      uint8_t* p = drow + int64_t{x0} * 4;
-      const uint8_t* s = srow + int64_t{map[0]} * 3;
-      // Four-byte loads, but never past the row's last pixel.
-      int32_t i = 0;
-      for (; i + 1 < count; ++i, s += 3, p += 4) {
-        uint32_t v;
-        std::memcpy(&v, s, 4);
-        v &= 0x00FFFFFFu;
-        std::memcpy(p, &v, 4);
-      }
-      for (; i < count; ++i, s += 3, p += 4) {
-        p[0] = s[0], p[1] = s[1], p[2] = s[2], p[3] = 0;
-      }
-    } else if (FCopyMode == cmSrcCopy && sf == pf24bit && df == pf32bit) {
-      uint8_t* p = drow + int64_t{x0} * 4;
-      for (int32_t i = 0; i < count; ++i, p += 4) {
-        const uint8_t* s = srow + int64_t{map[i]} * 3;
-        p[0] = s[0], p[1] = s[1], p[2] = s[2], p[3] = 0;
-      }
-    } else if (FCopyMode == cmSrcCopy && sf == pf32bit && df == pf32bit) {
-      uint8_t* p = drow + int64_t{x0} * 4;
-      for (int32_t i = 0; i < count; ++i, p += 4) std::memcpy(p, srow + int64_t{map[i]} * 4, 4);
-    } else if (FCopyMode == cmSrcCopy && sf == pf24bit && df == pf24bit) {
-      uint8_t* p = drow + int64_t{x0} * 3;
-      for (int32_t i = 0; i < count; ++i, p += 3) {
-        const uint8_t* s = srow + int64_t{map[i]} * 3;
-        p[0] = s[0], p[1] = s[1], p[2] = s[2];
-      }
-    } else if (FCopyMode == cmSrcCopy && sf == pf32bit && df == pf24bit) {
-      uint8_t* p = drow + int64_t{x0} * 3;
-      for (int32_t i = 0; i < count; ++i, p += 3) {
-        const uint8_t* s = srow + int64_t{map[i]} * 4;
-        p[0] = s[0], p[1] = s[1], p[2] = s[2];
+      (fast ? rows::Copy24To32 : rows::Copy24To32Reference)(srow + int64_t{map[0]} * 3,
+                                                            drow + int64_t{x0} * 4, count);
+    } else if (direct) {
+      uint8_t* out = drow + int64_t{x0} * destBytes;
+      if (!fast) {
+        rows::CopyMappedReference(srow, out, plan->Offsets(), count, sf, df);
+      } else {
+        if (sy == read.RowsInBlock - 1) {
+          lastRow.assign(srow, srow + read.Stride);
+          lastRow.resize(lastRow.size() + rows::TColumnPlan::kSourceSlack);
+          srow = lastRow.data();
+        }
+        plan->CopyRow(srow, out);
       }
     } else {
       for (int32_t i = 0; i < count; ++i) {

@@ -112,6 +112,11 @@ class TCanvas {
   TCopyMode FCopyMode = cmSrcCopy;
 };
 
+// target.SetSize(width, height), then the whole source stretched over all of target with its
+// canvas: the same pixels and errors as those two steps, without first filling the pixels that
+// the drawing covers.
+void ResizeAndStretchDraw(TBitmap& target, int32_t width, int32_t height, const TBitmap& source);
+
 // The canvas a bitmap owns.
 class TBitmapCanvas final : public TCanvas {
  public:
