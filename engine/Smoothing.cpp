@@ -104,7 +104,7 @@ void SmoothRow(const uint8_t* above, uint8_t* row, const uint8_t* below, int64_t
       const __m128i bytes = _mm_packus_epi16(nearOut, farOut);
       uint8_t* out = row + (start + x) * 3;
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-      _mm_storeh_pd(reinterpret_cast<double*>(out + 6), _mm_castsi128_pd(bytes));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm_srli_si128(bytes, 8));
     }
     if (x < count) {
       n0 = static_cast<unsigned>(_mm_extract_epi16(left, 0));

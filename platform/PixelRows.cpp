@@ -157,9 +157,14 @@ TColumnPlan::TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelForm
     FStepSource.push_back(low);
     FStepShuffle.push_back(shuffle);
   }
+  // A wide step loads 16 bytes and stores 16: both must stay inside their rows, the load within
+  // the source bytes that the row's pixels read (the last row of a block has nothing after it).
   const int64_t rowBytes = int64_t{count} * out;
+  int64_t sourceEnd = 0;
+  for (int64_t offset : FOffsets) sourceEnd = std::max(sourceEnd, offset + in);
   while (FWideSteps < FStepSource.size() &&
-         static_cast<int64_t>(FWideSteps) * FStepBytes + 16 <= rowBytes) {
+         static_cast<int64_t>(FWideSteps) * FStepBytes + 16 <= rowBytes &&
+         FStepSource[FWideSteps] + 16 <= sourceEnd) {
     ++FWideSteps;
   }
 }

@@ -81,7 +81,7 @@ class TColumnPlan {
   std::vector<int64_t> FStepSource;
   std::vector<Shuffle> FStepShuffle;
   int64_t FStepBytes = 0;
-  size_t FWideSteps = 0;  // leading steps whose 16-byte store stays inside the row
+  size_t FWideSteps = 0;  // leading steps whose 16-byte load and store stay inside their rows
 };
 
 // count consecutive 24-bit pixels into 32-bit ones; the paint's conversion.
