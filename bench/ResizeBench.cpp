@@ -120,7 +120,7 @@ void RegisterResizeBenchmarks() {
         Figure(g, "qx ResizeImage, pixels made", [z](benchmark::State& s) { Engine(s, z, true); }),
         z);
     Timing(
-        Figure(g, "qx ResizeImage, held lazily", [z](benchmark::State& s) { Engine(s, z, false); }),
+        Figure(g, "qx ResizeImage, as returned", [z](benchmark::State& s) { Engine(s, z, false); }),
         z);
 #ifdef QX_BENCH_OPENCV
     Timing(Figure(g, "OpenCV resize, 1 thread", [z](benchmark::State& s) { OpenCv(s, z); }), z);

@@ -157,13 +157,14 @@ std::shared_ptr<TBitmap::Pixels> AllocateUnset(int32_t width, int32_t height, TP
   auto pixels = std::make_shared<TBitmap::Pixels>();
   pixels->Stride = stride;
   pixels->Bytes = AllocateBytes(stride * height);
-  // From the first byte that may hold padding bits on; the drawing then sets the pixels' bits.
-  const int64_t used = int64_t{width} * pixel::BitsPerPixel(format) / 8;
-  const uint8_t white = WhiteFillByte(format, palette);
+  // Padding, and the byte that may hold both pixel and padding bits, lie in a row's last four
+  // bytes; the drawing then sets every pixel's bits.
+  const uint32_t white = 0x01010101u * WhiteFillByte(format, palette);
   for (int32_t y = 0; y < height; ++y) {
-    uint8_t* row = pixels->Bytes.get() + y * stride;
-    const uint8_t* from = paddingFrom ? paddingFrom->Bytes.get() + y * stride : nullptr;
-    for (int64_t b = used; b < stride; ++b) row[b] = from ? from[b] : white;  // at most 4 bytes
+    uint8_t* end = pixels->Bytes.get() + (y + 1) * stride - 4;
+    const void* from = &white;
+    if (paddingFrom) from = paddingFrom->Bytes.get() + (y + 1) * stride - 4;
+    std::memcpy(end, from, 4);
   }
   return pixels;
 }
@@ -196,15 +197,15 @@ Block MakeStretch(const TBitmap::Pixels& p) {
   const auto width = static_cast<int32_t>(p.ColumnMap.size());
   const auto height = static_cast<int32_t>(p.RowMap.size());
   Block bytes = AllocateBytes(p.Stride * height);
-  const int pixelBytes = pixel::BitsPerPixel(p.Format) / 8;
-  const int64_t used = int64_t{width} * pixelBytes;
+  const int64_t used = int64_t{width} * (pixel::BitsPerPixel(p.Format) / 8);
+  const uint32_t white = 0xFFFFFFFFu;  // the direct formats' white
   const rows::TColumnPlan plan(p.ColumnMap.data(), width, p.Format, p.Format);
   const TBitmap::Pixels& source = *p.Source;
   // The row copy reads past a row's last pixel: the source's last row is read from a copy.
   std::vector<uint8_t> lastRow;
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* row = bytes.get() + y * p.Stride;
-    for (int64_t b = used; b < p.Stride; ++b) row[b] = 0xFF;  // the direct formats' white
+    std::memcpy(row + p.Stride - 4, &white, 4);  // the padding; pixels are written next
     const int32_t sy = p.RowMap[y];
     if (y > 0 && sy == p.RowMap[y - 1]) {
       std::memcpy(row, row - p.Stride, static_cast<size_t>(used));

@@ -122,7 +122,6 @@ AxisMap MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, 
   const int64_t lo = std::max<int64_t>(dStart, clipLo);
   const int64_t hi = std::min<int64_t>(dStart + dSize, clipHi);
   if (lo >= hi) return map;
-  map.source.reserve(static_cast<size_t>(hi - lo));
   if (dSize == sSize && !mirror) {
     // Unscaled: a shift, and the part inside the source is one run.
     const int64_t first = std::max(lo, dStart + srcLo - sStart);
@@ -133,20 +132,19 @@ AxisMap MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, 
     }
     return map;
   }
-  bool started = false;
+  map.source.resize(static_cast<size_t>(hi - lo));
+  size_t kept = 0;
   rows::SourceIndices index(lo - dStart, dSize, sSize, mirror);
   for (int64_t d = lo; d < hi; ++d, index.Next()) {
     const int64_t s = sStart + index.Current();
     if (s < srcLo || s >= srcHi) {
-      if (started) break;  // the mapping is monotonic: nothing further maps inside
+      if (kept) break;  // the mapping is monotonic: nothing further maps inside
       continue;
     }
-    if (!started) {
-      map.destFirst = static_cast<int32_t>(d);
-      started = true;
-    }
-    map.source.push_back(static_cast<int32_t>(s));
+    if (!kept) map.destFirst = static_cast<int32_t>(d);
+    map.source[kept++] = static_cast<int32_t>(s);
   }
+  map.source.resize(kept);
   return map;
 }
 
