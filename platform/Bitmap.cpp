@@ -259,10 +259,7 @@ void TBitmap::SetSizeForOverwrite(int32_t width, int32_t height) {
     return;
   }
   // Only the final size is checked, and a refusal names it whole.
-  if (!SizeFits(width, height, format)) {
-    SetSize(width, height);
-    return;
-  }
+  CheckSize(width, height, format);
   FPixels.reset();
   if (width > 0 && height > 0) FPixels = AllocateUnset(width, height, format, FPalette);
   FWidth = width;

@@ -108,9 +108,7 @@ void TQXImageEffectView::FitToView() {
 }
 
 void TQXImageEffectView::ZoomToRect(const TRect& R) {
-  // The border is subtracted whether or not it is shown.
-  const int64_t vw = int64_t{Width()} - FBorderWidth;
-  const int64_t vh = int64_t{Height()} - FBorderWidth;
+  const int64_t vw = VisibleWidth(), vh = VisibleHeight();
   // Integer products, exact in extended precision; real division.
   const double kx = ToDouble(Divide(static_cast<Extended>(vw) * FImageRect.Right,
                                     static_cast<Extended>(Distance(R.Right, R.Left))));
@@ -263,9 +261,7 @@ void TQXImageEffectView::MouseDown(TMouseButton button, TShiftState shift, int32
 }
 
 void TQXImageEffectView::PanStep(int32_t x, int32_t y) {
-  // The border is subtracted whether or not it is shown.
-  const int64_t vw = int64_t{Width()} - FBorderWidth;
-  const int64_t vh = int64_t{Height()} - FBorderWidth;
+  const int64_t vw = VisibleWidth(), vh = VisibleHeight();
   // Integer products (they fit in 64 bits), real division; both before any change, so that a
   // division by zero leaves the gesture as it was.
   const int64_t dx =

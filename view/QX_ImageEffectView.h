@@ -81,6 +81,10 @@ class TQXImageEffectView : public TGraphicControl {
   // The band: the normalised rectangle of the press point and the pointer.
   void DrawBand(TPoint corner);
   void PanStep(int32_t x, int32_t y);
+  // The sides the zoom and the pan scale against: the border is subtracted whether or not it is
+  // shown.
+  int64_t VisibleWidth() const { return int64_t{Width()} - FBorderWidth; }
+  int64_t VisibleHeight() const { return int64_t{Height()} - FBorderWidth; }
 
   std::unique_ptr<TBitmap> FDisplayBitmap;
   TRect FImageRect;

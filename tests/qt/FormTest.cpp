@@ -29,6 +29,10 @@ class DemoFormTest : public ::testing::Test {
 
   void ShowAndSettle() {
     form->Show();
+    Settle();
+  }
+  // Lets the event loop deliver what is pending: paints, posted events.
+  static void Settle() {
     for (int i = 0; i < 5; ++i) Application->ProcessMessages();
   }
   // What Qt shows of the client area.
@@ -184,7 +188,7 @@ TEST_F(DemoFormTest, WindowShowsTheSurfaceAndAWhitePictureArea) {
 TEST_F(DemoFormTest, FirstDoubleClickShowsThePictureAtNaturalSize) {
   ShowAndSettle();
   test::DoubleClick(form->Widget(), ViewPoint(60, 70));
-  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  Settle();
   EXPECT_EQ(view->DisplayBitmap().Width(), 315);
   EXPECT_EQ(view->DisplayBitmap().Height(), 415);
   EXPECT_EQ(view->ImageRect(), (TRect{0, 0, 315, 415}));
@@ -205,7 +209,7 @@ TEST_F(DemoFormTest, FirstDoubleClickShowsThePictureAtNaturalSize) {
 TEST_F(DemoFormTest, ARightDragShowsTheBandAndThenTheZoomedPicture) {
   ShowAndSettle();
   test::DoubleClick(form->Widget(), ViewPoint(60, 70));
-  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  Settle();
   const QImage before = Shown();
   QWidget* w = form->Widget();
   test::SendMouse(w, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, ViewPoint(20, 30));
@@ -226,7 +230,7 @@ TEST_F(DemoFormTest, ARightDragShowsTheBandAndThenTheZoomedPicture) {
   EXPECT_EQ(otherwise, 0);
   test::SendMouse(w, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton,
                   ViewPoint(117, 127));
-  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  Settle();
   EXPECT_EQ(view->DisplayBitmap().Width(), 630);
   EXPECT_EQ(view->ScrollPos(), (TPoint{40, 60}));
   EXPECT_EQ(form->CaptureControl(), nullptr);
@@ -245,7 +249,7 @@ TEST_F(DemoFormTest, ARightDragShowsTheBandAndThenTheZoomedPicture) {
 TEST_F(DemoFormTest, ALeftDragPansWithTheHandCursor) {
   ShowAndSettle();
   test::DoubleClick(form->Widget(), ViewPoint(60, 70));
-  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  Settle();
   QWidget* w = form->Widget();
   test::SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, ViewPoint(20, 30));
   test::SendMouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, ViewPoint(20, 30));
@@ -275,7 +279,7 @@ TEST_F(DemoFormTest, CompoundingZoomsEndInTheErrorWithTheLastGoodPictureShown) {
   view->SetUseOriginalBitmap(false);
   QWidget* w = form->Widget();
   test::DoubleClick(w, ViewPoint(60, 70));
-  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  Settle();
   int zooms = 0;
   TPoint good{view->DisplayBitmap().Width(), view->DisplayBitmap().Height()};
   for (; zooms < 6 && test::g_handledErrors.empty(); ++zooms) {
@@ -286,7 +290,7 @@ TEST_F(DemoFormTest, CompoundingZoomsEndInTheErrorWithTheLastGoodPictureShown) {
     test::SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, ViewPoint(40, 50));
     test::SendMouse(w, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton,
                     ViewPoint(40, 50));
-    for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+    Settle();
   }
   TBitmap::SetMemoryLimit(savedLimit);
   ASSERT_EQ(test::g_handledErrors, std::vector<std::string>{"Out of system resources"});
@@ -305,7 +309,7 @@ TEST_F(DemoFormTest, CompoundingZoomsEndInTheErrorWithTheLastGoodPictureShown) {
     }
   // A press in the picture starts a new gesture; a double-click then resets as always.
   test::DoubleClick(w, ViewPoint(100, 100));
-  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  Settle();
   EXPECT_EQ(view->DisplayBitmap().Width(), 315);
   EXPECT_EQ(view->DisplayBitmap().Height(), 415);
   EXPECT_EQ(test::g_handledErrors.size(), 1u);
@@ -319,7 +323,7 @@ TEST_F(DemoFormTest, APanStepThatDividesByZeroReachesTheHandlerAndChangesNothing
   test::DoubleClick(w, ViewPoint(60, 70));
   view->SetShowBorder(false);
   view->SetBorderWidth(view->Width());
-  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  Settle();
   test::SendMouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, ViewPoint(20, 30));
   test::SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, ViewPoint(30, 40));
   ASSERT_EQ(test::g_handledErrors, std::vector<std::string>{"Floating point division by zero"});
@@ -342,7 +346,7 @@ TEST_F(DemoFormTest, AnErrorInAPaintReachesTheHandlerAndTheLoopGoesOn) {
   view->SetBitmap(&empty);
   bool timerRan = false;
   QTimer::singleShot(0, [&] { timerRan = true; });
-  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  Settle();
   ASSERT_FALSE(test::g_handledErrors.empty());
   EXPECT_EQ(test::g_handledErrors.front(), "Floating point division by zero");
   EXPECT_TRUE(timerRan);

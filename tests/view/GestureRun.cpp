@@ -60,16 +60,11 @@ const char* const kRowNames[rCount] = {"press on a strip",
 constexpr int64_t kMemoryLimit = 16 << 20;
 
 std::string Text(TPoint p) {
-  return std::to_string(p.X) + "," + std::to_string(p.Y);
+  return PointText(p);
 }
 
 std::string Text(const TRect& r) {
-  return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
-         std::to_string(r.Right) + "," + std::to_string(r.Bottom) + ")";
-}
-
-std::string Event(const char* what, TMouseButton b, TShiftState s, TPoint p) {
-  return std::string(what) + "(" + "LRM"[b] + "," + ShiftLetters(s) + "," + Text(p) + ")";
+  return "(" + RectText(r) + ")";
 }
 
 TShiftStateItem ButtonItem(TMouseButton b) {
@@ -225,7 +220,7 @@ struct TGestureRun::Model {
       cursor = crHandPoint;
       Take(rPressStartsPan);
     }
-    events.push_back(Event("down", b, s, local));
+    events.push_back(ButtonEventText("down", b, s, local));
   }
 
   void Move(TShiftState s, TPoint p, int paintsBefore) {
@@ -245,7 +240,7 @@ struct TGestureRun::Model {
     } else {
       Take(rMoveWithOtherSet);
     }
-    events.push_back("move(" + ShiftLetters(s) + "," + Text(local) + ")");
+    events.push_back(MoveEventText(s, local));
   }
 
   // An offset for one axis: the travel times the picture's side over the visible side, rounded
@@ -321,7 +316,7 @@ struct TGestureRun::Model {
       cursor = crDefault;
       Take(rPanEnds);
     }
-    events.push_back(Event("up", b, s, local));
+    events.push_back(ButtonEventText("up", b, s, local));
   }
 
   void Cancel() {
@@ -364,16 +359,7 @@ TGestureRun::TGestureRun()
   Model& m = *FModel;
   m.rows = &FRows;
   m.real = &view;
-  view.OnMouseDown = [this](TComponent*, TMouseButton b, TShiftState s, int32_t x, int32_t y) {
-    FActual.push_back(Event("down", b, s, TPoint{x, y}));
-  };
-  view.OnMouseMove = [this](TComponent*, TShiftState s, int32_t x, int32_t y) {
-    FActual.push_back("move(" + ShiftLetters(s) + "," + Text(TPoint{x, y}) + ")");
-  };
-  view.OnMouseUp = [this](TComponent*, TMouseButton b, TShiftState s, int32_t x, int32_t y) {
-    FActual.push_back(Event("up", b, s, TPoint{x, y}));
-  };
-  view.OnClick = [this](TComponent*) { FActual.push_back("click"); };
+  RecordEvents(view, FActual);
   view.SetBitmap(FPictures[0].get());
   FWindow->host.RunPaintCycle();
   m.originalW = m.displayW = kPictureW;

@@ -27,22 +27,11 @@ namespace qx {
 namespace {
 
 using testing_support::MakePicture;
+using testing_support::PointText;
+using testing_support::RectText;
 using testing_support::ShiftLetters;
 using testing_support::ViewOnWindow;
 using namespace testing_support::frames;
-
-char ButtonLetter(TMouseButton b) {
-  return b == mbLeft ? 'L' : b == mbRight ? 'R' : 'M';
-}
-
-std::string PointText(TPoint p) {
-  return std::to_string(p.X) + "," + std::to_string(p.Y);
-}
-
-std::string RectText(const TRect& r) {
-  return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
-         "," + std::to_string(r.Bottom);
-}
 
 // A view on a window with recorded events, driven by one-line commands in view coordinates:
 //   press|dbl|release L|R|M x,y [+shift] [+ctrl] [+alt]     move x,y [+...]     cancel     paint
@@ -51,20 +40,7 @@ std::string RectText(const TRect& r) {
 // The buttons in a message's shift set are those held after it, as a real mouse gives them.
 class GestureDriver {
  public:
-  GestureDriver() {
-    view.OnMouseDown = [this](TComponent*, TMouseButton b, TShiftState s, int32_t x, int32_t y) {
-      Log(std::string("down(") + ButtonLetter(b) + "," + ShiftLetters(s) + "," +
-          PointText(TPoint{x, y}) + ")");
-    };
-    view.OnMouseMove = [this](TComponent*, TShiftState s, int32_t x, int32_t y) {
-      Log("move(" + ShiftLetters(s) + "," + PointText(TPoint{x, y}) + ")");
-    };
-    view.OnMouseUp = [this](TComponent*, TMouseButton b, TShiftState s, int32_t x, int32_t y) {
-      Log(std::string("up(") + ButtonLetter(b) + "," + ShiftLetters(s) + "," +
-          PointText(TPoint{x, y}) + ")");
-    };
-    view.OnClick = [this](TComponent*) { Log("click"); };
-  }
+  GestureDriver() { testing_support::RecordEvents(view, Events); }
 
   // Runs one command; returns the message of an error it raised, or "-".
   std::string Run(const std::string& command) {
@@ -154,8 +130,6 @@ class GestureDriver {
     std::istringstream(xy) >> p.X >> comma >> p.Y;
     return TPoint{p.X + kOrigin.X, p.Y + kOrigin.Y};
   }
-
-  void Log(const std::string& event) { Events.push_back(event); }
 
   ViewOnWindow w;
   TWinControl& window = w.window;

@@ -44,6 +44,37 @@ inline std::string ShiftLetters(TShiftState s) {
   return out + "]";
 }
 
+inline std::string PointText(TPoint p) {
+  return std::to_string(p.X) + "," + std::to_string(p.Y);
+}
+
+inline std::string RectText(const TRect& r) {
+  return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
+         "," + std::to_string(r.Bottom);
+}
+
+// A mouse event as the gesture tests write it: down(L,[L],20,30), move([R],40,50), up(...).
+inline std::string ButtonEventText(const char* what, TMouseButton b, TShiftState s, TPoint p) {
+  return std::string(what) + "(" + "LRM"[b] + "," + ShiftLetters(s) + "," + PointText(p) + ")";
+}
+inline std::string MoveEventText(TShiftState s, TPoint p) {
+  return "move(" + ShiftLetters(s) + "," + PointText(p) + ")";
+}
+
+// Appends the control's mouse events and clicks to log, in that form.
+inline void RecordEvents(TControl& control, std::vector<std::string>& log) {
+  control.OnMouseDown = [&log](TComponent*, TMouseButton b, TShiftState s, int32_t x, int32_t y) {
+    log.push_back(ButtonEventText("down", b, s, TPoint{x, y}));
+  };
+  control.OnMouseMove = [&log](TComponent*, TShiftState s, int32_t x, int32_t y) {
+    log.push_back(MoveEventText(s, TPoint{x, y}));
+  };
+  control.OnMouseUp = [&log](TComponent*, TMouseButton b, TShiftState s, int32_t x, int32_t y) {
+    log.push_back(ButtonEventText("up", b, s, TPoint{x, y}));
+  };
+  control.OnClick = [&log](TComponent*) { log.push_back("click"); };
+}
+
 // A window that records where it paints its own background.
 class RecordingWindow : public TWinControl {
  public:
