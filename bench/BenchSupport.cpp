@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/RealMath.h"
+#include "qximageview/graphics/RealMath.h"
 
 namespace qx::bench {
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Bitmap.h"
-#include "platform/Controls.h"
-#include "view/QX_ImageEffectView.h"
+#include "qximageview/controls/Controls.h"
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/view/QX_ImageEffectView.h"
 
 namespace qx::bench {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "engine/QX_ImageEffect.h"
+#include "qximageview/engine/QX_ImageEffect.h"
 
 #ifdef QX_BENCH_OPENCV
 #include <opencv2/core.hpp>

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
-#include "engine/QX_ImageEffect.h"
-#include "engine/Smoothing.h"
+#include "qximageview/engine/QX_ImageEffect.h"
+#include "qximageview/engine/Smoothing.h"
 
 namespace qx::bench {
 namespace {

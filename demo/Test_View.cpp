@@ -4,6 +4,7 @@
 
 #include "demo/Icon.h"
 #include "demo/StoredPicture.h"
+#include "qximageview/engine/QX_ImageCommon.h"
 
 namespace qx {
 
@@ -53,7 +54,7 @@ TForm2::TForm2(TComponent* owner) : TForm(owner) {
   // The picture goes straight into the original, as a stored picture is loaded: no reset, so
   // the view keeps showing its blank display bitmap until the first reset or zoom.
   QXImageEffectView1->GetBitmap()->ReadData(demo::StoredPictureData());
-  QXImageEffectView1->SetVersion("Version: 0.1.20");
+  QXImageEffectView1->SetVersion(SViewVersion);
 
   Label1 = Place<TLabel>(this, "Label1", 24, 128, 27, 13);
   Label1->SetCaption("버전:");

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/qt/Forms.h"
-#include "platform/qt/StdCtrls.h"
-#include "view/QX_ImageEffectView.h"
+#include "qximageview/qt/Forms.h"
+#include "qximageview/qt/StdCtrls.h"
+#include "qximageview/view/QX_ImageEffectView.h"
 
 namespace qx {
 

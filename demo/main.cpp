@@ -3,10 +3,11 @@
 
 #include "demo/Icon.h"
 #include "demo/Test_View.h"
-#include "platform/qt/Application.h"
+#include "qximageview/qt/Application.h"
 
 int main(int argc, char** argv) {
   qx::TApplication application(argc, argv);
+  qx::Application->Title = "qximageview-demo";
   qx::Application->Initialize();
   QApplication::setWindowIcon(qx::demo::DemoIcon());
   qx::Application->CreateForm(qx::Form2);

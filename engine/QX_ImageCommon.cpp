@@ -1,7 +1,7 @@
-#include "engine/QX_ImageCommon.h"
+#include "qximageview/engine/QX_ImageCommon.h"
 
 namespace qx {
 
-const char* const SViewVersion = "Version: 0.1.20";
+const char* const SViewVersion = "Version: " QX_VERSION_TEXT;
 
 }  // namespace qx

@@ -1,11 +1,11 @@
-#include "engine/QX_ImageEffect.h"
+#include "qximageview/engine/QX_ImageEffect.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "engine/Smoothing.h"
-#include "platform/Canvas.h"
-#include "platform/RealMath.h"
+#include "qximageview/engine/Smoothing.h"
+#include "qximageview/graphics/Canvas.h"
+#include "qximageview/graphics/RealMath.h"
 
 namespace qx {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Bitmap.h"
+#include "qximageview/graphics/Bitmap.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "engine/Smoothing.h"
+#include "qximageview/engine/Smoothing.h"
 
 #include <algorithm>
 #include <cstring>

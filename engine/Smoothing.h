@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/Bitmap.h"
+#include "qximageview/graphics/Bitmap.h"
 
 namespace qx::smoothing {
 

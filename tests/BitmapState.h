@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "qximageview/graphics/Bitmap.h"
 
 namespace qx::test {
 

@@ -1,12 +1,12 @@
-#include "view/QX_ImageEffectView.h"
+#include "qximageview/view/QX_ImageEffectView.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "engine/QX_ImageCommon.h"
-#include "platform/Canvas.h"
-#include "platform/RealMath.h"
-#include "platform/Screen.h"
+#include "qximageview/controls/Screen.h"
+#include "qximageview/engine/QX_ImageCommon.h"
+#include "qximageview/graphics/Canvas.h"
+#include "qximageview/graphics/RealMath.h"
 
 namespace qx {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/QX_ImageEffect.h"
-#include "platform/Bitmap.h"
-#include "platform/Controls.h"
-#include "platform/Types.h"
+#include "qximageview/controls/Controls.h"
+#include "qximageview/engine/QX_ImageEffect.h"
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/graphics/Types.h"
 
 namespace qx {
 

@@ -1,10 +1,8 @@
-#include "platform/qt/Application.h"
+#include "qximageview/qt/Application.h"
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
@@ -12,10 +10,11 @@
 #include <QWidget>
 #include <csignal>
 
-#include "platform/Exceptions.h"
-#include "platform/Screen.h"
-#include "platform/qt/Forms.h"
-#include "platform/qt/QtConvert.h"
+#include "qximageview/controls/Screen.h"
+#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/qt/Forms.h"
+#include "qximageview/qt/NativeEvents.h"
+#include "qximageview/qt/QtConvert.h"
 
 namespace qx {
 
@@ -50,25 +49,6 @@ void WatchTerminateSignals(QObject* parent) {
   sigaction(SIGINT, &action, nullptr);
 }
 
-// A tool that destroys the main window from outside (as some X tools close windows) closes the
-// program like closing the window does: the loop ends and the program exits 0.
-class MainWindowDestroyedFilter final : public QAbstractNativeEventFilter {
- public:
-  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-    if (eventType != "xcb_generic_event_t" || !Application || !Application->MainForm()) {
-      return false;
-    }
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
-    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-    const QWidget* window = Application->MainForm()->Widget();
-    if (window->internalWinId() != 0 && destroyed->window == window->internalWinId()) {
-      QApplication::quit();
-    }
-    return false;
-  }
-};
-
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr), FArgc(argc), FArgv(argv) {
@@ -88,8 +68,7 @@ void TApplication::Initialize() {
   if (!QApplication::instance()) FQtApplication = std::make_unique<QApplication>(FArgc, FArgv);
   QApplication::setQuitOnLastWindowClosed(true);
   WatchTerminateSignals(QApplication::instance());
-  static MainWindowDestroyedFilter destroyedFilter;
-  QApplication::instance()->installNativeEventFilter(&destroyedFilter);
+  InstallNativeEventFilters();
   RegisterFontSubstitutes();
   Screen->OnCursorChanged = [](TCursor cursor) {
     // One override level at most: crDefault removes it and each widget's cursor shows again.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Classes.h"
+#include "qximageview/controls/Classes.h"
 
 class QApplication;
 
@@ -46,7 +46,8 @@ class TApplication : public TComponent {
   void HandleException(const std::exception& error);
   void ShowException(const std::exception& error);
 
-  std::string Title = "qximageview-demo";
+  // The caption of the message boxes; the program sets its own name.
+  std::string Title;
 
  private:
   void FormCreated(TForm* form);

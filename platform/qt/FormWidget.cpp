@@ -1,4 +1,4 @@
-#include "platform/qt/FormWidget.h"
+#include "qximageview/qt/FormWidget.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "platform/qt/Application.h"
-#include "platform/qt/Forms.h"
-#include "platform/qt/QtConvert.h"
+#include "qximageview/qt/Application.h"
+#include "qximageview/qt/Forms.h"
+#include "qximageview/qt/QtConvert.h"
 
 namespace qx {
 

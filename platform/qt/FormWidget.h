@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "platform/Controls.h"
+#include "qximageview/controls/Controls.h"
 
 namespace qx {
 

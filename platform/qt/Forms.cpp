@@ -1,4 +1,4 @@
-#include "platform/qt/Forms.h"
+#include "qximageview/qt/Forms.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -6,9 +6,9 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "platform/qt/Application.h"
-#include "platform/qt/FormWidget.h"
-#include "platform/qt/QtConvert.h"
+#include "qximageview/qt/Application.h"
+#include "qximageview/qt/FormWidget.h"
+#include "qximageview/qt/QtConvert.h"
 
 namespace qx {
 

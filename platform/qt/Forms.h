@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Controls.h"
-#include "platform/Font.h"
+#include "qximageview/controls/Controls.h"
+#include "qximageview/graphics/Font.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "platform/qt/QtConvert.h"
+#include "qximageview/qt/QtConvert.h"
 
 #include <QMouseEvent>
 #include <algorithm>

@@ -6,11 +6,11 @@
 #include <QRect>
 #include <QString>
 
-#include "platform/Colors.h"
-#include "platform/Font.h"
-#include "platform/Mouse.h"
-#include "platform/Screen.h"
-#include "platform/Types.h"
+#include "qximageview/controls/Mouse.h"
+#include "qximageview/controls/Screen.h"
+#include "qximageview/graphics/Colors.h"
+#include "qximageview/graphics/Font.h"
+#include "qximageview/graphics/Types.h"
 
 class QMouseEvent;
 

@@ -1,4 +1,4 @@
-#include "platform/qt/StdCtrls.h"
+#include "qximageview/qt/StdCtrls.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -13,8 +13,8 @@
 #include <QRadioButton>
 #include <QSlider>
 
-#include "platform/Exceptions.h"
-#include "platform/qt/QtConvert.h"
+#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/qt/QtConvert.h"
 
 namespace qx {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/Forms.h"
+#include "qximageview/qt/Forms.h"
 
 class QLabel;
 class QCheckBox;

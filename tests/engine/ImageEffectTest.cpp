@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/QX_ImageEffect.h"
-#include "platform/Bitmap.h"
-#include "platform/Colors.h"
-#include "platform/Exceptions.h"
+#include "qximageview/engine/QX_ImageEffect.h"
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/graphics/Colors.h"
+#include "qximageview/graphics/Exceptions.h"
 
 namespace qx {
 namespace {

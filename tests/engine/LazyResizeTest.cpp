@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/QX_ImageEffect.h"
-#include "platform/Bitmap.h"
-#include "platform/Exceptions.h"
-#include "platform/PixelRows.h"
+#include "qximageview/engine/QX_ImageEffect.h"
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/graphics/PixelRows.h"
 #include "tests/BitmapState.h"
 #include "tests/RandomSeed.h"
 

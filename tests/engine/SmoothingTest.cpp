@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/QX_ImageEffect.h"
-#include "engine/Smoothing.h"
-#include "platform/Bitmap.h"
+#include "qximageview/engine/QX_ImageEffect.h"
+#include "qximageview/engine/Smoothing.h"
+#include "qximageview/graphics/Bitmap.h"
 #include "tests/RandomSeed.h"
 
 namespace qx {

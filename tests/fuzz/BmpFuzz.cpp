@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/Bitmap.h"
-#include "platform/Exceptions.h"
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/graphics/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qx;

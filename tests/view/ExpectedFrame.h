@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Colors.h"
-#include "platform/Types.h"
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/graphics/Colors.h"
+#include "qximageview/graphics/Types.h"
 #include "tests/view/ViewTestSupport.h"
 
 namespace qx::testing_support::frames {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/Colors.h"
-#include "platform/Exceptions.h"
-#include "platform/Screen.h"
+#include "qximageview/controls/Screen.h"
+#include "qximageview/graphics/Colors.h"
+#include "qximageview/graphics/Exceptions.h"
 
 namespace qx::testing_support {
 
@@ -64,7 +64,11 @@ std::string Text(TPoint p) {
 }
 
 std::string Text(const TRect& r) {
-  return "(" + RectText(r) + ")";
+  // Appended rather than concatenated: g++ 12 warns falsely (-Wrestrict) on "(" + std::string.
+  std::string text = "(";
+  text += RectText(r);
+  text += ')';
+  return text;
 }
 
 TShiftStateItem ButtonItem(TMouseButton b) {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Mouse.h"
-#include "platform/Types.h"
+#include "qximageview/controls/Mouse.h"
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/graphics/Types.h"
 #include "tests/view/ViewTestSupport.h"
 
 namespace qx::testing_support {

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Exceptions.h"
-#include "platform/Mouse.h"
-#include "platform/Screen.h"
+#include "qximageview/controls/Mouse.h"
+#include "qximageview/controls/Screen.h"
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/view/QX_ImageEffectView.h"
 #include "tests/view/ExpectedFrame.h"
 #include "tests/view/ViewTestSupport.h"
-#include "view/QX_ImageEffectView.h"
 
 namespace qx {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Colors.h"
-#include "platform/Exceptions.h"
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/graphics/Colors.h"
+#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/view/QX_ImageEffectView.h"
 #include "tests/view/ExpectedFrame.h"
 #include "tests/view/ViewTestSupport.h"
-#include "view/QX_ImageEffectView.h"
 
 namespace qx {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Colors.h"
-#include "platform/Controls.h"
-#include "platform/MemoryHost.h"
-#include "platform/Types.h"
-#include "view/QX_ImageEffectView.h"
+#include "qximageview/controls/Controls.h"
+#include "qximageview/controls/MemoryHost.h"
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/graphics/Colors.h"
+#include "qximageview/graphics/Types.h"
+#include "qximageview/view/QX_ImageEffectView.h"
 
 namespace qx::testing_support {
 

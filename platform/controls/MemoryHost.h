@@ -1,0 +1,61 @@
+#pragma once
+
+#include <vector>
+
+#include "qximageview/controls/Controls.h"
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/graphics/Canvas.h"
+
+namespace qx {
+
+// A window host without a window system: the paint cycle runs when the test says so, and what
+// the window presents is copied onto Screen, so a test can tell what has reached the screen
+// from what is only on the surface.
+class TMemoryHost final : public TWindowHost {
+ public:
+  explicit TMemoryHost(TWinControl& window) : FWindow(window) { FWindow.AttachHost(this); }
+  ~TMemoryHost() override { FWindow.AttachHost(nullptr); }
+  TMemoryHost(const TMemoryHost&) = delete;
+  TMemoryHost& operator=(const TMemoryHost&) = delete;
+
+  void SchedulePaint() override {
+    PaintPending = true;
+    ++PaintRequests;
+  }
+  void PresentRect(const TRect& rect) override {
+    Presented.push_back(rect);
+    const TBitmap& surface = FWindow.Surface();
+    if (Screen.Width() != surface.Width() || Screen.Height() != surface.Height()) {
+      Screen.SetSize(surface.Width(), surface.Height());
+    }
+    // A snapshot, so that the copy reads the surface as it is now.
+    TBitmap now;
+    now.Assign(&surface);
+    Screen.Canvas().CopyRect(rect, now.Canvas(), rect);
+  }
+  void CaptureMouse() override {
+    Captured = true;
+    ++CaptureCalls;
+  }
+  void ReleaseMouse() override { Captured = false; }
+  void ShowCursor(TCursor cursor) override { ShownCursor = cursor; }
+
+  // Runs the pending paint cycle, as the event loop would.
+  void RunPaintCycle() {
+    PaintPending = false;
+    FWindow.PaintCycle();
+  }
+
+  bool PaintPending = false;
+  int PaintRequests = 0;
+  std::vector<TRect> Presented;
+  bool Captured = false;
+  int CaptureCalls = 0;
+  TCursor ShownCursor = crDefault;
+  TBitmap Screen;
+
+ private:
+  TWinControl& FWindow;
+};
+
+}  // namespace qx

@@ -1,0 +1,440 @@
+#include "qximageview/graphics/Canvas.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/graphics/PixelAccess.h"
+#include "qximageview/graphics/PixelRows.h"
+
+namespace qx {
+
+// Pixel bits are handled as little-endian 32-bit words (B, G, R, 0).
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+int32_t Saturate(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+TRect Shift(const TRect& r, const TPoint& by) {
+  return TRect{Saturate(int64_t{r.Left} + by.X), Saturate(int64_t{r.Top} + by.Y),
+               Saturate(int64_t{r.Right} + by.X), Saturate(int64_t{r.Bottom} + by.Y)};
+}
+
+TRect Bounds(const TBitmap& b) {
+  return TRect{0, 0, b.Width(), b.Height()};
+}
+
+// Columns [left, right) of a row, to be filled with encoded pixel bits.
+struct Span {
+  int32_t left = 0, right = 0;
+  uint32_t bits = 0;
+};
+
+// Fills the spans, already clipped, in every row of [top, bottom): one pass over the rows.
+void FillSpans(TBitmap& target, int32_t top, int32_t bottom, std::initializer_list<Span> spans) {
+  if (top >= bottom) return;
+  const TPixelFormat format = target.PixelFormat();
+  // Rows lie a fixed stride apart: the first writable row gives the bitmap its own pixels.
+  uint8_t* row = target.ScanLine(top);
+  const int64_t stride = target.RowStride();
+  for (int32_t y = top; y < bottom; ++y, row += stride) {
+    for (const Span span : spans) {  // a copy: the stores below cannot alias it
+      const int64_t width = int64_t{span.right} - span.left;
+      const uint32_t bits = span.bits;
+      if (format == pf32bit) {
+        uint8_t* p = row + int64_t{span.left} * 4;
+        for (int64_t i = 0; i < width; ++i) std::memcpy(p + i * 4, &bits, 4);
+      } else if (format == pf24bit) {
+        uint8_t* p = row + int64_t{span.left} * 3;
+        for (int64_t i = 0; i < width; ++i) {
+          p[i * 3] = static_cast<uint8_t>(bits), p[i * 3 + 1] = static_cast<uint8_t>(bits >> 8),
+                p[i * 3 + 2] = static_cast<uint8_t>(bits >> 16);
+        }
+      } else {
+        for (int32_t x = span.left; x < span.right; ++x) pixel::Store(row, x, format, bits);
+      }
+    }
+  }
+}
+
+// Fills a rectangle of target pixels, already clipped, with encoded pixel bits.
+void FillBits(TBitmap& target, const TRect& r, uint32_t bits) {
+  if (!r.IsEmpty()) FillSpans(target, r.Top, r.Bottom, {Span{r.Left, r.Right, bits}});
+}
+
+// The columns of a band that lie within the clip; empty when none do.
+Span Clipped(int32_t left, int32_t right, const TRect& clip, uint32_t bits) {
+  const int32_t l = std::max(left, clip.Left), r = std::min(right, clip.Right);
+  return l < r ? Span{l, r, bits} : Span{};
+}
+
+uint32_t FormatMask(TPixelFormat format) {
+  switch (format) {
+    case pf1bit:
+      return 0x1;
+    case pf8bit:
+      return 0xFF;
+    default:
+      return 0xFFFFFF;
+  }
+}
+
+uint32_t ApplyRop(TCopyMode mode, uint32_t src, uint32_t dst, uint32_t mask, uint32_t black,
+                  uint32_t white) {
+  switch (mode) {
+    case cmSrcInvert:
+      return (src ^ dst) & mask;
+    case cmNotSrcCopy:
+      return ~src & mask;
+    case cmDstInvert:
+      return ~dst & mask;
+    case cmBlackness:
+      return black;
+    case cmWhiteness:
+      return white;
+    default:
+      return src;
+  }
+}
+
+struct AxisMap {
+  int32_t destFirst = 0;        // first destination coordinate drawn
+  std::vector<int32_t> source;  // source coordinate for each drawn destination coordinate
+};
+
+// Destination coordinates within [clipLo, clipHi) whose source lies within [srcLo, srcHi).
+AxisMap MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, int32_t clipHi,
+                int32_t srcLo, int32_t srcHi) {
+  AxisMap map;
+  const int64_t dw = int64_t{d1} - d0, sw = int64_t{s1} - s0;
+  const bool mirror = (dw < 0) != (sw < 0);
+  const int64_t dStart = std::min(d0, d1), dSize = dw < 0 ? -dw : dw;
+  const int64_t sStart = std::min(s0, s1), sSize = sw < 0 ? -sw : sw;
+  const int64_t lo = std::max<int64_t>(dStart, clipLo);
+  const int64_t hi = std::min<int64_t>(dStart + dSize, clipHi);
+  if (lo >= hi) return map;
+  if (dSize == sSize && !mirror) {
+    // Unscaled: a shift, and the part inside the source is one run.
+    const int64_t first = std::max(lo, dStart + srcLo - sStart);
+    const int64_t last = std::min(hi, dStart + srcHi - sStart);
+    map.destFirst = static_cast<int32_t>(first);
+    for (int64_t d = first; d < last; ++d) {
+      map.source.push_back(static_cast<int32_t>(sStart + d - dStart));
+    }
+    return map;
+  }
+  map.source.resize(static_cast<size_t>(hi - lo));
+  size_t kept = 0;
+  rows::SourceIndices index(lo - dStart, dSize, sSize, mirror);
+  for (int64_t d = lo; d < hi; ++d, index.Next()) {
+    const int64_t s = sStart + index.Current();
+    if (s < srcLo || s >= srcHi) {
+      if (kept) break;  // the mapping is monotonic: nothing further maps inside
+      continue;
+    }
+    if (!kept) map.destFirst = static_cast<int32_t>(d);
+    map.source[kept++] = static_cast<int32_t>(s);
+  }
+  map.source.resize(kept);
+  return map;
+}
+
+}  // namespace
+
+TRect TBitmapCanvas::TargetClip() const {
+  return Bounds(FBitmap);
+}
+
+TRect TCanvas::VisibleClip(const TBitmap& target) const {
+  return IntersectRect(TargetClip(), Bounds(target));
+}
+
+TPoint TCanvas::ToTarget(int32_t x, int32_t y) const {
+  const TPoint o = Origin();
+  return TPoint{Saturate(int64_t{x} + o.X), Saturate(int64_t{y} + o.Y)};
+}
+
+void TCanvas::SetCopyMode(TCopyMode mode) {
+  switch (mode) {
+    case cmSrcCopy:
+    case cmSrcInvert:
+    case cmNotSrcCopy:
+    case cmDstInvert:
+    case cmBlackness:
+    case cmWhiteness:
+      FCopyMode = mode;
+      return;
+    default:
+      throw EInvalidGraphicOperation("Unsupported copy mode");
+  }
+}
+
+TRect TCanvas::ClipRect() const {
+  const TBitmap* target = Target();
+  if (!target) return {};
+  const TRect clip = VisibleClip(*target);
+  if (clip.IsEmpty()) return {};
+  const TPoint o = Origin();
+  return Shift(clip, TPoint{-o.X, -o.Y});
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  TBitmap* target = Target();
+  if (!target || FBrush.Style() == bsClear) return;
+  const TRect area = IntersectRect(Shift(NormalizedRect(r), Origin()), VisibleClip(*target));
+  if (area.IsEmpty()) return;
+  FillBits(*target, area, pixel::Encode(target->PixelFormat(), target->Palette(), FBrush.Color()));
+  Changed(area);
+}
+
+void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  TBitmap* target = Target();
+  if (!target) return;
+  const TRect r = Shift(NormalizedRect(TPoint{x1, y1}, TPoint{x2, y2}), Origin());
+  if (r.IsEmpty()) return;
+  const TRect clip = VisibleClip(*target);
+  int32_t ring = 0;
+  if (FPen.Style() == psSolid) {
+    ring = std::max(1, FPen.Width());
+    const uint32_t bits = pixel::Encode(target->PixelFormat(), target->Palette(), FPen.Color());
+    // Draw the ring as four bands so that no pixel is written twice.
+    const int64_t inner = std::min<int64_t>(ring, std::min(r.Width(), r.Height()) / 2 + 1);
+    const int32_t t = static_cast<int32_t>(inner);
+    const TRect top{r.Left, r.Top, r.Right, std::min(r.Bottom, r.Top + t)};
+    const TRect bottom{r.Left, std::max(top.Bottom, r.Bottom - t), r.Right, r.Bottom};
+    const TRect left{r.Left, top.Bottom, std::min(r.Right, r.Left + t), bottom.Top};
+    const TRect right{std::max(left.Right, r.Right - t), top.Bottom, r.Right, bottom.Top};
+    for (const TRect& band : {top, bottom}) FillBits(*target, IntersectRect(band, clip), bits);
+    if (t == ring) {
+      // The rows between the top and bottom bands in one pass: the ring's sides and the inside
+      // between them (the same rows when the ring is not cut short).
+      const uint32_t brush =
+          pixel::Encode(target->PixelFormat(), target->Palette(), FBrush.Color());
+      const Span inside =
+          FBrush.Style() == bsSolid ? Clipped(r.Left + ring, r.Right - ring, clip, brush) : Span{};
+      FillSpans(*target, std::max(top.Bottom, clip.Top), std::min(bottom.Top, clip.Bottom),
+                {Clipped(left.Left, left.Right, clip, bits), inside,
+                 Clipped(right.Left, right.Right, clip, bits)});
+      const TRect changed = IntersectRect(r, clip);
+      if (!changed.IsEmpty()) Changed(changed);
+      return;
+    }
+    for (const TRect& band : {left, right}) FillBits(*target, IntersectRect(band, clip), bits);
+  }
+  if (FBrush.Style() == bsSolid) {
+    const TRect inside{r.Left + ring, r.Top + ring, r.Right - ring, r.Bottom - ring};
+    const TRect part = IntersectRect(inside, clip);
+    if (!part.IsEmpty()) {
+      FillBits(*target, part,
+               pixel::Encode(target->PixelFormat(), target->Palette(), FBrush.Color()));
+    }
+  }
+  const TRect changed = IntersectRect(r, clip);
+  if (!changed.IsEmpty()) Changed(changed);
+}
+
+void TCanvas::DrawFocusRect(const TRect& rect) {
+  TBitmap* target = Target();
+  if (!target) return;
+  const TPoint o = Origin();
+  const TRect r = Shift(NormalizedRect(rect), o);
+  if (r.IsEmpty()) return;
+  const TRect clip = VisibleClip(*target);
+  const TPixelFormat format = target->PixelFormat();
+  const uint32_t mask = FormatMask(format);
+  const TRect top{r.Left, r.Top, r.Right, r.Top + 1};
+  const TRect bottom{r.Left, std::max(r.Top + 1, r.Bottom - 1), r.Right, r.Bottom};
+  const TRect left{r.Left, r.Top + 1, r.Left + 1, bottom.Top};
+  const TRect right{std::max(r.Left + 1, r.Right - 1), r.Top + 1, r.Right, bottom.Top};
+  for (const TRect& band : {top, bottom, left, right}) {
+    const TRect part = IntersectRect(band, clip);
+    for (int32_t y = part.Top; y < part.Bottom; ++y) {
+      uint8_t* row = target->ScanLine(y);
+      // Dots on every other pixel, aligned to the canvas's own origin.
+      for (int32_t x = part.Left; x < part.Right; ++x) {
+        if (((int64_t{x} - o.X + y - o.Y) & 1) != 0) continue;
+        pixel::Store(row, x, format, pixel::Fetch(row, x, format) ^ mask);
+      }
+    }
+  }
+  const TRect changed = IntersectRect(r, clip);
+  if (!changed.IsEmpty()) Changed(changed);
+}
+
+TColor TCanvas::Pixel(int32_t x, int32_t y) const {
+  const TBitmap* target = Target();
+  if (!target) return -1;
+  const TPoint p = ToTarget(x, y);
+  if (!PtInRect(VisibleClip(*target), p)) return -1;
+  return target->PixelColor(p.X, p.Y);
+}
+
+void TCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
+  TBitmap* target = Target();
+  if (!target) return;
+  const TPoint p = ToTarget(x, y);
+  if (!PtInRect(VisibleClip(*target), p)) return;
+  target->SetPixelColor(p.X, p.Y, color);
+  Changed(TRect{p.X, p.Y, p.X + 1, p.Y + 1});
+}
+
+void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect) {
+  const TBitmap* from = source.Target();
+  if (!from) return;
+  // Only what the source canvas sees can be read from it.
+  const TRect readable = IntersectRect(source.TargetClip(), Bounds(*from));
+  if (readable.IsEmpty()) return;
+  Blit(dest, *from, Shift(sourceRect, source.Origin()), readable);
+}
+
+void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& graphic) {
+  Blit(TRect{x, y, Saturate(int64_t{x} + graphic.Width()), Saturate(int64_t{y} + graphic.Height())},
+       graphic, Bounds(graphic), Bounds(graphic));
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TBitmap& graphic) {
+  Blit(r, graphic, Bounds(graphic), Bounds(graphic));
+}
+
+void ResizeAndStretchDraw(TBitmap& target, int32_t width, int32_t height, const TBitmap& source) {
+  // The source may be the target itself, or share its pixels.
+  TBitmap snapshot;
+  snapshot.Assign(&source);
+  // A plain copy from a picture with pixels sets every target pixel.
+  if (!snapshot.Empty() && target.Canvas().CopyMode() == cmSrcCopy) {
+    // Held as the source's pixels and the maps where it can be; made when first asked for.
+    if (target.StretchLazily(snapshot, width, height)) return;
+    target.SetSizeForOverwrite(width, height);
+  } else {
+    target.SetSize(width, height);
+  }
+  target.Canvas().StretchDraw(TRect{0, 0, width, height}, snapshot);
+}
+
+void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& sourceRect,
+                   const TRect& sourceClip) {
+  TBitmap* target = Target();
+  if (!target || sourceBitmap.Empty() || target->Empty()) return;
+  // A copy within one bitmap reads from a snapshot: the shared pixels stay as they were while
+  // the target detaches.
+  TBitmap snapshot;
+  snapshot.Assign(&sourceBitmap);
+  const TBitmap& source = snapshot;
+
+  const TRect d = Shift(dest, Origin());
+  const TRect clip = VisibleClip(*target);
+  if (clip.IsEmpty()) return;
+  if (d.Width() == 0 || d.Height() == 0 || sourceRect.Width() == 0 || sourceRect.Height() == 0)
+    return;
+  const AxisMap cols = MapAxis(d.Left, d.Right, sourceRect.Left, sourceRect.Right, clip.Left,
+                               clip.Right, sourceClip.Left, sourceClip.Right);
+  const AxisMap rows = MapAxis(d.Top, d.Bottom, sourceRect.Top, sourceRect.Bottom, clip.Top,
+                               clip.Bottom, sourceClip.Top, sourceClip.Bottom);
+  if (cols.source.empty() || rows.source.empty()) return;
+
+  const TPixelFormat sf = source.PixelFormat(), df = target->PixelFormat();
+  const int32_t count = static_cast<int32_t>(cols.source.size());
+  // A stretch not yet made is read through its own maps, composed with this transfer's.
+  const TBitmap::TReadAccess read = source.ReadAccess();
+  std::vector<int32_t> composed;
+  if (read.ColumnMap) {
+    composed.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) composed[i] = read.ColumnMap[cols.source[i]];
+  }
+  const int32_t* map = read.ColumnMap ? composed.data() : cols.source.data();
+  bool straight = true;  // unscaled, not mirrored
+  for (int32_t i = 1; i < count && straight; ++i) straight = map[i] == map[i - 1] + 1;
+  const bool samePalette = source.Palette() == target->Palette();
+  const uint32_t mask = FormatMask(df);
+  const uint32_t black = pixel::Encode(df, target->Palette(), clBlack);
+  const uint32_t white = pixel::Encode(df, target->Palette(), clWhite);
+  // Encoded destination bits for each source palette index.
+  std::vector<uint32_t> lookup;
+  if (sf == pf1bit || sf == pf8bit) {
+    for (TColor c : source.Palette()) lookup.push_back(pixel::Encode(df, target->Palette(), c));
+  }
+
+  const bool srcCopy = FCopyMode == cmSrcCopy;
+  const bool direct =
+      srcCopy && (sf == pf24bit || sf == pf32bit) && (df == pf24bit || df == pf32bit);
+  const bool fast = !rows::ReferencePaths();
+  const int destBytes = df == pf1bit ? 0 : pixel::BitsPerPixel(df) / 8;
+  const bool sameFormatCopy = srcCopy && sf == df && straight &&
+                              (sf == pf24bit || sf == pf32bit || (sf == pf8bit && samePalette));
+  const bool convertCopy = direct && straight && sf == pf24bit && df == pf32bit;
+  // The column table, made once for all rows.
+  std::optional<rows::TColumnPlan> plan;
+  if (direct && !sameFormatCopy && !convertCopy) plan.emplace(map, count, sf, df);
+  // The fast row copy reads past a row's last pixel; only the source's last row lacks those
+  // bytes, and it is read from a copy that has them.
+  std::vector<uint8_t> lastRow;
+
+  // Rows lie a fixed stride apart; the first writable row gives the target its own pixels.
+  uint8_t* drow = target->ScanLine(rows.destFirst);
+  const int64_t destStride = target->RowStride();
+  const uint8_t* previous = nullptr;
+  int32_t previousSource = -1;
+  for (size_t ry = 0; ry < rows.source.size(); ++ry, drow += destStride) {
+    const int32_t sy = read.RowMap ? read.RowMap[rows.source[ry]] : rows.source[ry];
+    const int32_t x0 = cols.destFirst;
+    // A row drawn from the same source row as the row before is a copy of that row.
+    if (fast && srcCopy && destBytes && previous && sy == previousSource) {
+      std::memcpy(drow + int64_t{x0} * destBytes, previous + int64_t{x0} * destBytes,
+                  static_cast<size_t>(count) * destBytes);
+      previous = drow;
+      continue;
+    }
+    previous = drow;
+    previousSource = sy;
+    const uint8_t* srow = read.Rows + sy * read.Stride;
+    if (sameFormatCopy) {
+      const int bytes = pixel::BitsPerPixel(sf) / 8;
+      std::memcpy(drow + int64_t{x0} * bytes, srow + int64_t{map[0]} * bytes,
+                  static_cast<size_t>(count) * bytes);
+    } else if (convertCopy) {
+      // The paint's own path: the visible part of a 24-bit picture into a 32-bit frame.
+      (fast ? rows::Copy24To32 : rows::Copy24To32Reference)(srow + int64_t{map[0]} * 3,
+                                                            drow + int64_t{x0} * 4, count);
+    } else if (direct) {
+      uint8_t* out = drow + int64_t{x0} * destBytes;
+      if (!fast) {
+        rows::CopyMappedReference(srow, out, plan->Offsets(), count, sf, df);
+      } else {
+        if (sy == read.RowsInBlock - 1) {
+          lastRow.assign(srow, srow + read.Stride);
+          lastRow.resize(lastRow.size() + rows::TColumnPlan::kSourceSlack);
+          srow = lastRow.data();
+        }
+        plan->CopyRow(srow, out);
+      }
+    } else {
+      for (int32_t i = 0; i < count; ++i) {
+        uint32_t bits;
+        if (!lookup.empty()) {
+          const uint32_t index = pixel::Fetch(srow, map[i], sf);
+          bits = index < lookup.size() ? lookup[index] : black;
+        } else if (df == pf24bit || df == pf32bit) {
+          bits = pixel::Fetch(srow, map[i], sf);
+        } else {
+          bits = pixel::Encode(df, target->Palette(), pixel::Read(srow, map[i], sf, {}));
+        }
+        const int32_t x = x0 + i;
+        pixel::Store(drow, x, df,
+                     ApplyRop(FCopyMode, bits, pixel::Fetch(drow, x, df), mask, black, white));
+      }
+    }
+  }
+  Changed(TRect{cols.destFirst, rows.destFirst, cols.destFirst + count,
+                rows.destFirst + static_cast<int32_t>(rows.source.size())});
+}
+
+}  // namespace qx

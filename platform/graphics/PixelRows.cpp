@@ -1,0 +1,231 @@
+#include "qximageview/graphics/PixelRows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace qx::rows {
+
+namespace {
+
+bool& ReferenceFlag() {
+  static bool reference = false;
+  return reference;
+}
+
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline void Store32(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
+
+inline void Store24(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8),
+  p[2] = static_cast<uint8_t>(v >> 16);
+}
+
+#if defined(__x86_64__)
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Eight pixels a step: two loads into the halves of one register, one byte shuffle (the
+// fourth bytes zeroed), one store.
+__attribute__((target("avx2"))) int32_t Copy24To32Avx2(const uint8_t* src, uint8_t* dst,
+                                                       int32_t count) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                          1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int32_t i = 0;
+  // The second load reads four bytes past the step's pixels: stop while they are in the row.
+  for (; i + 10 <= count; i += 8) {
+    const uint8_t* s = src + int64_t{i} * 3;
+    const __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + int64_t{i} * 4),
+                        _mm256_shuffle_epi8(v, spread));
+  }
+  return i;
+}
+
+// Four pixels a step: one load, one byte shuffle (the fourth byte zeroed), one store.
+__attribute__((target("ssse3"))) int32_t Copy24To32Ssse3(const uint8_t* src, uint8_t* dst,
+                                                         int32_t count, int32_t i) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  // The 16-byte load reads four bytes past the step's pixels: stop while they are in the row.
+  for (; i + 6 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + int64_t{i} * 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + int64_t{i} * 4), _mm_shuffle_epi8(v, spread));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void UseReferencePaths(bool value) {
+  ReferenceFlag() = value;
+}
+
+bool ReferencePaths() {
+  return ReferenceFlag();
+}
+
+void CopyMapped(const uint8_t* src, uint8_t* dst, const int64_t* offsets, int32_t count,
+                TPixelFormat from, TPixelFormat to) {
+  if (count <= 0) return;
+  // Whole 32-bit words in and out: at 24 bits the word read takes one byte of the next pixel
+  // (masked off or overwritten), and the word written reaches into the next destination pixel
+  // before that one is written, so the last pixel is written byte by byte.
+  if (to == pf24bit) {
+    for (int32_t i = 0; i + 1 < count; ++i) Store32(dst + int64_t{i} * 3, Load32(src + offsets[i]));
+    Store24(dst + int64_t{count - 1} * 3, Load32(src + offsets[count - 1]));
+  } else {
+    const uint32_t keep = from == pf24bit ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    for (int32_t i = 0; i < count; ++i)
+      Store32(dst + int64_t{i} * 4, Load32(src + offsets[i]) & keep);
+  }
+}
+
+void CopyMappedReference(const uint8_t* src, uint8_t* dst, const int64_t* offsets, int32_t count,
+                         TPixelFormat from, TPixelFormat to) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* s = src + offsets[i];
+    if (to == pf24bit) {
+      uint8_t* d = dst + int64_t{i} * 3;
+      d[0] = s[0], d[1] = s[1], d[2] = s[2];
+    } else {
+      uint8_t* d = dst + int64_t{i} * 4;
+      d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = from == pf32bit ? s[3] : 0;
+    }
+  }
+}
+
+namespace {
+
+// The bytes pixels first..last-1 read, when they fit 16.
+bool FitsOneLoad(const std::vector<int64_t>& offsets, int32_t first, int32_t last, int in) {
+  int64_t low = offsets[first], high = offsets[first] + in;
+  for (int32_t j = first + 1; j < last; ++j) {
+    low = std::min(low, offsets[j]), high = std::max(high, offsets[j] + in);
+  }
+  return high - low <= 16;
+}
+
+}  // namespace
+
+TColumnPlan::TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelFormat from,
+                         TPixelFormat to)
+    : FCount(count), FFrom(from), FTo(to), FOffsets(static_cast<size_t>(count)) {
+  const int in = from == pf24bit ? 3 : 4, out = to == pf24bit ? 3 : 4;
+  for (int32_t i = 0; i < count; ++i) FOffsets[i] = int64_t{sourceColumns[i]} * in;
+  // The most pixels per step that every step of the row can take.
+  int32_t perStep = 16 / out;
+  for (; perStep > 1; --perStep) {
+    bool fits = true;
+    for (int32_t i = 0; i < count && fits; i += perStep) {
+      fits = FitsOneLoad(FOffsets, i, std::min(count, i + perStep), in);
+    }
+    if (fits) break;
+  }
+  FStepBytes = int64_t{perStep} * out;
+  for (int32_t i = 0; i < count; i += perStep) {
+    const int32_t end = std::min(count, i + perStep);
+    int64_t low = FOffsets[i];
+    for (int32_t k = i; k < end; ++k) low = std::min(low, FOffsets[k]);
+    Shuffle shuffle;
+    std::memset(shuffle.bytes, 0x80, sizeof shuffle.bytes);  // 0x80: a zero byte
+    for (int32_t k = i; k < end; ++k) {
+      uint8_t* lane = shuffle.bytes + (k - i) * out;
+      const auto at = static_cast<uint8_t>(FOffsets[k] - low);
+      lane[0] = at, lane[1] = static_cast<uint8_t>(at + 1), lane[2] = static_cast<uint8_t>(at + 2);
+      if (out == 4 && in == 4) lane[3] = static_cast<uint8_t>(at + 3);
+    }
+    FStepSource.push_back(low);
+    FStepShuffle.push_back(shuffle);
+  }
+  // A wide step loads 16 bytes and stores 16: both must stay inside their rows, the load within
+  // the source bytes that the row's pixels read (the last row of a block has nothing after it).
+  const int64_t rowBytes = int64_t{count} * out;
+  int64_t sourceEnd = 0;
+  for (int64_t offset : FOffsets) sourceEnd = std::max(sourceEnd, offset + in);
+  while (FWideSteps < FStepSource.size() &&
+         static_cast<int64_t>(FWideSteps) * FStepBytes + 16 <= rowBytes &&
+         FStepSource[FWideSteps] + 16 <= sourceEnd) {
+    ++FWideSteps;
+  }
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// The destination address of each step follows from its index, not from loaded data, so that
+// the stores never wait for a load before later loads may pass them. Past its own bytes each
+// 16-byte store writes what later steps overwrite.
+__attribute__((target("ssse3"))) void ShuffleSteps(const uint8_t* src, uint8_t* dst,
+                                                   const int64_t* sources,
+                                                   const TColumnPlan::Shuffle* shuffles,
+                                                   int64_t stepBytes, size_t steps) {
+  for (size_t k = 0; k < steps; ++k) {
+    const __m128i v =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + sources[k])),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles[k].bytes)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<int64_t>(k) * stepBytes), v);
+  }
+}
+
+}  // namespace
+#endif
+
+void TColumnPlan::CopyRow(const uint8_t* src, uint8_t* dst) const {
+  int32_t done = 0;
+#if defined(__x86_64__)
+  if (HasSsse3()) {
+    ShuffleSteps(src, dst, FStepSource.data(), FStepShuffle.data(), FStepBytes, FWideSteps);
+    done = static_cast<int32_t>(static_cast<int64_t>(FWideSteps) * FStepBytes /
+                                (FTo == pf24bit ? 3 : 4));
+  }
+#endif
+  // The pixels whose step would store past the row, or all of them without a shuffle unit.
+  CopyMapped(src, dst + int64_t{done} * (FTo == pf24bit ? 3 : 4), FOffsets.data() + done,
+             FCount - done, FFrom, FTo);
+}
+
+void Copy24To32(const uint8_t* src, uint8_t* dst, int32_t count) {
+  int32_t i = 0;
+#if defined(__x86_64__)
+  if (HasAvx2()) i = Copy24To32Avx2(src, dst, count);
+  if (HasSsse3()) i = Copy24To32Ssse3(src, dst, count, i);
+#endif
+  // Word loads, but never past the row's last pixel.
+  for (; i + 1 < count; ++i)
+    Store32(dst + int64_t{i} * 4, Load32(src + int64_t{i} * 3) & 0x00FFFFFFu);
+  for (; i < count; ++i) {
+    const uint8_t* s = src + int64_t{i} * 3;
+    uint8_t* d = dst + int64_t{i} * 4;
+    d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 0;
+  }
+}
+
+void Copy24To32Reference(const uint8_t* src, uint8_t* dst, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* s = src + int64_t{i} * 3;
+    uint8_t* d = dst + int64_t{i} * 4;
+    d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 0;
+  }
+}
+
+}  // namespace qx::rows

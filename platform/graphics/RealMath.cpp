@@ -1,0 +1,68 @@
+#include "qximageview/graphics/RealMath.h"
+
+#include <cmath>
+#include <limits>
+
+#include "qximageview/graphics/Exceptions.h"
+
+namespace qx {
+
+Extended Divide(Extended a, Extended b) {
+  if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<Extended>::quiet_NaN();
+  if (b == 0) {
+    if (a == 0) throw EInvalidOp();
+    throw EZeroDivide();
+  }
+  if (std::isinf(a) && std::isinf(b)) throw EInvalidOp();
+  const Extended q = a / b;
+  if (std::isinf(q) && !std::isinf(a)) throw EOverflow();
+  return q;
+}
+
+Extended Multiply(Extended a, Extended b) {
+  if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<Extended>::quiet_NaN();
+  if ((a == 0 && std::isinf(b)) || (b == 0 && std::isinf(a))) throw EInvalidOp();
+  const Extended p = a * b;
+  if (std::isinf(p) && !std::isinf(a) && !std::isinf(b)) throw EOverflow();
+  return p;
+}
+
+Extended RoundHalfEven(Extended x) {
+  if (!std::isfinite(x)) return x;
+  const Extended lower = std::floor(x);
+  const Extended fraction = x - lower;  // exact: both lie within one binade step of x
+  if (fraction > 0.5L) return lower + 1;
+  if (fraction < 0.5L) return lower;
+  return std::fmod(lower, 2.0L) == 0 ? lower : lower + 1;
+}
+
+int64_t Round(Extended x) {
+  const Extended r = RoundHalfEven(x);
+  // 2^63 is exactly representable; every long double below it converts without loss.
+  constexpr Extended kLimit = 9223372036854775808.0L;
+  if (!std::isfinite(r) || r >= kLimit || r < -kLimit) throw EInvalidOp();
+  return static_cast<int64_t>(r);
+}
+
+int32_t RoundToInt32(Extended x) {
+  const Extended r = RoundHalfEven(x);
+  if (!std::isfinite(r) || r > std::numeric_limits<int32_t>::max() ||
+      r < std::numeric_limits<int32_t>::min()) {
+    throw EInvalidOp();
+  }
+  return static_cast<int32_t>(r);
+}
+
+double ToDouble(Extended x) {
+  const double d = static_cast<double>(x);
+  if (std::isinf(d) && std::isfinite(x)) throw EOverflow();
+  return d;
+}
+
+float ToSingle(Extended x) {
+  const float f = static_cast<float>(x);
+  if (std::isinf(f) && std::isfinite(x)) throw EOverflow();
+  return f;
+}
+
+}  // namespace qx

@@ -1,0 +1,8 @@
+// Built where XCB is not found: no window-system filters.
+#include "qximageview/qt/NativeEvents.h"
+
+namespace qx {
+
+void InstallNativeEventFilters() {}
+
+}  // namespace qx

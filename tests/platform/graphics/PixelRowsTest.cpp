@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/graphics/Canvas.h"
+#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/graphics/PixelRows.h"
+#include "tests/BitmapState.h"
+#include "tests/RandomSeed.h"
+#include "tests/platform/graphics/TestPictures.h"
+
+namespace qx {
+namespace {
+
+// Bytes that end right before an unreadable page, so that a row copy reading one byte more
+// than it may fails at once.
+class GuardedBytes {
+ public:
+  explicit GuardedBytes(size_t size) : FPage(static_cast<size_t>(sysconf(_SC_PAGE_SIZE))) {
+    FLength = (size + FPage - 1) / FPage * FPage + FPage;
+    FBase = static_cast<uint8_t*>(
+        mmap(nullptr, FLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (FBase == MAP_FAILED) throw std::runtime_error("mmap failed");
+    mprotect(FBase + FLength - FPage, FPage, PROT_NONE);
+    FData = FBase + FLength - FPage - size;
+  }
+  ~GuardedBytes() { munmap(FBase, FLength); }
+  GuardedBytes(const GuardedBytes&) = delete;
+  GuardedBytes& operator=(const GuardedBytes&) = delete;
+  uint8_t* Data() const { return FData; }
+
+ private:
+  size_t FPage, FLength;
+  uint8_t* FBase;
+  uint8_t* FData;
+};
+
+int PixelBytes(TPixelFormat f) {
+  return f == pf24bit ? 3 : 4;
+}
+
+// Source columns for count destination pixels from a row of width pixels, in the shapes the
+// transfers make: enlarged, reduced, mirrored, straight, and arbitrary.
+std::vector<int32_t> RandomColumns(std::mt19937& rng, int32_t count, int32_t width) {
+  std::vector<int32_t> columns(static_cast<size_t>(count));
+  const int shape = std::uniform_int_distribution<int>(0, 3)(rng);
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t scaled = (int64_t{2} * i + 1) * width / (int64_t{2} * count);
+    switch (shape) {
+      case 0:
+        columns[i] = static_cast<int32_t>(scaled);
+        break;
+      case 1:
+        columns[i] = static_cast<int32_t>(width - 1 - scaled);
+        break;
+      case 2:
+        columns[i] = std::min(i, width - 1);
+        break;
+      default:
+        columns[i] = std::uniform_int_distribution<int32_t>(0, width - 1)(rng);
+    }
+  }
+  return columns;
+}
+
+// The destination with guard bytes on either side, which no copy may touch.
+struct GuardedRow {
+  static constexpr size_t kGuard = 20;
+  explicit GuardedRow(size_t bytes) : Bytes(bytes + 2 * kGuard, 0xA5) {}
+  uint8_t* Data() { return Bytes.data() + kGuard; }
+  std::vector<uint8_t> Bytes;
+};
+
+TEST(ColumnPlan, CopiesTheReferenceBytesAndReadsOnlyThePromisedSlack) {
+  const uint32_t seed = test::TestSeed();
+  SCOPED_TRACE(test::SeedTrace(seed));
+  std::mt19937 rng(seed);
+  for (TPixelFormat from : {pf24bit, pf32bit}) {
+    for (TPixelFormat to : {pf24bit, pf32bit}) {
+      for (int round = 0; round < 150; ++round) {
+        const int32_t width = std::uniform_int_distribution<int32_t>(1, 120)(rng);
+        const int32_t count = std::uniform_int_distribution<int32_t>(1, 200)(rng);
+        const std::vector<int32_t> columns = RandomColumns(rng, count, width);
+        const size_t rowBytes = static_cast<size_t>(width) * PixelBytes(from);
+        GuardedBytes source(rowBytes + rows::TColumnPlan::kSourceSlack);
+        for (size_t i = 0; i < rowBytes + rows::TColumnPlan::kSourceSlack; ++i) {
+          source.Data()[i] = static_cast<uint8_t>(rng());
+        }
+        const rows::TColumnPlan plan(columns.data(), count, from, to);
+        GuardedRow fast(static_cast<size_t>(count) * PixelBytes(to));
+        GuardedRow reference(static_cast<size_t>(count) * PixelBytes(to));
+        plan.CopyRow(source.Data(), fast.Data());
+        rows::CopyMappedReference(source.Data(), reference.Data(), plan.Offsets(), count, from, to);
+        ASSERT_EQ(fast.Bytes, reference.Bytes)
+            << test::FormatName(from) << " to " << test::FormatName(to) << ", " << count
+            << " pixels from a row of " << width << ", round " << round;
+        // The word-at-a-time path without a shuffle unit needs only four readable bytes.
+        GuardedBytes tight(rowBytes + 1);
+        std::memcpy(tight.Data(), source.Data(), rowBytes + 1);
+        GuardedRow words(static_cast<size_t>(count) * PixelBytes(to));
+        rows::CopyMapped(tight.Data(), words.Data(), plan.Offsets(), count, from, to);
+        ASSERT_EQ(words.Bytes, reference.Bytes) << "round " << round;
+      }
+    }
+  }
+}
+
+TEST(Copy24To32, CopiesTheReferenceBytesWithoutReadingPastTheRow) {
+  const uint32_t seed = test::TestSeed();
+  SCOPED_TRACE(test::SeedTrace(seed));
+  std::mt19937 rng(seed);
+  for (int32_t count = 0; count < 300; ++count) {
+    GuardedBytes source(static_cast<size_t>(count) * 3);
+    for (int32_t i = 0; i < count * 3; ++i) source.Data()[i] = static_cast<uint8_t>(rng());
+    GuardedRow fast(static_cast<size_t>(count) * 4), reference(static_cast<size_t>(count) * 4);
+    rows::Copy24To32(source.Data(), fast.Data(), count);
+    rows::Copy24To32Reference(source.Data(), reference.Data(), count);
+    ASSERT_EQ(fast.Bytes, reference.Bytes) << count << " pixels";
+  }
+}
+
+std::unique_ptr<TBitmap> RandomBitmap(std::mt19937& rng, TPixelFormat format, int32_t w,
+                                      int32_t h) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(format);
+  b->SetSize(w, h);
+  if (b->Empty()) return b;
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = b->ScanLine(y);
+    for (int64_t i = 0; i < b->RowStride(); ++i) row[i] = static_cast<uint8_t>(rng());
+  }
+  return b;
+}
+
+class ReferencePaths {
+ public:
+  explicit ReferencePaths(bool on) { rows::UseReferencePaths(on); }
+  ~ReferencePaths() { rows::UseReferencePaths(false); }
+};
+
+constexpr TPixelFormat kFormats[] = {pf1bit, pf8bit, pf24bit, pf32bit};
+constexpr TCopyMode kModes[] = {cmSrcCopy, cmSrcCopy, cmSrcInvert, cmNotSrcCopy};
+
+// Whole transfers, with the row copies taken from the row before and the fast copies, against
+// the same transfers on the reference paths: random sizes, formats, rectangles (mirrored,
+// clipped, partly outside) and copy modes.
+TEST(BlockTransferFastPaths, GiveTheReferenceBytes) {
+  const uint32_t seed = test::TestSeed();
+  SCOPED_TRACE(test::SeedTrace(seed));
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int32_t> side(1, 40), coordinate(-10, 50);
+  for (int round = 0; round < 300; ++round) {
+    const TPixelFormat sf = kFormats[rng() % 4], df = kFormats[rng() % 4];
+    auto source = RandomBitmap(rng, sf, side(rng), side(rng));
+    auto start = RandomBitmap(rng, df, side(rng), side(rng));
+    const TRect dest{coordinate(rng), coordinate(rng), coordinate(rng), coordinate(rng)};
+    const TRect from{coordinate(rng), coordinate(rng), coordinate(rng), coordinate(rng)};
+    const TCopyMode mode = kModes[rng() % 4];
+    const bool stretch = round % 2 == 0;
+    TBitmap fast, reference;
+    fast.Assign(start.get());
+    reference.Assign(start.get());
+    for (TBitmap* target : {&fast, &reference}) {
+      ReferencePaths paths(target == &reference);
+      target->Canvas().SetCopyMode(mode);
+      if (stretch)
+        target->Canvas().StretchDraw(dest, *source);
+      else
+        target->Canvas().CopyRect(dest, source->Canvas(), from);
+    }
+    ASSERT_EQ(test::StateOf(fast), test::StateOf(reference))
+        << "round " << round << ": " << test::FormatName(sf) << " to " << test::FormatName(df)
+        << (stretch ? ", stretched" : ", copied");
+  }
+}
+
+// The combined resize and stretch against its two steps on the reference paths: the same
+// size, format, bytes, padding included, and the same errors with the same state after them.
+TEST(ResizeAndStretchDraw, EqualsItsTwoSteps) {
+  const uint32_t seed = test::TestSeed();
+  SCOPED_TRACE(test::SeedTrace(seed));
+  std::mt19937 rng(seed);
+  const int64_t savedLimit = TBitmap::MemoryLimit();
+  std::uniform_int_distribution<int32_t> side(0, 50);
+  for (int round = 0; round < 300; ++round) {
+    const TPixelFormat sf = kFormats[rng() % 4], df = kFormats[rng() % 4];
+    auto source = RandomBitmap(rng, sf, side(rng), side(rng));
+    auto start = RandomBitmap(rng, df, side(rng), side(rng));
+    int32_t w = side(rng), h = side(rng);
+    if (round % 10 == 0) w = -w - 1;
+    if (round % 10 == 5) h = -h - 1;
+    if (round % 7 == 0) w = start->Width();
+    if (round % 5 == 0) h = start->Height();
+    if (round % 11 == 0)
+      TBitmap::SetMemoryLimit(std::uniform_int_distribution<int64_t>(0, 4000)(rng));
+    const TCopyMode mode = kModes[rng() % 4];
+    TBitmap fast, reference;
+    fast.Assign(start.get());
+    reference.Assign(start.get());
+    std::string fastError, referenceError;
+    try {
+      fast.Canvas().SetCopyMode(mode);
+      ResizeAndStretchDraw(fast, w, h, *source);
+    } catch (const Exception& e) {
+      fastError = e.Message();
+    }
+    try {
+      ReferencePaths paths(true);
+      reference.Canvas().SetCopyMode(mode);
+      reference.SetSize(w, h);
+      reference.Canvas().StretchDraw(TRect{0, 0, w, h}, *source);
+    } catch (const Exception& e) {
+      referenceError = e.Message();
+    }
+    TBitmap::SetMemoryLimit(savedLimit);
+    SCOPED_TRACE(testing::Message() << "round " << round << ": " << test::FormatName(sf) << " "
+                                    << source->Width() << " x " << source->Height() << " onto "
+                                    << test::FormatName(df) << " " << start->Width() << " x "
+                                    << start->Height() << " resized to " << w << " x " << h);
+    EXPECT_EQ(fastError, referenceError);
+    ASSERT_EQ(fast.Width(), reference.Width());
+    ASSERT_EQ(fast.Height(), reference.Height());
+    ASSERT_EQ(fast.PixelFormat(), reference.PixelFormat());
+    ASSERT_EQ(fast.Empty(), reference.Empty());
+    ASSERT_EQ(test::StateOf(fast), test::StateOf(reference));
+    // The source is untouched, and a copy of the result is independent of it.
+    TBitmap copy;
+    copy.Assign(&fast);
+    if (!fast.Empty()) {
+      fast.ScanLine(0)[0] ^= 0xFF;
+      EXPECT_NE(copy.ScanLine(0)[0], fast.ScanLine(0)[0]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qx

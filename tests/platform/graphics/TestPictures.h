@@ -1,0 +1,124 @@
+#pragma once
+
+// Helpers shared by the platform tests: pictures computed independently of the drawing code,
+// a pixel-by-pixel comparison that names the first differences, and a check for an error's
+// type and message.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/graphics/Colors.h"
+#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/graphics/Types.h"
+
+namespace qx::test {
+
+// Names for test cases and traces.
+inline const char* FormatName(TPixelFormat f) {
+  switch (f) {
+    case pf1bit:
+      return "pf1bit";
+    case pf8bit:
+      return "pf8bit";
+    case pf24bit:
+      return "pf24bit";
+    case pf32bit:
+      return "pf32bit";
+    default:
+      return "other";
+  }
+}
+
+inline std::string ColorText(TColor c) {
+  std::ostringstream os;
+  os << "0x" << std::hex << std::setw(6) << std::setfill('0') << c;
+  return os.str();
+}
+
+// Colours row by row, top row first.
+struct Picture {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  std::vector<TColor> Pixels;
+
+  Picture() = default;
+  Picture(int32_t width, int32_t height, TColor fill)
+      : Width(width), Height(height), Pixels(static_cast<size_t>(width) * height, fill) {}
+
+  bool Contains(int32_t x, int32_t y) const { return 0 <= x && x < Width && 0 <= y && y < Height; }
+  TColor& At(int32_t x, int32_t y) { return Pixels[static_cast<size_t>(y) * Width + x]; }
+  TColor At(int32_t x, int32_t y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
+  // Right and bottom exclusive, clipped to the picture.
+  void Fill(const TRect& r, TColor c) {
+    for (int32_t y = std::max(r.Top, 0); y < std::min(r.Bottom, Height); ++y) {
+      for (int32_t x = std::max(r.Left, 0); x < std::min(r.Right, Width); ++x) At(x, y) = c;
+    }
+  }
+  friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+inline Picture ReadPicture(const TBitmap& b) {
+  Picture p(b.Width(), b.Height(), clBlack);
+  if (b.Empty()) return p;
+  for (int32_t y = 0; y < b.Height(); ++y) {
+    for (int32_t x = 0; x < b.Width(); ++x) p.At(x, y) = b.PixelColor(x, y);
+  }
+  return p;
+}
+
+// Gives the bitmap the picture's size and colours, keeping its pixel format.
+inline void WritePicture(TBitmap& b, const Picture& p) {
+  b.SetSize(p.Width, p.Height);
+  for (int32_t y = 0; y < p.Height; ++y) {
+    for (int32_t x = 0; x < p.Width; ++x) b.SetPixelColor(x, y, p.At(x, y));
+  }
+}
+
+inline ::testing::AssertionResult SamePicture(const Picture& expected, const Picture& actual) {
+  if (expected.Width != actual.Width || expected.Height != actual.Height) {
+    return ::testing::AssertionFailure()
+           << "size " << actual.Width << " x " << actual.Height << ", expected " << expected.Width
+           << " x " << expected.Height;
+  }
+  int differences = 0;
+  std::ostringstream os;
+  for (int32_t y = 0; y < expected.Height; ++y) {
+    for (int32_t x = 0; x < expected.Width; ++x) {
+      if (expected.At(x, y) == actual.At(x, y)) continue;
+      if (++differences <= 8) {
+        os << "\n  (" << x << ", " << y << "): " << ColorText(actual.At(x, y)) << ", expected "
+           << ColorText(expected.At(x, y));
+      }
+    }
+  }
+  if (differences == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differences << " pixels differ" << os.str();
+}
+
+inline ::testing::AssertionResult SamePicture(const Picture& expected, const TBitmap& actual) {
+  return SamePicture(expected, ReadPicture(actual));
+}
+
+// True when the action raises exactly an E (or a subclass) carrying the message.
+template <class E>
+::testing::AssertionResult Raises(const std::function<void()>& action, const std::string& message) {
+  try {
+    action();
+  } catch (const E& e) {
+    if (e.Message() == message) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "message \"" << e.Message() << "\", expected \"" << message << '"';
+  } catch (const std::exception& e) {
+    return ::testing::AssertionFailure() << "another error: " << e.what();
+  }
+  return ::testing::AssertionFailure() << "nothing raised";
+}
+
+}  // namespace qx::test
