@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "qximageview/qt/Application.h"
-#include "qximageview/qt/FormWidget.h"
+#include "qximageview/qt/HostWidget.h"
 #include "qximageview/qt/QtConvert.h"
 
 namespace qx {

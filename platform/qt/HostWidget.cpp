@@ -1,4 +1,4 @@
-#include "qximageview/qt/FormWidget.h"
+#include "qximageview/qt/HostWidget.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "qximageview/graphics/Exceptions.h"
 #include "qximageview/qt/Application.h"
 #include "qximageview/qt/Forms.h"
 #include "qximageview/qt/QtConvert.h"
@@ -37,20 +38,20 @@ TPoint ClientPoint(const QMouseEvent& event) {
 
 }  // namespace
 
-TFormWidget::TFormWidget(TForm& form) : QWidget(nullptr), FForm(form) {
+THostWidget::THostWidget(TWinControl& window, QWidget* parent) : QWidget(parent), FWindow(window) {
   // Every pixel comes from the surface: Qt need not clear anything first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
 }
 
-void TFormWidget::SchedulePaint() {
+void THostWidget::SchedulePaint() {
   FPaintPending = true;
   // The whole invalid rectangle, so that Qt's update region covers what the cycle paints.
-  update(ToQRect(FForm.InvalidRect()));
+  update(ToQRect(FWindow.InvalidRect()));
 }
 
-void TFormWidget::PresentRect(const TRect& rect) {
+void THostWidget::PresentRect(const TRect& rect) {
   // Inside a paint event the surface is shown at its end.
   if (FInPaint || !isVisible()) return;
   // Drawing outside a paint (a focus rectangle, a Repaint) reaches the screen now; a paint cycle
@@ -59,30 +60,30 @@ void TFormWidget::PresentRect(const TRect& rect) {
   FPresenting = true;
   repaint(ToQRect(rect));
   FPresenting = false;
-  if (FPaintPending) update(ToQRect(FForm.InvalidRect()));
+  if (FPaintPending) update(ToQRect(FWindow.InvalidRect()));
 }
 
-void TFormWidget::CaptureMouse() {
+void THostWidget::CaptureMouse() {
   grabMouse();
 }
 
-void TFormWidget::ReleaseMouse() {
+void THostWidget::ReleaseMouse() {
   releaseMouse();
 }
 
-void TFormWidget::ShowCursor(TCursor cursor) {
+void THostWidget::ShowCursor(TCursor cursor) {
   setCursor(ToQCursor(cursor));
 }
 
-void TFormWidget::paintEvent(QPaintEvent* event) {
+void THostWidget::paintEvent(QPaintEvent* event) {
   if (FPaintPending && !FPresenting) {
     FPaintPending = false;
     FInPaint = true;
-    CallGuarded([this] { FForm.PaintCycle(); });
+    Guarded([this] { FWindow.PaintCycle(); });
     FInPaint = false;
   }
   QPainter painter(this);
-  const TBitmap& surface = FForm.Surface();
+  const TBitmap& surface = FWindow.Surface();
   if (surface.Empty()) return;
   // The surface is 32-bit with 4-byte rows: Qt shows it as it is, without a copy.
   const QImage image(surface.ScanLine(0), surface.Width(), surface.Height(),
@@ -90,42 +91,66 @@ void TFormWidget::paintEvent(QPaintEvent* event) {
   painter.drawImage(event->rect(), image, event->rect());
 }
 
-void TFormWidget::Press(QMouseEvent* event, bool doubleClick) {
+void THostWidget::Press(QMouseEvent* event, bool doubleClick) {
   TMouseButton button;
   if (!ToMouseButton(event->button(), button)) return;
   const TShiftState shift = ShiftStateOf(*event);
   const TPoint point = ClientPoint(*event);
-  CallGuarded([&] { FForm.MousePress(button, shift, point, doubleClick); });
+  Guarded([&] { FWindow.MousePress(button, shift, point, doubleClick); });
 }
 
-void TFormWidget::mousePressEvent(QMouseEvent* event) {
+void THostWidget::mousePressEvent(QMouseEvent* event) {
   Press(event, false);
 }
 
-void TFormWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+void THostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   Press(event, true);
 }
 
-void TFormWidget::mouseReleaseEvent(QMouseEvent* event) {
+void THostWidget::mouseReleaseEvent(QMouseEvent* event) {
   TMouseButton button;
   if (!ToMouseButton(event->button(), button)) return;
   const TShiftState shift = ShiftStateOf(*event);
   const TPoint point = ClientPoint(*event);
-  CallGuarded([&] { FForm.MouseRelease(button, shift, point); });
+  Guarded([&] { FWindow.MouseRelease(button, shift, point); });
 }
 
-void TFormWidget::mouseMoveEvent(QMouseEvent* event) {
+void THostWidget::mouseMoveEvent(QMouseEvent* event) {
   const TShiftState shift = ShiftStateOf(*event);
   const TPoint point = ClientPoint(*event);
-  CallGuarded([&] { FForm.MouseMoveTo(shift, point); });
+  Guarded([&] { FWindow.MouseMoveTo(shift, point); });
 }
 
-void TFormWidget::resizeEvent(QResizeEvent* event) {
+void THostWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  CallGuarded([this] {
-    FForm.SetClientSize(width(), height());
-    SyncOuterBounds();
-  });
+  Guarded([this] { FWindow.SetClientSize(width(), height()); });
+}
+
+void THostWidget::Guarded(const std::function<void()>& fn) noexcept {
+  if (!OnError) {
+    CallGuarded(fn);
+    return;
+  }
+  try {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      OnError(e);
+    } catch (...) {
+      OnError(Exception("Unknown error"));
+    }
+  } catch (...) {
+    // A failing handler must not take the loop down with it.
+  }
+}
+
+// ---- TFormWidget ------------------------------------------------------------------------
+
+TFormWidget::TFormWidget(TForm& form) : THostWidget(form), FForm(form) {}
+
+void TFormWidget::resizeEvent(QResizeEvent* event) {
+  THostWidget::resizeEvent(event);
+  CallGuarded([this] { SyncOuterBounds(); });
 }
 
 void TFormWidget::moveEvent(QMoveEvent* event) {
