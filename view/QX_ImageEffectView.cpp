@@ -42,6 +42,7 @@ TQXImageEffectView::TQXImageEffectView(TComponent* owner) : TGraphicControl(owne
   FDisplayBitmap->SetHeight(Height());
   FScrollPos = TPoint{0, 0};
   FImageRect = FDisplayBitmap->Canvas().ClipRect();
+  FGrid.Reset(FDisplayBitmap->Width(), FDisplayBitmap->Height());
   SetControlStyle(ControlStyle() + csOpaque);
   Canvas().Brush().SetColor(clBlack);
   FEffect = std::make_unique<TQXImageEffect>();
@@ -81,6 +82,19 @@ void TQXImageEffectView::SetBitmap(const TBitmap* value) {
   DblClick();
 }
 
+void TQXImageEffectView::SetPixelGrid(bool value) {
+  if (value == FPixelGrid) return;
+  FPixelGrid = value;
+  Invalidate();
+}
+
+void TQXImageEffectView::SetPixelGridThreshold(int32_t value) {
+  if (value < 2) throw EInvalidProperty("PixelGridThreshold must be at least 2");
+  if (value == FPixelGridThreshold) return;
+  FPixelGridThreshold = value;
+  if (FPixelGrid) Invalidate();
+}
+
 void TQXImageEffectView::SetBorderWidth(int32_t value) {
   FBorderWidth = value;
   Invalidate();
@@ -97,6 +111,7 @@ void TQXImageEffectView::SetUseOriginalBitmap(bool value) {
 void TQXImageEffectView::DblClick() {
   FEffect->WorkBitmap->Assign(FEffect->OriginalBitmap.get());
   FDisplayBitmap->Assign(FEffect->OriginalBitmap.get());
+  FGrid.Reset(FDisplayBitmap->Width(), FDisplayBitmap->Height());
   FImageRect = TRect{0, 0, FDisplayBitmap->Width(), FDisplayBitmap->Height()};
   FScrollPos = TPoint{0, 0};
   if (!FAutoSize) FitToView();
@@ -128,8 +143,13 @@ void TQXImageEffectView::ZoomToRect(const TRect& R) {
   // Taken from R as given: for a band drawn right to left R.Left is its right edge. Computed
   // before the resize so that a failure leaves the view as it was.
   const TPoint scroll{RoundToInt32(Multiply(R.Left, sx)), RoundToInt32(Multiply(R.Top, sy))};
+  const bool fromPicture = FEffect->UseOriginalBitmap;
+  const TBitmap& source = fromPicture ? *FEffect->OriginalBitmap : *FEffect->WorkBitmap;
+  const int32_t sourceW = source.Width(), sourceH = source.Height();
   std::unique_ptr<TBitmap> resized = FEffect->ResizeImage(false, xPercent, yPercent);
   FDisplayBitmap->Assign(resized.get());
+  FGrid.Columns.Resized(sourceW, FDisplayBitmap->Width(), fromPicture);
+  FGrid.Rows.Resized(sourceH, FDisplayBitmap->Height(), fromPicture);
   resized.reset();
   FImageRect = TRect{0, 0, FDisplayBitmap->Width(), FDisplayBitmap->Height()};
   FScrollPos = scroll;
@@ -156,6 +176,7 @@ void TQXImageEffectView::Paint() {
   frame.CopyRect(
       FViewRect, FDisplayBitmap->Canvas(),
       TRect{X, Y, Clamp32(int64_t{X} + FViewRect.Right), Clamp32(int64_t{Y} + FViewRect.Bottom)});
+  if (FPixelGrid) FGrid.Draw(*buffer, FViewRect, FScrollPos, FPixelGridThreshold);
 
   if (FShowBorder) {
     const int32_t inner = Clamp32(int64_t{W} - BW);  // first column of the right strip

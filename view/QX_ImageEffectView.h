@@ -8,6 +8,7 @@
 #include "qximageview/engine/QX_ImageEffect.h"
 #include "qximageview/graphics/Bitmap.h"
 #include "qximageview/graphics/Types.h"
+#include "qximageview/view/PixelGrid.h"
 
 namespace qx {
 
@@ -49,6 +50,14 @@ class TQXImageEffectView : public TGraphicControl {
   void SetUseOriginalBitmap(bool value);
   const std::string& Version() const { return FVersion; }
   void SetVersion(const std::string& value) { FVersion = value; }
+  // A one-pixel grid between picture pixels once each covers PixelGridThreshold screen pixels
+  // on both axes; off by default, so the frame is the plain one.
+  bool PixelGrid() const { return FPixelGrid; }
+  void SetPixelGrid(bool value);
+  int32_t PixelGridThreshold() const { return FPixelGridThreshold; }
+  // At least 2 (a line must leave some of the pixel visible); smaller values raise
+  // EInvalidProperty and change nothing.
+  void SetPixelGridThreshold(int32_t value);
 
   // The reset: the original at natural size from its top-left pixel, or fitted when AutoSize
   // is False. Fires no event.
@@ -103,6 +112,10 @@ class TQXImageEffectView : public TGraphicControl {
   TPoint FLastPos;
   std::string FVersion;
   std::unique_ptr<TQXImageEffect> FEffect;
+  bool FPixelGrid = false;
+  int32_t FPixelGridThreshold = 8;
+  // Which picture pixel each display pixel shows, followed through every reset and zoom.
+  TPixelGrid FGrid;
 };
 
 }  // namespace qx
