@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -181,6 +182,30 @@ class DemoOnX : public ::testing::Test {
     FAIL() << diff << " pixels differ, first at " << first;
   }
 
+  // The headless screenshot tool, run with the script of the gestures made so far, shows the
+  // whole window as the real program does after them: the last capture, taken once the view
+  // showed its frame.
+  void ExpectShotToolAgrees(const std::string& name, const std::string& script) {
+    const std::string dir = SHOT_DIR;
+    { std::ofstream(dir + "/" + name + ".shot") << script; }
+    const std::string out = dir + "/" + name + "-tool.png";
+    std::remove(out.c_str());
+    ASSERT_EQ(std::system((std::string(SHOT_TOOL_PATH) + " --form demo " + dir + "/" + name +
+                           ".shot " + out + " 2>/dev/null")
+                              .c_str()),
+              0);
+    const QImage tool = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
+    const QImage real = QImage(QString::fromStdString(dir + "/" + name + ".png"))
+                            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(tool.size(), real.size());
+    int count = 0;
+    for (int y = 0; y < real.height(); ++y)
+      for (int x = 0; x < real.width(); ++x)
+        if ((tool.pixel(x, y) & 0xFFFFFF) != (real.pixel(x, y) & 0xFFFFFF) && count++ == 0)
+          ADD_FAILURE() << name << ": first difference at (" << x << ", " << y << ")";
+    EXPECT_EQ(count, 0) << name;
+  }
+
   static inline pid_t xvfb = -1;
   static inline std::string display;
   pid_t demo = -1;
@@ -204,6 +229,7 @@ TEST_F(DemoOnX, OpensAtItsPositionAndShowsTheBlankViewThenTheReset) {
   ExpectViewShows(ExpectedFrame(
                       315, 415, [&](int x, int y) { return picture.At(x, y); }, 0, 0),
                   "after-reset");
+  ExpectShotToolAgrees("after-reset", "move 450 120\ndblclick 450 120\n");
 }
 
 // How the program ended, waiting at most a few seconds.
@@ -237,6 +263,8 @@ TEST_F(DemoOnX, AZoomBandAPanAndAResetFromTheCornerSquare) {
   ExpectViewShows(ExpectedFrame(
                       100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
                   "gestures-start");
+  ExpectShotToolAgrees("gestures-start", "");
+  std::string script;
   const std::string at = "mousemove --window " + window + " ";
   auto point = [](int x, int y) { return std::to_string(368 + x) + " " + std::to_string(16 + y); };
 
@@ -248,18 +276,26 @@ TEST_F(DemoOnX, AZoomBandAPanAndAResetFromTheCornerSquare) {
                                100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
                            20, 30, 117, 127),
                   "gestures-band");
+  script += "move 388 46\ndown right 388 46\nmove 485 143\n";
+  ExpectShotToolAgrees("gestures-band", script);
   RunCommand("xdotool mouseup 3");
   ExpectViewShows(ExpectedFrame(630, 830, doubled, 40, 60), "gestures-zoomed");
+  script += "up right 485 143\n";
+  ExpectShotToolAgrees("gestures-zoomed", script);
 
   // A left drag 10 pixels left and 20 up: -32.5 and -55.7 display pixels.
   RunCommand("xdotool " + at + point(100, 100) + " sleep 0.1 mousedown 1 sleep 0.1 " + at +
              point(90, 80) + " sleep 0.1 mouseup 1");
   ExpectViewShows(ExpectedFrame(630, 830, doubled, 8, 4), "gestures-panned");
+  script += "move 468 116\ndown left 468 116\nmove 458 96\nup left 458 96\n";
+  ExpectShotToolAgrees("gestures-panned", script);
 
   // A press on the corner square resets to the picture at natural size.
   std::this_thread::sleep_for(600ms);  // not a double-click with the pan's release
   RunCommand("xdotool " + at + point(197, 300) + " sleep 0.1 click 1");
   ExpectViewShows(ExpectedFrame(315, 415, original, 0, 0), "gestures-reset");
+  script += "move 565 316\nclick left 565 316\n";
+  ExpectShotToolAgrees("gestures-reset", script);
 
   // A clean close after the session; in the sanitizer build a leak would change the exit code.
   RunCommand("xdotool windowclose " + window);
