@@ -1,23 +1,14 @@
 #include "qximageview/view/QX_ImageEffectView.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "qximageview/controls/Screen.h"
-#include "qximageview/engine/QX_ImageCommon.h"
 #include "qximageview/graphics/Canvas.h"
 #include "qximageview/graphics/RealMath.h"
 
 namespace qx {
 
 namespace {
-
-// Coordinates derived from unchecked properties (BorderWidth) may leave the 32-bit range; they
-// saturate instead of wrapping.
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 int64_t Distance(int32_t a, int32_t b) {
   const int64_t d = int64_t{a} - b;
@@ -27,26 +18,13 @@ int64_t Distance(int32_t a, int32_t b) {
 }  // namespace
 
 TQXImageEffectView::TQXImageEffectView(TComponent* owner) : TGraphicControl(owner) {
-  FAutoSize = true;
-  FBorderWidth = 7;
-  FCropMode = false;
-  FDblClkEnable = false;
-  FForceRepaint = true;
-  FMouseMode = mmNone;
-  FKeepAspect = true;
-  FShowBorder = true;
   SetWidth(100);
   SetHeight(150);
-  FDisplayBitmap = std::make_unique<TBitmap>();
   FDisplayBitmap->SetWidth(Width());
   FDisplayBitmap->SetHeight(Height());
-  FScrollPos = TPoint{0, 0};
   FImageRect = FDisplayBitmap->Canvas().ClipRect();
   SetControlStyle(ControlStyle() + csOpaque);
   Canvas().Brush().SetColor(clBlack);
-  FEffect = std::make_unique<TQXImageEffect>();
-  FEffect->UseOriginalBitmap = true;
-  FVersion = SViewVersion;
 }
 
 TQXImageEffectView::~TQXImageEffectView() {
