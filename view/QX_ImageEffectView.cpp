@@ -164,8 +164,8 @@ void TQXImageEffectView::Paint() {
 // Areas: the picture area is FViewRect as the last paint left it; the corner square is
 // (FViewRect.Right, FViewRect.Bottom, Width, Height); the rest is border strip. Shift sets are
 // compared exactly: a modifier key or a further button makes a set differ. A press or release
-// is of any button unless the row names one; every press first erases the selection. The tests
-// name the rows by their ids.
+// is of any button unless the row names one; every press first erases the selection. The random
+// runs of the tests count the rows by their ids.
 //
 // clang-format off
 // id  from      input            condition                    effect                   to
