@@ -323,8 +323,7 @@ TGestureRun::TGestureRun()
     : FWindow(std::make_unique<ViewOnWindow>()),
       FModel(std::make_unique<Model>()),
       FRows(row::Count) {
-  FSavedLimit = TBitmap::MemoryLimit();
-  TBitmap::SetMemoryLimit(kMemoryLimit);
+  FLimit.Set(kMemoryLimit);
   Screen->SetCursor(crDefault);
   // Made once: a fuzz target builds a run for every input.
   static const std::vector<std::shared_ptr<const TBitmap>> pictures = [] {
@@ -360,7 +359,6 @@ TGestureRun::TGestureRun()
 
 TGestureRun::~TGestureRun() {
   Screen->SetCursor(crDefault);
-  TBitmap::SetMemoryLimit(FSavedLimit);
 }
 
 std::string TGestureRun::Act(TChoices& c, std::string& what) {
