@@ -86,6 +86,7 @@ void TQXImageEffectView::FitToView() {
 }
 
 void TQXImageEffectView::ZoomToRect(const TRect& R) {
+  if (FAllowEmptyPicture && (FImageRect.Right == 0 || FImageRect.Bottom == 0)) return;
   const int64_t vw = VisibleWidth(), vh = VisibleHeight();
   // Integer products, exact in extended precision; real division.
   const double kx = ToDouble(Divide(static_cast<Extended>(vw) * FImageRect.Right,
@@ -143,16 +144,20 @@ void TQXImageEffectView::Paint() {
     frame.Rectangle(0, lower, inner, H);
     frame.Brush().SetColor(clSilver);
     frame.Rectangle(Clamp32(int64_t{inner} - 1), Clamp32(int64_t{lower} - 1), W, H);
-    const double rx = ToDouble(Divide(int64_t{W} - BW, FDisplayBitmap->Width()));
-    frame.Rectangle(Clamp32(int64_t{RoundToInt32(Multiply(X, rx))} + 2),
-                    Clamp32(int64_t{lower} + 2),
-                    Clamp32(int64_t{RoundToInt32(Multiply(int64_t{X} + FViewRect.Right, rx))} + 2),
-                    Clamp32(int64_t{H} - 2));
-    const double ry = ToDouble(Divide(int64_t{H} - BW, FDisplayBitmap->Height()));
-    frame.Rectangle(
-        Clamp32(int64_t{inner} + 2), Clamp32(int64_t{RoundToInt32(Multiply(Y, ry))} + 2),
-        Clamp32(int64_t{W} - 2),
-        Clamp32(int64_t{RoundToInt32(Multiply(int64_t{Y} + FViewRect.Bottom, ry))} - 2));
+    if (!FAllowEmptyPicture || FDisplayBitmap->Width() != 0) {
+      const double rx = ToDouble(Divide(int64_t{W} - BW, FDisplayBitmap->Width()));
+      frame.Rectangle(
+          Clamp32(int64_t{RoundToInt32(Multiply(X, rx))} + 2), Clamp32(int64_t{lower} + 2),
+          Clamp32(int64_t{RoundToInt32(Multiply(int64_t{X} + FViewRect.Right, rx))} + 2),
+          Clamp32(int64_t{H} - 2));
+    }
+    if (!FAllowEmptyPicture || FDisplayBitmap->Height() != 0) {
+      const double ry = ToDouble(Divide(int64_t{H} - BW, FDisplayBitmap->Height()));
+      frame.Rectangle(
+          Clamp32(int64_t{inner} + 2), Clamp32(int64_t{RoundToInt32(Multiply(Y, ry))} + 2),
+          Clamp32(int64_t{W} - 2),
+          Clamp32(int64_t{RoundToInt32(Multiply(int64_t{Y} + FViewRect.Bottom, ry))} - 2));
+    }
   }
 
   Canvas().SetCopyMode(cmSrcCopy);

@@ -50,6 +50,11 @@ class TQXImageEffectView : public TGraphicControl {
   void SetUseOriginalBitmap(bool value);
   const std::string& Version() const { return FVersion; }
   void SetVersion(const std::string& value) { FVersion = value; }
+  // Off by default. On, having no picture is a state like any other: a zoom or fit of an empty
+  // display bitmap leaves it as it is and the paint leaves out the position thumbs of an empty
+  // side, where both would otherwise fail on the zero size.
+  bool AllowEmptyPicture() const { return FAllowEmptyPicture; }
+  void SetAllowEmptyPicture(bool value) { FAllowEmptyPicture = value; }
 
   // The reset: the original at natural size from its top-left pixel, or fitted when AutoSize
   // is False. Fires no event.
@@ -106,6 +111,7 @@ class TQXImageEffectView : public TGraphicControl {
   TPoint FLastPos;
   std::string FVersion = SViewVersion;
   std::unique_ptr<TQXImageEffect> FEffect = std::make_unique<TQXImageEffect>();
+  bool FAllowEmptyPicture = false;
 };
 
 }  // namespace qx
