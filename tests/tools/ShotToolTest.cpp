@@ -135,6 +135,40 @@ TEST(ShotTool, AnErrorTheViewRaisesIsReportedWithItsLineAndTheRunGoesOn) {
   EXPECT_TRUE(fs::exists(out));
 }
 
+// A picture with a different colour in every pixel, saved where the tool can read it.
+std::string TestPicture(int w, int h) {
+  QImage picture(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) picture.setPixel(x, y, qRgb(x * 5, y * 7, 100));
+  const std::string path = std::string(WORK_DIR) + "/source-picture.png";
+  EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
+  return path;
+}
+
+TEST(ShotTool, ABareWidgetShowsThePictureAtNaturalSizeThenAsTheGesturesZoomIt) {
+  const std::string picture = TestPicture(40, 30);
+  const fs::path out = Out("picture");
+  TRun r = Shot("--picture " + picture + " --size 67x57 - " + out.string());
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  QImage shot(QString::fromStdString(out.string()));
+  ASSERT_EQ(shot.size(), QSize(67, 57));
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x)
+      ASSERT_EQ(shot.pixel(x, y) & 0xFFFFFF, qRgb(x * 5, y * 7, 100) & 0xFFFFFF) << x << "," << y;
+  EXPECT_EQ(shot.pixel(45, 40) & 0xFFFFFF, 0xFFFFFFu) << "white past the picture";
+
+  // A right drag over a 10 x 10 band from (0, 0): the picture area (60 x 50) shows it five
+  // times larger, and with the grid on, a line starts every picture pixel.
+  r = Shot("--picture " + picture + " --size 67x57 - " + out.string(),
+           "drag right 0 0 10 10 2\nset PixelGrid true\nset PixelGridThreshold 5\n");
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  shot = QImage(QString::fromStdString(out.string()));
+  EXPECT_EQ(shot.pixel(7, 7) & 0xFFFFFF, qRgb(5, 7, 100) & 0xFFFFFF);
+  EXPECT_EQ(shot.pixel(13, 12) & 0xFFFFFF, qRgb(10, 14, 100) & 0xFFFFFF);
+  EXPECT_EQ(shot.pixel(10, 11) & 0xFFFFFF, 0xFFFFFFu) << "a line pixel, light on an odd sum";
+  EXPECT_EQ(shot.pixel(10, 12) & 0xFFFFFF, 0x000000u) << "the next one dark";
+}
+
 TEST(ShotTool, AnUnwritableOutputFailsWithoutAPartialFile) {
   const TRun r = Shot("--form demo - /nonexistent-dir/out.png");
   EXPECT_EQ(r.exitCode, 1);

@@ -25,8 +25,6 @@ class TDemoFormTarget final : public TShotTarget {
     QApplication::setActiveWindow(Form2->Widget());
   }
   QWidget& Root() override { return *Form2->Widget(); }
-  QWidget& Host() override { return *Form2->Widget(); }
-  TWinControl& Window() override { return *Form2; }
   TQXImageEffectView& View() override { return *Form2->QXImageEffectView1; }
 };
 
@@ -34,17 +32,6 @@ class TDemoFormTarget final : public TShotTarget {
 
 std::unique_ptr<TShotTarget> DemoFormTarget() {
   return std::make_unique<TDemoFormTarget>();
-}
-
-TShiftState TShotRunner::Shift() const {
-  TShiftState s;
-  if (FShift) s = s + TShiftState{ssShift};
-  if (FAlt) s = s + TShiftState{ssAlt};
-  if (FCtrl) s = s + TShiftState{ssCtrl};
-  if (FButtons[mbLeft]) s = s + TShiftState{ssLeft};
-  if (FButtons[mbRight]) s = s + TShiftState{ssRight};
-  if (FButtons[mbMiddle]) s = s + TShiftState{ssMiddle};
-  return s;
 }
 
 Qt::KeyboardModifiers TShotRunner::Modifiers() const {
@@ -62,68 +49,55 @@ Qt::MouseButtons TShotRunner::QtButtons() const {
   return b;
 }
 
-QWidget* TShotRunner::QtControlAt(TPoint point) const {
+QWidget* TShotRunner::ReceiverAt(TPoint point) const {
   QWidget& root = FTarget.Root();
+  if (!root.rect().contains(QPoint(point.X, point.Y))) return nullptr;
   QWidget* child = root.childAt(QPoint(point.X, point.Y));
-  if (!child || child == &FTarget.Host() || &root == child) return nullptr;
-  return child;
+  return child ? child : &root;
 }
 
-void TShotRunner::SendQtMouse(QWidget* receiver, int type, TPoint point, TMouseButton button) {
+void TShotRunner::SendMouse(QWidget* receiver, QEvent::Type type, TPoint point,
+                            TMouseButton button) {
   QWidget& root = FTarget.Root();
-  const QPointF inRoot(point.X, point.Y);
-  const QPointF local = receiver->mapFrom(&root, inRoot.toPoint());
-  QMouseEvent event(
-      static_cast<QEvent::Type>(type), local, inRoot, root.mapToGlobal(inRoot.toPoint()),
-      type == QEvent::MouseMove ? Qt::NoButton : ToQt(button), QtButtons(), Modifiers());
+  const QPoint inRoot(point.X, point.Y);
+  const QPointF local = receiver->mapFrom(&root, inRoot);
+  QMouseEvent event(type, local, QPointF(inRoot), QPointF(root.mapToGlobal(inRoot)),
+                    type == QEvent::MouseMove ? Qt::NoButton : ToQt(button), QtButtons(),
+                    Modifiers());
   QApplication::sendEvent(receiver, &event);
 }
 
+bool TShotRunner::AnyButton() const {
+  return FButtons[mbLeft] || FButtons[mbRight] || FButtons[mbMiddle];
+}
+
 void TShotRunner::Press(TMouseButton button, TPoint point, bool doubleClick) {
-  const bool first = !FButtons[0] && !FButtons[1] && !FButtons[2];
-  if (first) {
-    FQtGrab = QtControlAt(point);
-    FHostGrab = !FQtGrab;
-  }
+  // The widget under the first press takes every mouse event until the last release.
+  if (!AnyButton()) FGrab = ReceiverAt(point);
   FButtons[button] = true;
-  if (FQtGrab) {
-    SendQtMouse(FQtGrab, QEvent::MouseButtonPress, point, button);
-    if (doubleClick) SendQtMouse(FQtGrab, QEvent::MouseButtonDblClick, point, button);
-  } else if (FHostGrab) {
-    CallGuarded([&] { FTarget.Window().MousePress(button, Shift(), point, doubleClick); });
-  }
+  if (!FGrab) return;  // outside the window: the window system sends it elsewhere
+  SendMouse(FGrab, doubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, point,
+            button);
 }
 
 void TShotRunner::Release(TMouseButton button, TPoint point) {
   FButtons[button] = false;
-  if (FQtGrab) {
-    SendQtMouse(FQtGrab, QEvent::MouseButtonRelease, point, button);
-  } else if (FHostGrab) {
-    CallGuarded([&] { FTarget.Window().MouseRelease(button, Shift(), point); });
-  }
-  if (!FButtons[0] && !FButtons[1] && !FButtons[2]) {
-    FQtGrab = nullptr;
-    FHostGrab = false;
-  }
+  if (FGrab) SendMouse(FGrab, QEvent::MouseButtonRelease, point, button);
+  if (!AnyButton()) FGrab = nullptr;
 }
 
 void TShotRunner::MoveTo(TPoint point) {
-  const bool held = FButtons[0] || FButtons[1] || FButtons[2];
-  QWidget* qt = held ? FQtGrab.data() : QtControlAt(point);
-  if (qt) {
-    SendQtMouse(qt, QEvent::MouseMove, point, mbLeft);
-  } else if (!held || FHostGrab) {
-    CallGuarded([&] { FTarget.Window().MouseMoveTo(Shift(), point); });
-  }
+  QWidget* receiver = AnyButton() ? FGrab.data() : ReceiverAt(point);
+  if (receiver) SendMouse(receiver, QEvent::MouseMove, point, mbLeft);
 }
 
 void TShotRunner::Wheel(TPoint point, int32_t delta) {
+  QWidget* receiver = AnyButton() ? FGrab.data() : ReceiverAt(point);
+  if (!receiver) return;
   QWidget& root = FTarget.Root();
-  QWidget* receiver = QtControlAt(point);
-  if (!receiver) receiver = &FTarget.Host();
   const QPoint inRoot(point.X, point.Y);
-  QWheelEvent event(receiver->mapFrom(&root, inRoot), root.mapToGlobal(inRoot), QPoint(),
-                    QPoint(0, delta), QtButtons(), Modifiers(), Qt::NoScrollPhase, false);
+  QWheelEvent event(receiver->mapFrom(&root, QPointF(inRoot)), QPointF(root.mapToGlobal(inRoot)),
+                    QPoint(), QPoint(0, delta), QtButtons(), Modifiers(), Qt::NoScrollPhase, false);
   QApplication::sendEvent(receiver, &event);
 }
 

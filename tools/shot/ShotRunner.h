@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -12,28 +13,27 @@
 
 namespace qx::shot {
 
-// What a script runs against: a window of the window layer, the Qt widget that hosts it, and
-// the view on it.
+// What a script runs against: a top-level Qt widget and the view it shows.
 class TShotTarget {
  public:
   virtual ~TShotTarget() = default;
   // The widget whose client area the shot shows; script coordinates are its own.
   virtual QWidget& Root() = 0;
-  // The host of Window(): mouse messages for it enter the window layer instead of Qt.
-  virtual QWidget& Host() = 0;
-  virtual TWinControl& Window() = 0;
   virtual TQXImageEffectView& View() = 0;
 };
 
 // The demo's form, shown: its controls and stored picture as the demo program has them.
 std::unique_ptr<TShotTarget> DemoFormTarget();
-// A bare widget of the given size showing the picture; nullptr where the build has no widget.
+// A bare widget of the given size showing the picture.
 std::unique_ptr<TShotTarget> PictureTarget(const QImage& picture, int width, int height);
 
-// Runs actions as the window system would deliver them: mouse messages for the host through
-// the window layer's routing (capture, the double-click order, shift sets with what is held),
-// those over a Qt control of the window to that control, as Qt would; after each action the
-// event loop runs until it is idle, so paints happen where they would between real inputs.
+// Runs actions as the window system delivers them: each mouse event goes to the widget under
+// the point (the one under the first press while buttons are held, as Qt's implicit grab),
+// with the buttons and modifier keys held after it; over the view's host that is the host's
+// own handling, so the window layer's routing (capture, the double-click order, shift sets)
+// decides as for a real message. A double-click is a press, a release, the double-click press
+// and a release. After each event the event loop runs until it is idle, so paints happen where
+// they would between real inputs.
 class TShotRunner {
  public:
   explicit TShotRunner(TShotTarget& target) : FTarget(target) {}
@@ -45,23 +45,22 @@ class TShotRunner {
   QImage Shot();
 
  private:
-  TShiftState Shift() const;
   Qt::KeyboardModifiers Modifiers() const;
   Qt::MouseButtons QtButtons() const;
-  // The Qt control under the point, nullptr where the host is.
-  QWidget* QtControlAt(TPoint point) const;
+  // The widget under the point; nullptr outside the window.
+  QWidget* ReceiverAt(TPoint point) const;
+  bool AnyButton() const;
   void Press(TMouseButton button, TPoint point, bool doubleClick);
   void Release(TMouseButton button, TPoint point);
   void MoveTo(TPoint point);
   void Wheel(TPoint point, int32_t delta);
-  void SendQtMouse(QWidget* receiver, int type, TPoint point, TMouseButton button);
+  void SendMouse(QWidget* receiver, QEvent::Type type, TPoint point, TMouseButton button);
 
   TShotTarget& FTarget;
   bool FButtons[3] = {false, false, false};
   bool FShift = false, FCtrl = false, FAlt = false;
-  // The Qt control that took the press, while any button is held (Qt's implicit grab).
-  QPointer<QWidget> FQtGrab;
-  bool FHostGrab = false;
+  // The widget that took the first press, while any button is held.
+  QPointer<QWidget> FGrab;
 };
 
 }  // namespace qx::shot

@@ -163,10 +163,6 @@ int main(int argc, char** argv) {
       return kRunError;
     }
     target = qx::shot::PictureTarget(picture, options.Width, options.Height);
-    if (!target) {
-      std::fprintf(stderr, "qximageview-shot: --picture is not available in this build\n");
-      return kRunError;
-    }
   }
 
   qx::shot::TShotRunner runner(*target);
