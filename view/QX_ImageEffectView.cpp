@@ -1,6 +1,7 @@
 #include "qximageview/view/QX_ImageEffectView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "qximageview/controls/Screen.h"
 #include "qximageview/graphics/Canvas.h"
@@ -122,8 +123,13 @@ void TQXImageEffectView::ZoomToRect(const TRect& R) {
   // Taken from R as given: for a band drawn right to left R.Left is its right edge. Computed
   // before the resize so that a failure leaves the view as it was.
   const TPoint scroll{RoundToInt32(Multiply(R.Left, sx)), RoundToInt32(Multiply(R.Top, sy))};
+  ResizeDisplay(xPercent, yPercent);
+  FScrollPos = scroll;
+}
+
+void TQXImageEffectView::ResizeDisplay(float xPercent, float yPercent) {
   const bool fromPicture = FEffect->UseOriginalBitmap;
-  const TBitmap& source = fromPicture ? *FEffect->OriginalBitmap : *FEffect->WorkBitmap;
+  const TBitmap& source = ZoomSource();
   const int32_t sourceW = source.Width(), sourceH = source.Height();
   std::unique_ptr<TBitmap> resized = FEffect->ResizeImage(false, xPercent, yPercent);
   FDisplayBitmap->Assign(resized.get());
@@ -131,7 +137,63 @@ void TQXImageEffectView::ZoomToRect(const TRect& R) {
   FGrid.Rows.Resized(sourceH, FDisplayBitmap->Height(), fromPicture);
   resized.reset();
   FImageRect = TRect{0, 0, FDisplayBitmap->Width(), FDisplayBitmap->Height()};
+}
+
+const TBitmap& TQXImageEffectView::ZoomSource() const {
+  return FEffect->UseOriginalBitmap ? *FEffect->OriginalBitmap : *FEffect->WorkBitmap;
+}
+
+// Scales of the display bitmap against the zoom's source, per axis.
+void TQXImageEffectView::ZoomAt(double factor, TPoint anchor) {
+  const TBitmap& source = ZoomSource();
+  const int64_t srcW = source.Width(), srcH = source.Height();
+  const int64_t curW = FDisplayBitmap->Width(), curH = FDisplayBitmap->Height();
+  if (!(factor > 0) || !std::isfinite(factor) || srcW == 0 || srcH == 0 || curW == 0 || curH == 0)
+    return;
+  const long double curSx = static_cast<long double>(curW) / srcW;
+  const long double curSy = static_cast<long double>(curH) / srcH;
+  long double sx = curSx * factor, sy = curSy * factor;
+  if (factor < 1) {
+    // Never below the scale at which the whole picture fits the picture area.
+    long double fitX = static_cast<long double>(VisibleWidth()) / srcW;
+    long double fitY = static_cast<long double>(VisibleHeight()) / srcH;
+    if (FKeepAspect) fitX = fitY = std::min(fitX, fitY);
+    const long double up = std::min(fitX / sx, fitY / sy);
+    if (up > 1) sx *= up, sy *= up;
+    if (sx >= curSx && sy >= curSy) return;  // already as small as it may get
+  }
+  const float xPercent = ToSingle(Multiply(static_cast<Extended>(sx), 100));
+  const float yPercent = ToSingle(Multiply(static_cast<Extended>(sy), 100));
+  // The display pixel under the anchor's centre, in the display's continuous coordinates.
+  const long double ax = FScrollPos.X + static_cast<long double>(anchor.X) + 0.5L;
+  const long double ay = FScrollPos.Y + static_cast<long double>(anchor.Y) + 0.5L;
+  ResizeDisplay(xPercent, yPercent);
+  const long double newW = FDisplayBitmap->Width(), newH = FDisplayBitmap->Height();
+  auto scrollFor = [](long double a, long double ratio, int32_t at, long double side,
+                      int64_t visible) {
+    const long double s = std::nearbyint(a * ratio - at - 0.5L);
+    // Within the pan range where the display is larger than the area, else at its start.
+    const long double most = std::max<long double>(0, side - static_cast<long double>(visible));
+    return static_cast<int32_t>(std::clamp<long double>(s, 0, most));
+  };
+  FScrollPos = TPoint{scrollFor(ax, newW / curW, anchor.X, newW, VisibleWidth()),
+                      scrollFor(ay, newH / curH, anchor.Y, newH, VisibleHeight())};
+}
+
+void TQXImageEffectView::ZoomToSize(int32_t width, int32_t height, TPoint scroll) {
+  const TBitmap& source = ZoomSource();
+  if (source.Width() == 0 || source.Height() == 0) return;
+  const float xPercent = ToSingle(Multiply(Divide(Extended{100} * width, source.Width()), 1));
+  const float yPercent = ToSingle(Multiply(Divide(Extended{100} * height, source.Height()), 1));
+  ResizeDisplay(xPercent, yPercent);
   FScrollPos = scroll;
+}
+
+void TQXImageEffectView::CancelBand() {
+  if (FMouseMode != mmZoomBand && FMouseMode != mmCropBand) return;
+  DrawBand(FLastPos);
+  FMouseMode = mmNone;
+  SetMouseCapture(false);
 }
 
 void TQXImageEffectView::Paint() {
@@ -284,12 +346,17 @@ void TQXImageEffectView::PanStep(int32_t x, int32_t y) {
   const int64_t dy =
       Round(Divide(static_cast<Extended>((int64_t{y} - FLastPos.Y) * FImageRect.Bottom),
                    static_cast<Extended>(vh)));
+  FLastPos = TPoint{x, y};
+  ScrollBy(dx, dy);
+}
+
+void TQXImageEffectView::ScrollBy(int64_t dx, int64_t dy) {
+  const int64_t vw = VisibleWidth(), vh = VisibleHeight();
   // A step that would leave the range is dropped, not clamped; each axis on its own.
   const int64_t nx = int64_t{FScrollPos.X} + dx;
   if (nx >= 0 && nx < int64_t{FImageRect.Right} - vw + 1) FScrollPos.X = static_cast<int32_t>(nx);
   const int64_t ny = int64_t{FScrollPos.Y} + dy;
   if (ny >= 0 && ny < int64_t{FImageRect.Bottom} - vh + 1) FScrollPos.Y = static_cast<int32_t>(ny);
-  FLastPos = TPoint{x, y};
   if (FForceRepaint)
     Repaint();
   else

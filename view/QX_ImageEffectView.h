@@ -73,6 +73,21 @@ class TQXImageEffectView : public TGraphicControl {
   // Makes the display bitmap a resized copy such that R (control coordinates, not necessarily
   // normalised) fills the picture area. Does not invalidate.
   void ZoomToRect(const TRect& R);
+  // Zooms the display bitmap by factor on both axes, through the same resize as ZoomToRect, so
+  // that the picture pixel under anchor (control coordinates) stays under it; the scroll stays
+  // within the pan range. Zooming out stops at the scale at which the whole picture fits the
+  // picture area. A failure leaves the view as it was. Does not invalidate.
+  void ZoomAt(double factor, TPoint anchor);
+  // The display bitmap as the zoom's source resized to width x height, scrolled to scroll: an
+  // earlier zoom again. Does not invalidate.
+  void ZoomToSize(int32_t width, int32_t height, TPoint scroll);
+  // Moves the scroll position by display pixels with the pan step's rule (a step that would
+  // leave the range is dropped, each axis on its own) and its repaint.
+  void ScrollBy(int64_t dx, int64_t dy);
+  // Ends a zoom or crop band without zooming or selecting, and erases it.
+  void CancelBand();
+  // The bitmap the next zoom resizes: the original, or the last zoom's result.
+  const TBitmap& ZoomSource() const;
 
   void Paint() override;
 
@@ -96,6 +111,8 @@ class TQXImageEffectView : public TGraphicControl {
   // The band: the normalised rectangle of the press point and the pointer.
   void DrawBand(TPoint corner);
   void PanStep(int32_t x, int32_t y);
+  // The display bitmap becomes the zoom source resized by the percentages.
+  void ResizeDisplay(float xPercent, float yPercent);
   // The sides the zoom and the pan scale against: the border is subtracted whether or not it is
   // shown.
   int64_t VisibleWidth() const { return int64_t{Width()} - FBorderWidth; }
