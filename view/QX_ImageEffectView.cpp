@@ -158,8 +158,8 @@ void TQXImageEffectView::ZoomAt(double factor, TPoint anchor) {
     long double fitX = static_cast<long double>(VisibleWidth()) / srcW;
     long double fitY = static_cast<long double>(VisibleHeight()) / srcH;
     if (FKeepAspect) fitX = fitY = std::min(fitX, fitY);
-    const long double up = std::min(fitX / sx, fitY / sy);
-    if (up > 1) sx *= up, sy *= up;
+    // Past the fit on the axis that reaches it last: the fit itself.
+    if (std::min(fitX / sx, fitY / sy) > 1) sx = fitX, sy = fitY;
     if (sx >= curSx && sy >= curSy) return;  // already as small as it may get
   }
   const float xPercent = ToSingle(Multiply(static_cast<Extended>(sx), 100));
@@ -183,8 +183,8 @@ void TQXImageEffectView::ZoomAt(double factor, TPoint anchor) {
 void TQXImageEffectView::ZoomToSize(int32_t width, int32_t height, TPoint scroll) {
   const TBitmap& source = ZoomSource();
   if (source.Width() == 0 || source.Height() == 0) return;
-  const float xPercent = ToSingle(Multiply(Divide(Extended{100} * width, source.Width()), 1));
-  const float yPercent = ToSingle(Multiply(Divide(Extended{100} * height, source.Height()), 1));
+  const float xPercent = ToSingle(Divide(Extended{100} * width, source.Width()));
+  const float yPercent = ToSingle(Divide(Extended{100} * height, source.Height()));
   ResizeDisplay(xPercent, yPercent);
   FScrollPos = scroll;
 }
