@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,12 @@ struct TRun {
 // Runs the tool through the shell with the given arguments and standard input.
 TRun Shot(const std::string& arguments, const std::string& input = "",
           const std::string& environment = "") {
-  const fs::path in = fs::path(WORK_DIR) / "stdin.txt", err = fs::path(WORK_DIR) / "stderr.txt";
+  // Files of this test alone: ctest runs the tests in parallel.
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string id = std::string(test->test_suite_name()) + "." + test->name();
+  std::replace(id.begin(), id.end(), '/', '_');
+  const std::string stem = std::string(WORK_DIR) + "/" + id;
+  const fs::path in = stem + ".stdin", err = stem + ".stderr";
   std::ofstream(in) << input;
   const std::string command = environment + " " + SHOT_TOOL_PATH + " " + arguments + " <" +
                               in.string() + " 2>" + err.string();
@@ -140,7 +146,8 @@ std::string TestPicture(int w, int h) {
   QImage picture(w, h, QImage::Format_RGB32);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) picture.setPixel(x, y, qRgb(x * 5, y * 7, 100));
-  const std::string path = std::string(WORK_DIR) + "/source-picture.png";
+  const std::string path = std::string(WORK_DIR) + "/source-picture-" + std::to_string(w) + "x" +
+                           std::to_string(h) + ".png";
   EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
   return path;
 }
