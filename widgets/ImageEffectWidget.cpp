@@ -33,11 +33,6 @@ QRect ToSelection(const TRect& r) {
                static_cast<int>(int64_t{r.Bottom} - r.Top));
 }
 
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 // The picture as 24-bit rows (blue, green, red), converted as QImage converts to RGB888; null
 // for a null image.
 std::unique_ptr<TBitmap> ToBitmap(const QImage& image) {
