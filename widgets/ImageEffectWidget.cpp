@@ -211,6 +211,7 @@ struct ImageEffectWidget::Impl {
     const bool viewChanged = !sameDisplay || a.Display.Width() != b.Display.Width() ||
                              a.Display.Height() != b.Display.Height() || a.Scroll != b.Scroll ||
                              a.ImageRect != b.ImageRect;
+    if (!sameDisplay) RecordStep(b);
     // No display bitmap is kept alive by the comparison while the slots run.
     a.Display.Assign(nullptr);
     b.Display.Assign(nullptr);
@@ -222,7 +223,6 @@ struct ImageEffectWidget::Impl {
     if (a.ForceRepaint != b.ForceRepaint) emit Self.forceRepaintChanged(a.ForceRepaint);
     if (a.DblClkEnable != b.DblClkEnable) emit Self.dblClkEnableChanged(a.DblClkEnable);
     if (a.UseOriginal != b.UseOriginal) emit Self.useOriginalBitmapChanged(a.UseOriginal);
-    if (!sameDisplay) RecordStep(b);
     if (viewChanged) emit Self.viewChanged();
     if (a.Selection != b.Selection) emit Self.selectionChanged(ToSelection(a.Selection));
   }
