@@ -8,8 +8,9 @@ namespace {
 
 constexpr size_t kFrameBytes = size_t{kViewW} * kViewH * 4;
 
-void Paint(benchmark::State& state, const TRect& band) {
+void Paint(benchmark::State& state, const TRect& band, bool grid = false) {
   TDemoView demo(band);
+  demo.view.SetPixelGrid(grid);
   for (auto _ : state) {
     demo.view.Repaint();
     benchmark::ClobberMemory();
@@ -41,6 +42,10 @@ void RegisterPaintBenchmarks() {
        {Figure(g, "Paint, natural size", [](benchmark::State& s) { Paint(s, {}); }),
         Figure(g, "Paint, zoomed 200%", [](benchmark::State& s) { Paint(s, kZoom200); }),
         Figure(g, "Paint, largest zoom", [](benchmark::State& s) { Paint(s, kZoomLargest); }),
+        Figure(g, "Paint, largest zoom, pixel grid",
+               [](benchmark::State& s) { Paint(s, kZoomLargest, true); }),
+        Figure(g, "Paint, 200%, pixel grid on but below threshold",
+               [](benchmark::State& s) { Paint(s, kZoom200, true); }),
         Figure(g, "pan step, ForceRepaint", [](benchmark::State& s) { PanStep(s); }),
         Figure(g, "memset of the frame",
                [](benchmark::State& s) { MemsetWarm(s, kFrameBytes); })}) {

@@ -93,22 +93,31 @@ void TPixelGrid::Draw(TBitmap& target, const TRect& area, TPoint scroll, int32_t
   const std::vector<uint8_t> lineColumns = lines(Columns, x0 - originX, x1 - x0);
   const std::vector<uint8_t> lineRows = lines(Rows, y0 - originY, y1 - y0);
 
+  std::vector<int64_t> columnsWithLine;
+  for (int64_t x = x0; x < x1; ++x)
+    if (lineColumns[static_cast<size_t>(x - x0)]) columnsWithLine.push_back(x);
+
   const int bits = target.BitsPerPixel();
   const bool direct = bits == 24 || bits == 32;
+  auto plot = [&](uint8_t* row, int64_t x, int64_t y) {
+    // Display coordinates of the pixel; negative ones cannot occur here.
+    const bool dark = (((x - originX) + (y - originY)) & 1) == 0;
+    if (direct) {
+      uint8_t* p = row + x * (bits / 8);
+      p[0] = p[1] = p[2] = dark ? 0 : 255;
+    } else {
+      target.SetPixelColor(static_cast<int32_t>(x), static_cast<int32_t>(y),
+                           dark ? clBlack : clWhite);
+    }
+  };
   for (int64_t y = y0; y < y1; ++y) {
     const bool wholeRow = lineRows[static_cast<size_t>(y - y0)] != 0;
+    if (!wholeRow && columnsWithLine.empty()) continue;
     uint8_t* row = direct ? target.ScanLine(static_cast<int32_t>(y)) : nullptr;
-    for (int64_t x = x0; x < x1; ++x) {
-      if (!wholeRow && !lineColumns[static_cast<size_t>(x - x0)]) continue;
-      // Display coordinates of the pixel; negative ones cannot occur here.
-      const bool dark = (((x - originX) + (y - originY)) & 1) == 0;
-      if (direct) {
-        uint8_t* p = row + x * (bits / 8);
-        p[0] = p[1] = p[2] = dark ? 0 : 255;
-      } else {
-        target.SetPixelColor(static_cast<int32_t>(x), static_cast<int32_t>(y),
-                             dark ? clBlack : clWhite);
-      }
+    if (wholeRow) {
+      for (int64_t x = x0; x < x1; ++x) plot(row, x, y);
+    } else {
+      for (const int64_t x : columnsWithLine) plot(row, x, y);
     }
   }
 }
