@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "qximageview/controls/Screen.h"
 #include "qximageview/graphics/Canvas.h"
@@ -173,7 +174,8 @@ void TQXImageEffectView::ZoomAt(double factor, TPoint anchor) {
                       int64_t visible) {
     const long double s = std::nearbyint(a * ratio - at - 0.5L);
     // Within the pan range where the display is larger than the area, else at its start.
-    const long double most = std::max<long double>(0, side - static_cast<long double>(visible));
+    const long double most = std::clamp<long double>(side - static_cast<long double>(visible), 0,
+                                                     std::numeric_limits<int32_t>::max());
     return static_cast<int32_t>(std::clamp<long double>(s, 0, most));
   };
   FScrollPos = TPoint{scrollFor(ax, newW / curW, anchor.X, newW, VisibleWidth()),
