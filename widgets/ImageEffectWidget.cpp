@@ -624,6 +624,11 @@ void ImageEffectWidget::keyPressEvent(QKeyEvent* event) {
       });
       break;
     case Qt::Key_Escape:
+      // Without a band Escape is someone else's (a dialog closes on it).
+      if (d->View->MouseMode() != mmZoomBand && d->View->MouseMode() != mmCropBand) {
+        QWidget::keyPressEvent(event);
+        return;
+      }
       d->Run([&] { d->View->CancelBand(); });
       break;
     default:

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -207,6 +208,10 @@ TEST_F(Navigation, EscapeEndsABandWithoutZoomingAndErasesIt) {
   EXPECT_EQ(widget.grab().toImage(), before);
   QTest::mouseRelease(Host(), Qt::RightButton, Qt::NoModifier, QPoint(90, 100));
   EXPECT_EQ(widget.displaySize(), QSize(315, 415)) << "no zoom at the release";
+  // Without a band, Escape goes on to the parent.
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &escape);
+  EXPECT_FALSE(escape.isAccepted());
 }
 
 // ---- Wheel -------------------------------------------------------------------------------
