@@ -60,6 +60,7 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
   FHeight = height;
   BoundsChanged();
   Invalidate();
+  if (FParent) FParent->ControlBoundsChanged(*this);
 }
 
 void TControl::SetVisible(bool v) {
@@ -67,6 +68,7 @@ void TControl::SetVisible(bool v) {
   if (!v) Invalidate();
   FVisible = v;
   if (v) Invalidate();
+  if (FParent) FParent->ControlBoundsChanged(*this);
 }
 
 void TControl::SetEnabled(bool v) {
@@ -298,6 +300,7 @@ void TWinControl::InsertControl(TControl* control) {
   FControls.push_back(control);
   control->FParent = this;
   control->Invalidate();
+  ControlBoundsChanged(*control);
 }
 
 void TWinControl::RemoveControl(TControl* control) {
@@ -307,6 +310,7 @@ void TWinControl::RemoveControl(TControl* control) {
   if (FCaptureControl == control) SetCaptureControl(nullptr);
   FControls.erase(it);
   control->FParent = nullptr;
+  ControlBoundsChanged(*control);
 }
 
 TControl* TWinControl::ControlAtPos(TPoint p) const {
