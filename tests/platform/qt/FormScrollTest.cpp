@@ -3,8 +3,10 @@
 // following them.
 #include <gtest/gtest.h>
 
+#include <QExposeEvent>
 #include <QImage>
 #include <QScrollBar>
+#include <QWindow>
 
 #include "demo/Test_View.h"
 #include "qximageview/qt/Application.h"
@@ -199,6 +201,47 @@ TEST_F(FormScrollTest, OnAScrolledFormTheViewPaintsAndZoomsAsUnscrolled) {
       ASSERT_EQ(QColor(shown.pixel(p)), ToQColor(original.PixelColor(20 + x / 2, 30 + y / 2)))
           << x << "," << y;
     }
+  EXPECT_TRUE(test::g_handledErrors.empty());
+}
+
+// An expose, the window system's word that part of the window was uncovered, runs the paint
+// cycle there: the view's paint clears the crop selection left on the screen.
+TEST_F(FormScrollTest, AnExposeRunsThePaintCycleAndClearsACropSelection) {
+  view->SetCropMode(true);
+  QWidget* client = form->ClientWidget();
+  const QPoint press(368 + 20, 16 + 30), release(368 + 117, 16 + 127);
+  const QImage clean = Shown();
+  test::SendMouse(client, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, press);
+  test::SendMouse(client, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, release);
+  test::SendMouse(client, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, release);
+  Settle();
+  // The end of a crop band repaints nothing: the selection stays on the screen.
+  ASSERT_FALSE(view->SelectRect().IsEmpty());
+  ASSERT_NE(Shown(), clean);
+
+  // Uncovered elsewhere, the view is not painted.
+  QWindow* window = form->Widget()->windowHandle();
+  ASSERT_NE(window, nullptr);
+  QExposeEvent elsewhere(QRegion(0, 0, 100, 100));
+  QApplication::sendEvent(window, &elsewhere);
+  Settle();
+  EXPECT_FALSE(view->SelectRect().IsEmpty());
+
+  // Uncovered over part of the view, the view paints there, clipped to that part, and the
+  // selection is cleared.
+  const QRect part(368 + 50, 16, 200, 60);
+  QExposeEvent overView{QRegion(part)};
+  QApplication::sendEvent(window, &overView);
+  Settle();
+  EXPECT_TRUE(view->SelectRect().IsEmpty());
+  const QImage shown = Shown();
+  EXPECT_EQ(shown.copy(part), clean.copy(part));
+  EXPECT_NE(shown, clean) << "painted outside the uncovered part";
+  // Uncovered as a whole, the window shows no trace of the selection.
+  QExposeEvent whole{QRegion(form->Widget()->rect())};
+  QApplication::sendEvent(window, &whole);
+  Settle();
+  EXPECT_EQ(Shown(), clean);
   EXPECT_TRUE(test::g_handledErrors.empty());
 }
 
