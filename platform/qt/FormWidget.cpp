@@ -1,5 +1,6 @@
 #include "qximageview/qt/FormWidget.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QExposeEvent>
 #include <QScrollBar>
@@ -45,6 +46,17 @@ TFormWidget::TFormWidget(TForm& form)
   });
   QObject::connect(FVert, &QScrollBar::valueChanged, this, [this](int value) {
     CallGuarded([&] { FForm.SetScrollPos(FForm.HorzScrollPos(), value); });
+  });
+  // A control that takes the focus while scrolled out of sight is scrolled into view, as the
+  // form's platform does when the user tabs through a scrolled form.
+  QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    QWidget* control = now;
+    while (control && control->parentWidget() != FClient) control = control->parentWidget();
+    if (!control) return;
+    const QRect r = control->geometry();
+    CallGuarded([&] {
+      FForm.ScrollInView(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    });
   });
 }
 

@@ -179,6 +179,18 @@ void TForm::SetScrollPos(int32_t x, int32_t y) {
   FWidget->VertBar().setValue(pos.Y);
 }
 
+void TForm::ScrollInView(const TRect& rect) {
+  const auto shift = [](int32_t low, int32_t high, int32_t size) -> int64_t {
+    if (low < 0) return low;
+    if (high > size) return std::min<int64_t>(int64_t{high} - size, low);
+    return 0;
+  };
+  const int64_t x = FScrollPos.X + shift(rect.Left, rect.Right, ClientWidth());
+  const int64_t y = FScrollPos.Y + shift(rect.Top, rect.Bottom, ClientHeight());
+  SetScrollPos(static_cast<int32_t>(std::clamp<int64_t>(x, 0, INT32_MAX)),
+               static_cast<int32_t>(std::clamp<int64_t>(y, 0, INT32_MAX)));
+}
+
 void TForm::ScrollBy(int32_t dx, int32_t dy) {
   if (dx == 0 && dy == 0) return;
   FScrolling = true;

@@ -75,6 +75,9 @@ class TForm : public TWinControl {
   TPoint ControlsExtent() const;
   // Shows, hides and sizes the scroll bars for the window's size and the controls' extent.
   void UpdateScrollBars();
+  // Scrolls as little as brings the rectangle (client coordinates) into the client area, its
+  // top-left corner first where it does not fit.
+  void ScrollInView(const TRect& rect);
 
   // The text height of a font on this system; replaceable so that tests can try other
   // measurements.

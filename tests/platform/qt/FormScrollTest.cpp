@@ -165,6 +165,29 @@ TEST_F(FormScrollTest, AControlMovedPastTheClientAreaBringsTheBarsAndBackAgain) 
   EXPECT_FALSE(form->VertScrollBarVisible());
 }
 
+// Tabbing to a control scrolled out of sight brings it into view, as little as needed.
+TEST_F(FormScrollTest, AControlTakingTheFocusIsScrolledIntoView) {
+  ResizeWindow(300, 250);
+  form->Widget()->activateWindow();
+  Settle();
+  form->TrackBar->Widget()->setFocus(Qt::TabFocusReason);
+  Settle();
+  // 557 wide, wider than the client area: its left edge comes first. Its bottom at 355 ends the
+  // client area.
+  EXPECT_EQ(form->TrackBar->Left(), 0);
+  EXPECT_EQ(form->TrackBar->Top() + form->TrackBar->Height(), form->ClientHeight());
+  form->lstEffects->Widget()->setFocus(Qt::TabFocusReason);
+  Settle();
+  // Past the right edge and above the top: its right edge and its top come into view.
+  EXPECT_EQ(form->lstEffects->Left() + form->lstEffects->Width(), form->ClientWidth());
+  EXPECT_EQ(form->lstEffects->Top(), 0);
+  form->Button1->Widget()->setFocus(Qt::TabFocusReason);
+  Settle();
+  EXPECT_EQ(form->HorzScrollPos(), 16);
+  EXPECT_EQ(form->VertScrollPos(), 40);
+  EXPECT_EQ(form->Button1->BoundsRect(), (TRect{0, 0, 75, 25}));
+}
+
 // The view paints at its scrolled place, and a band drawn there zooms exactly as the same band
 // on the unscrolled form.
 TEST_F(FormScrollTest, OnAScrolledFormTheViewPaintsAndZoomsAsUnscrolled) {
