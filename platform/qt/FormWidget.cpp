@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QExposeEvent>
+#include <QFocusEvent>
 #include <QScrollBar>
 #include <QWindow>
 
@@ -47,17 +48,8 @@ TFormWidget::TFormWidget(TForm& form)
   QObject::connect(FVert, &QScrollBar::valueChanged, this, [this](int value) {
     CallGuarded([&] { FForm.SetScrollPos(FForm.HorzScrollPos(), value); });
   });
-  // A control that takes the focus while scrolled out of sight is scrolled into view, as the
-  // form's platform does when the user tabs through a scrolled form.
-  QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    QWidget* control = now;
-    while (control && control->parentWidget() != FClient) control = control->parentWidget();
-    if (!control) return;
-    const QRect r = control->geometry();
-    CallGuarded([&] {
-      FForm.ScrollInView(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
-    });
-  });
+  // Focus changes reach the form through the application's events (see eventFilter).
+  qApp->installEventFilter(this);
 }
 
 void TFormWidget::PlaceClient(bool horz, bool vert, int clientWidth, int clientHeight) {
@@ -131,7 +123,23 @@ void TFormWidget::showEvent(QShowEvent* event) {
 }
 
 bool TFormWidget::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FWatchedWindow && event->type() == QEvent::Expose) {
+  if (event->type() == QEvent::FocusIn) {
+    // A control the user tabs to while it is scrolled out of sight is scrolled into view. Focus
+    // that comes back with the window's activation leaves the scroll position alone.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
+        reason != Qt::ShortcutFocusReason) {
+      return QWidget::eventFilter(watched, event);
+    }
+    auto* control = qobject_cast<QWidget*>(watched);
+    while (control && control->parentWidget() != FClient) control = control->parentWidget();
+    if (control) {
+      const QRect r = control->geometry();
+      CallGuarded([&] {
+        FForm.ScrollInView(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+      });
+    }
+  } else if (watched == FWatchedWindow && event->type() == QEvent::Expose) {
     // Uncovered parts are painted through the paint cycle, as the window system asks for.
     const QRegion& region = ExposedPart::Of(*static_cast<QExposeEvent*>(event));
     FClient->Exposed(region.translated(-FClient->pos()));

@@ -499,4 +499,24 @@ TYPED_TEST(DemoOnX, QtOptionsOnTheCommandLineChangeNothing) {
   EXPECT_EQ(differing, 0);
 }
 
+// A window manager that starts after the window is shown frames it late: the window is then
+// sized again so that the frame has the outer size.
+using DemoBeforeWindowManager = DemoOnX<NoWindowManager>;
+
+TEST_F(DemoBeforeWindowManager, AFrameThatComesLateStillHasTheOuterSize) {
+  ASSERT_EQ(GeometryOf(ClientId()), (Geometry{463, 219, 592, 401}));
+  const pid_t late = Spawn({"openbox", "--sm-disable"});
+  ASSERT_GT(late, 0);
+  for (int i = 0; i < 100 && OuterWindowOf(ClientId()) == ClientId(); ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(OuterWindowOf(ClientId()), ClientId()) << "openbox did not frame the window";
+  EXPECT_EQ(SettledOuterGeometry(Geometry{463, 219, 592, 401}), (Geometry{463, 219, 592, 401}));
+  const Geometry client = GeometryOf(ClientId());
+  EXPECT_LT(client.height, 401);
+  ExpectViewShows(BlankFrame(), "late-frame");
+  StopDemo();
+  kill(late, SIGTERM);
+  waitpid(late, nullptr, 0);
+}
+
 }  // namespace

@@ -165,10 +165,18 @@ TEST_F(FormScrollTest, AControlMovedPastTheClientAreaBringsTheBarsAndBackAgain) 
   EXPECT_FALSE(form->VertScrollBarVisible());
 }
 
-// Tabbing to a control scrolled out of sight brings it into view, as little as needed.
+// Tabbing to a control scrolled out of sight brings it into view, as little as needed; the
+// focus coming back with the window does not scroll.
 TEST_F(FormScrollTest, AControlTakingTheFocusIsScrolledIntoView) {
   ResizeWindow(300, 250);
   form->Widget()->activateWindow();
+  Settle();
+  // Focus given back with the window's activation does not scroll.
+  form->TrackBar->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+  Settle();
+  EXPECT_EQ(form->HorzScrollPos(), 0);
+  EXPECT_EQ(form->VertScrollPos(), 0);
+  form->chkAuto->Widget()->setFocus(Qt::TabFocusReason);
   Settle();
   form->TrackBar->Widget()->setFocus(Qt::TabFocusReason);
   Settle();
