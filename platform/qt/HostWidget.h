@@ -10,7 +10,7 @@
 namespace qx {
 
 // The one Qt host of the window layer: presents a window's surface and turns Qt's mouse events
-// into the window's raw messages. A form's window and the embedded widget both use it. Every
+// into the window's raw messages. A form's client area and the embedded widget both use it. Every
 // entry into our code is guarded, so no exception reaches Qt.
 class THostWidget : public QWidget, public TWindowHost {
  public:
