@@ -24,6 +24,15 @@
 
 extern char** environ;
 
+// The two ways the end-to-end tests run: on a bare X server and under a reparenting window
+// manager.
+struct NoWindowManager {
+  static constexpr bool kOpenbox = false;
+};
+struct UnderOpenbox {
+  static constexpr bool kOpenbox = true;
+};
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -141,13 +150,6 @@ unsigned long OuterWindowOf(unsigned long client) {
   }
   return window;
 }
-
-struct NoWindowManager {
-  static constexpr bool kOpenbox = false;
-};
-struct UnderOpenbox {
-  static constexpr bool kOpenbox = true;
-};
 
 struct ModeNames {
   template <class T>
