@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "qximageview/graphics/Exceptions.h"
 #include "qximageview/qt/Application.h"
