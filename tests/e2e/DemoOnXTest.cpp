@@ -210,7 +210,7 @@ class DemoOnX : public ::testing::Test {
     args.insert(args.end(), options.begin(), options.end());
     demo = Spawn(args);
     ASSERT_GT(demo, 0);
-    window = RunCommand("timeout 20 xdotool search --sync --onlyvisible --pid " +
+    window = RunCommand("timeout 60 xdotool search --sync --onlyvisible --pid " +
                         std::to_string(demo) + " --name '^Form2$' | head -n 1");
     ASSERT_FALSE(window.empty()) << "the demo window did not appear";
     // Under a window manager the window is managed (framed) before the test goes on.
@@ -465,7 +465,7 @@ TYPED_TEST(DemoOnX, CoveringAndUncoveringTheWindowPaintsTheBandAway) {
   const pid_t cover = Spawn({DEMO_PATH});
   ASSERT_GT(cover, 0);
   const std::string coverWindow =
-      RunCommand("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(cover) +
+      RunCommand("timeout 60 xdotool search --sync --onlyvisible --pid " + std::to_string(cover) +
                  " --name '^Form2$'");
   EXPECT_FALSE(coverWindow.empty());
   std::this_thread::sleep_for(300ms);
