@@ -1,5 +1,7 @@
 #include "viewer/ViewerWindow.h"
 
+#include <qximageview/ImageEffectWidget.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -22,7 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
-#include <qximageview/ImageEffectWidget.h>
+#include <utility>
 
 #include "viewer/Crop.h"
 #include "viewer/FolderPictures.h"
@@ -100,8 +102,8 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
   FZoomLabel = new QLabel(this);
   FPointerLabel = new QLabel(this);
   FSelectionLabel = new QLabel(this);
-  FPointerLabel->setMinimumWidth(fontMetrics().horizontalAdvance(
-      QStringLiteral("x 00000, y 00000  #DDDDDD")));
+  FPointerLabel->setMinimumWidth(
+      fontMetrics().horizontalAdvance(QStringLiteral("x 00000, y 00000  #DDDDDD")));
   for (QLabel* label : {FFileLabel, FSizeLabel, FZoomLabel, FPointerLabel, FSelectionLabel})
     statusBar()->addWidget(label);
 
@@ -195,6 +197,18 @@ void ViewerWindow::createActions() {
   FPrevious->setShortcut(QKeySequence(Qt::Key_PageUp));
   FPrevious->setToolTip(tr("The previous picture of the folder (Page Up)"));
   connect(FPrevious, &QAction::triggered, this, &ViewerWindow::showPrevious);
+
+  // Short names for the toolbar.
+  const std::pair<QAction*, QString> short_names[] = {{FOpen, tr("Open")},
+                                                      {FSaveSelection, tr("Save crop")},
+                                                      {FCopySelection, tr("Copy crop")},
+                                                      {FActualSize, tr("1:1")},
+                                                      {FFit, tr("Fit")},
+                                                      {FKeepAspect, tr("Aspect")},
+                                                      {FCropMode, tr("Crop")},
+                                                      {FNext, tr("Next")},
+                                                      {FPrevious, tr("Previous")}};
+  for (const auto& [action, text] : short_names) action->setIconText(text);
 }
 
 void ViewerWindow::createMenusAndToolBar() {
@@ -259,8 +273,8 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
         const TQXImageEffectView& view = FImage->view();
         const TRect area = view.ViewRect();
         const TPoint p{at.x() - view.Left(), at.y() - view.Top()};
-        const bool corner = p.X >= area.Right && p.Y >= area.Bottom && p.X < view.Width() &&
-                            p.Y < view.Height();
+        const bool corner =
+            p.X >= area.Right && p.Y >= area.Bottom && p.X < view.Width() && p.Y < view.Height();
         const bool doubleClick =
             event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton;
         if (corner || doubleClick) {
@@ -340,21 +354,21 @@ bool ViewerWindow::showNeighbour(int step) {
   if (from.isEmpty()) return false;
   const QString next = NeighbourPicture(from, step);
   if (next.isEmpty()) {
-    statusBar()->showMessage(step > 0 ? tr("No next picture in this folder")
-                                      : tr("No previous picture in this folder"),
-                             3000);
+    statusBar()->showMessage(
+        step > 0 ? tr("No next picture in this folder") : tr("No previous picture in this folder"),
+        3000);
     return false;
   }
   return openFile(next);
 }
 
 void ViewerWindow::chooseFile() {
-  const QString start = FCurrentFile.isEmpty() ? QDir::currentPath() : QFileInfo(FCurrentFile).path();
+  const QString start =
+      FCurrentFile.isEmpty() ? QDir::currentPath() : QFileInfo(FCurrentFile).path();
   QStringList patterns;
   for (const QString& suffix : ReadableSuffixes()) patterns << QStringLiteral("*.") + suffix;
   const QString path = QFileDialog::getOpenFileName(
-      this, tr("Open picture"), start,
-      tr("Pictures (%1);;All files (*)").arg(patterns.join(u' ')));
+      this, tr("Open picture"), start, tr("Pictures (%1);;All files (*)").arg(patterns.join(u' ')));
   if (!path.isEmpty()) openFile(path);
 }
 
@@ -496,16 +510,15 @@ void ViewerWindow::updateStatus() {
   const double zy = 100.0 * display.Height() / original.Height();
   const QString x = Percent(zx), y = Percent(zy);
   FZoomLabel->setText(x == y ? x : QStringLiteral("%1 \u00d7 %2").arg(x, y));
-  FSelectionLabel->setText(
-      FSelection.IsEmpty()
-          ? QString()
-          : tr("Selection %1, %2 \u2013 %3, %4 (%5 \u00d7 %6)")
-                .arg(FSelection.Left)
-                .arg(FSelection.Top)
-                .arg(FSelection.Right - 1)
-                .arg(FSelection.Bottom - 1)
-                .arg(FSelection.Width())
-                .arg(FSelection.Height()));
+  FSelectionLabel->setText(FSelection.IsEmpty()
+                               ? QString()
+                               : tr("Selection %1, %2 \u2013 %3, %4 (%5 \u00d7 %6)")
+                                     .arg(FSelection.Left)
+                                     .arg(FSelection.Top)
+                                     .arg(FSelection.Right - 1)
+                                     .arg(FSelection.Bottom - 1)
+                                     .arg(FSelection.Width())
+                                     .arg(FSelection.Height()));
 }
 
 void ViewerWindow::updateActions() {

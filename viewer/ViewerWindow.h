@@ -100,14 +100,14 @@ class ViewerWindow : public QMainWindow {
   QLabel* FMessageText = nullptr;
   QLabel *FFileLabel = nullptr, *FSizeLabel = nullptr, *FZoomLabel = nullptr,
          *FPointerLabel = nullptr, *FSelectionLabel = nullptr;
-  QAction *FOpen = nullptr, *FSaveSelection = nullptr, *FCopySelection = nullptr,
-          *FQuit = nullptr, *FActualSize = nullptr, *FFit = nullptr, *FKeepAspect = nullptr,
-          *FCropMode = nullptr, *FCompound = nullptr, *FNext = nullptr, *FPrevious = nullptr;
+  QAction *FOpen = nullptr, *FSaveSelection = nullptr, *FCopySelection = nullptr, *FQuit = nullptr,
+          *FActualSize = nullptr, *FFit = nullptr, *FKeepAspect = nullptr, *FCropMode = nullptr,
+          *FCompound = nullptr, *FNext = nullptr, *FPrevious = nullptr;
 
-  QString FCurrentFile;      // the picture shown
-  QString FNavigationFile;   // the last file opened or tried: next and previous start there
+  QString FCurrentFile;     // the picture shown
+  QString FNavigationFile;  // the last file opened or tried: next and previous start there
   TZoomHistory FHistory;
-  TRect FSelection;          // in the original's pixels
+  TRect FSelection;                // in the original's pixels
   std::optional<QPoint> FPointer;  // in the widget's coordinates, while over it
   bool FRefitPending = false;
 };

@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
 
   QCommandLineParser options;
-  options.setApplicationDescription(QStringLiteral("Shows a picture; inspect its pixels, save a crop."));
+  options.setApplicationDescription(
+      QStringLiteral("Shows a picture; inspect its pixels, save a crop."));
   options.addHelpOption();
   options.addVersionOption();
   options.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture to show."));
