@@ -13,7 +13,12 @@
 namespace qx {
 
 // The image view control as an ordinary QWidget: it hosts one TQXImageEffectView that fills
-// it and follows its size. Gestures, paint, reset and errors are the view's own.
+// it and follows its size. Gestures, paint, reset and errors are the view's own. It needs no
+// application object of ours: any QApplication will do.
+//
+// No call of the widget and none of its events throws: an error raised by the view (or by a
+// picture too large for the memory limit) leaves the view as the control leaves it, cancels a
+// gesture in progress and is emitted as errorOccurred.
 class ImageEffectWidget : public QWidget {
   Q_OBJECT
   Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize NOTIFY autoSizeChanged)
@@ -76,7 +81,8 @@ class ImageEffectWidget : public QWidget {
   void zoomToRect(const QRect& r);
 
  signals:
-  // After any zoom, fit, reset or pan step; once per change.
+  // After any zoom, fit, reset or pan step; once per change. A step or reset that leaves the
+  // display bitmap and the scroll position as they were is no change.
   void viewChanged();
   // A crop band ended, or a shown selection was erased (null rect).
   void selectionChanged(const QRect& selection);
@@ -91,6 +97,9 @@ class ImageEffectWidget : public QWidget {
   void forceRepaintChanged(bool value);
   void dblClkEnableChanged(bool value);
   void useOriginalBitmapChanged(bool value);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Impl;

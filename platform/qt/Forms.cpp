@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "qximageview/graphics/RealMath.h"
 #include "qximageview/qt/Application.h"
 #include "qximageview/qt/HostWidget.h"
 #include "qximageview/qt/QtConvert.h"

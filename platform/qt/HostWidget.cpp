@@ -2,8 +2,10 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 
 #include "qximageview/graphics/Exceptions.h"
@@ -28,6 +30,21 @@ bool ToMouseButton(Qt::MouseButton button, TMouseButton& result) {
       return true;
     default:
       return false;
+  }
+}
+
+// Whether the painter's target keeps an alpha channel (anything but a known opaque image).
+bool TargetHasAlpha(QPainter& painter) {
+  const QPaintEngine* engine = painter.paintEngine();
+  const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+  if (!device) return true;
+  switch (device->devType()) {
+    case QInternal::Image:
+      return static_cast<const QImage*>(device)->hasAlphaChannel();
+    case QInternal::Pixmap:
+      return static_cast<const QPixmap*>(device)->hasAlphaChannel();
+    default:
+      return true;
   }
 }
 
@@ -88,7 +105,21 @@ void THostWidget::paintEvent(QPaintEvent* event) {
   // The surface is 32-bit with 4-byte rows: Qt shows it as it is, without a copy.
   const QImage image(surface.ScanLine(0), surface.Width(), surface.Height(),
                      static_cast<qsizetype>(surface.RowStride()), QImage::Format_RGB32);
-  painter.drawImage(event->rect(), image, event->rect());
+  if (!TargetHasAlpha(painter)) {
+    painter.drawImage(event->rect(), image, event->rect());
+    return;
+  }
+  // Qt copies RGB32 pixels as they are into a target with alpha (a grab, a render into an
+  // image), and the surface's unused byte is 0, not the opaque alpha Qt expects there: such a
+  // target gets the pixels through a copy that makes them opaque.
+  const QRect area = event->rect() & image.rect();
+  if (area.isEmpty()) return;
+  QImage opaque = image.copy(area);
+  for (int y = 0; y < opaque.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(opaque.scanLine(y));
+    for (int x = 0; x < opaque.width(); ++x) row[x] |= 0xFF000000u;
+  }
+  painter.drawImage(area.topLeft(), opaque);
 }
 
 void THostWidget::Press(QMouseEvent* event, bool doubleClick) {
