@@ -411,6 +411,7 @@ void ViewerWindow::copySelection() {
 void ViewerWindow::showMessage(const QString& text) {
   FMessageText->setText(text);
   FMessageBar->show();
+  emit messageShown(text);
 }
 
 void ViewerWindow::clearMessage() {

@@ -70,6 +70,10 @@ class ViewerWindow : public QMainWindow {
   QAction* nextAction() const { return FNext; }
   QAction* previousAction() const { return FPrevious; }
 
+ signals:
+  // Each message as the message bar shows it.
+  void messageShown(const QString& text);
+
  public slots:
   void showMessage(const QString& text);
   void clearMessage();
