@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/viewer/PictureFiles.h"
+
 extern char** environ;
 
 namespace {
@@ -195,6 +197,57 @@ TEST_F(ViewerOnX, AFileGivenOnTheCommandLineShowsAtNaturalSize) {
   viewer = -1;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(ViewerOnX, ACropDrawnWithTheMouseIsSavedWithTheOriginalsPixels) {
+  const QImage picture = Pattern(300, 200);
+  const QString path = dir.filePath("pattern.png");
+  ASSERT_TRUE(picture.save(path));
+  Start(path);
+  const auto at = WaitForPicture(picture);
+  ASSERT_TRUE(at);
+  auto point = [&](int x, int y) {
+    return std::to_string(at->x() + x) + " " + std::to_string(at->y() + y);
+  };
+  // Crop mode from its key, then a right drag from (60, 70) up to (10, 20) of the picture.
+  Keys("c");
+  const std::string move = "mousemove --window " + window + " ";
+  Xdotool(move + point(60, 70) + " sleep 0.1 mousedown 3 sleep 0.1 " + move + point(35, 45) +
+          " sleep 0.1 " + move + point(10, 20) + " sleep 0.1 mouseup 3");
+  // Save selection as...: the file dialog, answered as a user would.
+  Keys("ctrl+s");
+  const std::string dialog = RunCommand(
+      "timeout 10 xdotool search --sync --onlyvisible --name 'Save selection as' | head -n 1");
+  ASSERT_FALSE(dialog.empty()) << "no file dialog";
+  const QString crop = dir.filePath("crop.png");
+  Xdotool("windowfocus --sync " + dialog + " sleep 0.3 key --clearmodifiers ctrl+a type '" +
+          crop.toStdString() + "'");
+  Xdotool("sleep 0.2 key --clearmodifiers Return");
+  for (int i = 0; i < 50 && !QFile::exists(crop); ++i) std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(200ms);
+  const QImage saved = QImage(crop).convertToFormat(QImage::Format_RGB888);
+  ASSERT_FALSE(saved.isNull()) << "nothing saved";
+  EXPECT_EQ(saved, picture.copy(10, 20, 50, 50));
+}
+
+TEST_F(ViewerOnX, APicturePast256MegabytesOpens) {
+  // 9000 x 8000: 288 MB as Qt decodes it, past its default limit.
+  const QString path = dir.filePath("huge.png");
+  ASSERT_TRUE(qx::viewer::test::WriteSolidPng(path, 9000, 8000, qRgb(10, 120, 230)));
+  Start(path);
+  std::string title;
+  for (int i = 0; i < 100 && title.rfind("huge.png", 0) != 0; ++i) {
+    std::this_thread::sleep_for(100ms);
+    title = RunCommand("xdotool getwindowname " + window);
+  }
+  EXPECT_EQ(title.rfind("huge.png", 0), 0u) << title << "\n" << ErrorOutput();
+  QImage shot;
+  for (int i = 0; i < 50; ++i) {
+    shot = Grab();
+    if ((shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF) == 0x0A78E6u) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF, 0x0A78E6u);
 }
 
 TEST_F(ViewerOnX, ACorruptFileLeavesTheProgramRunningWithItsMessage) {
