@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
@@ -104,8 +105,18 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
   FSelectionLabel = new QLabel(this);
   FPointerLabel->setMinimumWidth(
       fontMetrics().horizontalAdvance(QStringLiteral("x 00000, y 00000  #DDDDDD")));
-  for (QLabel* label : {FFileLabel, FSizeLabel, FZoomLabel, FPointerLabel, FSelectionLabel})
+  bool first = true;
+  for (QLabel* label : {FFileLabel, FSizeLabel, FZoomLabel, FPointerLabel, FSelectionLabel}) {
+    if (!first) {
+      auto* line = new QFrame(this);
+      line->setFrameShape(QFrame::VLine);
+      line->setFrameShadow(QFrame::Sunken);
+      statusBar()->addWidget(line);
+    }
+    first = false;
+    label->setContentsMargins(6, 0, 6, 0);
     statusBar()->addWidget(label);
+  }
 
   createActions();
   createMenusAndToolBar();
@@ -509,8 +520,13 @@ void ViewerWindow::updateStatus() {
   const TBitmap& display = view.DisplayBitmap();
   const double zx = 100.0 * display.Width() / original.Width();
   const double zy = 100.0 * display.Height() / original.Height();
+  // One zoom for both axes where the sides differ only by their rounding to whole pixels.
+  const int64_t w = original.Width(), h = original.Height();
+  const int64_t dw = display.Width(), dh = display.Height();
+  // With one factor s, each side is off w * s or h * s by at most half a pixel.
+  const bool oneZoom = 2 * std::llabs(h * dw - w * dh) <= w + h;
   const QString x = Percent(zx), y = Percent(zy);
-  FZoomLabel->setText(x == y ? x : QStringLiteral("%1 \u00d7 %2").arg(x, y));
+  FZoomLabel->setText(oneZoom || x == y ? x : QStringLiteral("%1 \u00d7 %2").arg(x, y));
   FSelectionLabel->setText(FSelection.IsEmpty()
                                ? QString()
                                : tr("Selection %1, %2 \u2013 %3, %4 (%5 \u00d7 %6)")
