@@ -3,10 +3,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSocketNotifier>
 #include <cstdio>
+#if QX_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include "viewer/ViewerWindow.h"
 
@@ -38,6 +42,27 @@ void QuitOnTerminateSignals(QObject* parent) {
   sigaction(SIGINT, &action, nullptr);
 }
 
+#if QX_HAVE_XCB
+// A tool that destroys the window from outside (as some X tools close windows where no window
+// manager runs) ends the program as closing the window does.
+class WindowDestroyedFilter final : public QAbstractNativeEventFilter {
+ public:
+  explicit WindowDestroyedFilter(const QWidget& window) : FWindow(window) {}
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    if (FWindow.internalWinId() != 0 && destroyed->window == FWindow.internalWinId())
+      QApplication::quit();
+    return false;
+  }
+
+ private:
+  const QWidget& FWindow;
+};
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,6 +84,10 @@ int main(int argc, char** argv) {
   QObject::connect(&window, &qx::viewer::ViewerWindow::messageShown, [](const QString& text) {
     std::fprintf(stderr, "qximageview: %s\n", text.toLocal8Bit().constData());
   });
+#if QX_HAVE_XCB
+  WindowDestroyedFilter destroyed(window);
+  application.installNativeEventFilter(&destroyed);
+#endif
   window.resize(960, 720);
   window.show();
   const QStringList files = options.positionalArguments();

@@ -199,6 +199,19 @@ TEST_F(ViewerOnX, AFileGivenOnTheCommandLineShowsAtNaturalSize) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(ViewerOnX, TheWindowDestroyedFromOutsideEndsTheProgramWithExitCodeZero) {
+  const QString path = dir.filePath("small.png");
+  ASSERT_TRUE(Pattern(40, 30).save(path));
+  Start(path);
+  ASSERT_TRUE(WaitForPicture(Pattern(40, 30)));
+  Xdotool("windowclose " + window);
+  const int status = ExitStatusOf(viewer);
+  ASSERT_NE(status, -1) << "the program went on without its window";
+  viewer = -1;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(ViewerOnX, ACropDrawnWithTheMouseIsSavedWithTheOriginalsPixels) {
   const QImage picture = Pattern(300, 200);
   const QString path = dir.filePath("pattern.png");

@@ -269,6 +269,11 @@ TEST_F(Viewer, FitAndActualSize) {
   // Whole, with its aspect kept: as wide as the picture area.
   EXPECT_EQ(fitted.width(), area.width());
   EXPECT_NEAR(fitted.height(), fitted.width() / 4.0, 1.0);
+  // A fitted picture follows the window's size.
+  window->resize(window->width() - 200, window->height());
+  Settle();
+  EXPECT_EQ(widget().displaySize().width(), widget().pictureArea().width());
+  EXPECT_LT(widget().displaySize().width(), fitted.width());
   window->actualSizeAction()->trigger();
   Settle();
   EXPECT_EQ(widget().displaySize(), QSize(1600, 400));
