@@ -136,7 +136,7 @@ TEST_F(Files, EveryBadFileNamesItselfAndTheReason) {
       {"a JPEG cut short", Write("short.jpg", jpeg.left(jpeg.size() / 2)), "Corrupt JPEG data"},
       {"a BMP cut short", Write("short.bmp", bmp.left(bmp.size() - 100)), "truncated"},
       {"a GIF cut short", Write("short.gif", gif.left(gif.size() * 2 / 3)), "truncated"},
-      {"a BMP of no pixels", Write("zero.bmp", zeroSizeBmp), ""},
+      {"a BMP of no pixels", Write("zero.bmp", zeroSizeBmp), "Unable to read image data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

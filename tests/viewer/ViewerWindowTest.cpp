@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "qximageview/graphics/Bitmap.h"
 #include "tests/viewer/PictureFiles.h"
 #include "viewer/PictureFile.h"
 #include "viewer/ViewerWindow.h"
@@ -229,6 +230,8 @@ TEST_F(Viewer, TheReadoutNamesTheOriginalsPixelAtEveryZoom) {
   EXPECT_EQ(window->zoomText(), "200%");
   check("200 %");
   EXPECT_EQ(ReadoutAt({37, 58}), Expected(picture, (37 + 100) / 2, (58 + 120) / 2));
+  // The enlargement is held lazily, and reading it out, painting it included, keeps it so.
+  EXPECT_NE(widget().view().DisplayBitmap().ReadAccess().RowMap, nullptr);
 
   window->keepAspectAction()->setChecked(false);
   const QRect a = widget().pictureArea();
