@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
       if (y > shore - (reed > 0.85 ? 0.05 * H * (reed - 0.85) / 0.15 : 0))
         c = Mix({20, 24, 18}, {52, 48, 30}, Fractal(x / 9.0, y / 9.0, 71, 3));
       // Film grain, then the lens's darker corners.
-      const double grain = (Lattice(x, y, 97) - 0.5) * 10;
+      const double grain = (Lattice(x, y, 97) - 0.5) * 3;
       const double vx = (x - W / 2.0) / W, vy = (y - H / 2.0) / H;
       const double vignette = 1.0 - 0.55 * (vx * vx + vy * vy);
       auto channel = [&](double v) {
