@@ -99,13 +99,15 @@ int Differences(const QImage& shot, QPoint at, const QImage& picture) {
   return count;
 }
 
-class ViewerOnX : public ::testing::Test {
+// Without a window manager and under a reparenting one (openbox).
+class ViewerOnX : public ::testing::TestWithParam<const char*> {
  protected:
   static void SetUpTestSuite() {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
+    // -noreset: the server stays up between the tests, when it has no clients for a moment.
     xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-dpi", "96",
-                  "-nolisten", "tcp"},
+                  "-nolisten", "tcp", "-noreset"},
                  -1, fds[1]);
     close(fds[1]);
     ASSERT_GT(xvfb, 0) << "Xvfb could not be started";
@@ -125,10 +127,30 @@ class ViewerOnX : public ::testing::Test {
       waitpid(xvfb, nullptr, 0);
     }
   }
+  void SetUp() override {
+    if (std::string(GetParam()) != "openbox") return;
+    if (RunCommand("command -v openbox").empty()) GTEST_SKIP() << "openbox is not installed";
+    const int quiet = open("/dev/null", O_WRONLY);
+    windowManager = Spawn({"openbox", "--sm-disable"}, quiet);
+    if (quiet >= 0) close(quiet);
+    ASSERT_GT(windowManager, 0);
+    // Running once it announces itself on the root window.
+    bool running = false;
+    for (int i = 0; i < 50 && !running; ++i) {
+      running = RunCommand("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+                std::string::npos;
+      if (!running) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(running) << "openbox did not start";
+  }
   void TearDown() override {
     if (viewer > 0) {
       kill(viewer, SIGKILL);
       waitpid(viewer, nullptr, 0);
+    }
+    if (windowManager > 0) {
+      kill(windowManager, SIGTERM);
+      waitpid(windowManager, nullptr, 0);
     }
   }
 
@@ -175,10 +197,11 @@ class ViewerOnX : public ::testing::Test {
   QTemporaryDir dir;
   QString errors;
   pid_t viewer = -1;
+  pid_t windowManager = -1;
   std::string window;
 };
 
-TEST_F(ViewerOnX, AFileGivenOnTheCommandLineShowsAtNaturalSize) {
+TEST_P(ViewerOnX, AFileGivenOnTheCommandLineShowsAtNaturalSize) {
   const QImage picture = Pattern(300, 200);
   const QString path = dir.filePath("pattern.png");
   ASSERT_TRUE(picture.save(path));
@@ -199,7 +222,7 @@ TEST_F(ViewerOnX, AFileGivenOnTheCommandLineShowsAtNaturalSize) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(ViewerOnX, TheWindowDestroyedFromOutsideEndsTheProgramWithExitCodeZero) {
+TEST_P(ViewerOnX, TheWindowDestroyedFromOutsideEndsTheProgramWithExitCodeZero) {
   const QString path = dir.filePath("small.png");
   ASSERT_TRUE(Pattern(40, 30).save(path));
   Start(path);
@@ -212,7 +235,7 @@ TEST_F(ViewerOnX, TheWindowDestroyedFromOutsideEndsTheProgramWithExitCodeZero) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(ViewerOnX, ACropDrawnWithTheMouseIsSavedWithTheOriginalsPixels) {
+TEST_P(ViewerOnX, ACropDrawnWithTheMouseIsSavedWithTheOriginalsPixels) {
   const QImage picture = Pattern(300, 200);
   const QString path = dir.filePath("pattern.png");
   ASSERT_TRUE(picture.save(path));
@@ -243,7 +266,7 @@ TEST_F(ViewerOnX, ACropDrawnWithTheMouseIsSavedWithTheOriginalsPixels) {
   EXPECT_EQ(saved, picture.copy(10, 20, 50, 50));
 }
 
-TEST_F(ViewerOnX, APicturePast256MegabytesOpens) {
+TEST_P(ViewerOnX, APicturePast256MegabytesOpens) {
   // 9000 x 8000: 288 MB as Qt decodes it, past its default limit.
   const QString path = dir.filePath("huge.png");
   ASSERT_TRUE(qx::viewer::test::WriteSolidPng(path, 9000, 8000, qRgb(10, 120, 230)));
@@ -263,7 +286,7 @@ TEST_F(ViewerOnX, APicturePast256MegabytesOpens) {
   EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF, 0x0A78E6u);
 }
 
-TEST_F(ViewerOnX, ACorruptFileLeavesTheProgramRunningWithItsMessage) {
+TEST_P(ViewerOnX, ACorruptFileLeavesTheProgramRunningWithItsMessage) {
   QByteArray png;
   {
     const QString good = dir.filePath("good.png");
@@ -295,5 +318,8 @@ TEST_F(ViewerOnX, ACorruptFileLeavesTheProgramRunningWithItsMessage) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ViewerOnX, ::testing::Values("none", "openbox"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
