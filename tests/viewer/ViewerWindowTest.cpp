@@ -132,6 +132,24 @@ TEST_F(Viewer, StartedWithABadFileItShowsTheMessageOverAnEmptyView) {
   EXPECT_TRUE(window->isVisible());
 }
 
+TEST_F(Viewer, WithNoPictureEveryActionIsHarmless) {
+  EXPECT_EQ(window->fileText(), "No picture");
+  for (QAction* action :
+       {window->fitAction(), window->actualSizeAction(), window->keepAspectAction(),
+        window->cropModeAction(), window->compoundAction(), window->nextAction(),
+        window->previousAction(), window->fitAction()}) {
+    action->trigger();
+    Settle();
+  }
+  Drag(Qt::RightButton, {10, 10}, {80, 80});
+  Drag(Qt::LeftButton, {80, 80}, {10, 10});
+  EXPECT_EQ(ReadoutAt({20, 20}), QString());
+  EXPECT_TRUE(window->selectionInPicture().IsEmpty());
+  EXPECT_FALSE(window->saveSelectionAction()->isEnabled());
+  EXPECT_EQ(window->message(), QString());
+  EXPECT_TRUE(widget().image().isNull());
+}
+
 TEST_F(Viewer, ABadFileLeavesThePictureShown) {
   const QImage picture = PatternPicture(120, 90);
   const QString good = Save("good.png", picture);
