@@ -23,7 +23,7 @@ namespace {
 // pictures; the errors in order.
 std::vector<test::BitmapState> RunChain(uint32_t seed, bool reference,
                                         std::vector<std::string>& errors) {
-  rows::UseReferencePaths(reference);
+  const rows::TReferencePaths paths(reference);
   // Compounding zooms soon pass a small limit: the test stays small, and both ways must fail
   // alike.
   const int64_t savedLimit = TBitmap::MemoryLimit();
@@ -57,7 +57,6 @@ std::vector<test::BitmapState> RunChain(uint32_t seed, bool reference,
   for (const auto& r : results) shots.push_back(test::StateOf(*r));
   shots.push_back(test::StateOf(*engine.WorkBitmap));
   shots.push_back(test::StateOf(*engine.OriginalBitmap));
-  rows::UseReferencePaths(false);
   TBitmap::SetMemoryLimit(savedLimit);
   return shots;
 }

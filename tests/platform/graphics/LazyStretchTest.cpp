@@ -32,7 +32,7 @@ constexpr TPixelFormat kFormats[] = {pf24bit, pf32bit, pf24bit, pf32bit, pf8bit,
 // One scenario: random bitmaps, stretched (also stretches of stretches), copied, written,
 // converted, resized, drawn on and read, in a random order.
 Outcome RunScenario(uint32_t seed, bool reference) {
-  rows::UseReferencePaths(reference);
+  const rows::TReferencePaths paths(reference);
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
   auto side = [&] { return pick(10) == 0 ? 0 : 1 + pick(45); };
@@ -145,7 +145,6 @@ Outcome RunScenario(uint32_t seed, bool reference) {
     }
   }
   for (const auto& b : pool) out.bitmaps.push_back(test::StateOf(*b));
-  rows::UseReferencePaths(false);
   return out;
 }
 
@@ -203,9 +202,10 @@ TEST(LazyStretch, ChainsComposeAndReadFromTheLastMadePicture) {
     }
     last = next.get();
     chain.push_back(std::move(next));
-    rows::UseReferencePaths(true);
-    ResizeAndStretchDraw(eager, w, h, eager);
-    rows::UseReferencePaths(false);
+    {
+      const rows::TReferencePaths paths;
+      ResizeAndStretchDraw(eager, w, h, eager);
+    }
     expected.push_back(test::StateOf(eager));
   }
   std::vector<test::BitmapState> made;
