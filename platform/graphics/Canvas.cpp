@@ -51,7 +51,10 @@ void FillSpans(TBitmap& target, int32_t top, int32_t bottom, std::initializer_li
       const uint32_t bits = span.bits;
       if (format == pf32bit) {
         uint8_t* p = row + int64_t{span.left} * 4;
-        for (int64_t i = 0; i < width; ++i) std::memcpy(p + i * 4, &bits, 4);
+        if (bits == 0x01010101u * (bits & 0xFF))  // white as a new bitmap has it, black
+          std::memset(p, static_cast<int>(bits & 0xFF), static_cast<size_t>(width) * 4);
+        else
+          for (int64_t i = 0; i < width; ++i) std::memcpy(p + i * 4, &bits, 4);
       } else if (format == pf24bit) {
         uint8_t* p = row + int64_t{span.left} * 3;
         for (int64_t i = 0; i < width; ++i) {
@@ -289,6 +292,19 @@ void TCanvas::FillRect(const TRect& r) {
   const TRect area = IntersectRect(Shift(NormalizedRect(r), Origin()), VisibleClip(*target));
   if (area.IsEmpty()) return;
   FillBits(*target, area, pixel::Encode(target->PixelFormat(), target->Palette(), FBrush.Color()));
+  Changed(area);
+}
+
+void TCanvas::FillBlank(const TRect& r) {
+  TBitmap* target = Target();
+  if (!target) return;
+  const TRect area = IntersectRect(Shift(NormalizedRect(r), Origin()), VisibleClip(*target));
+  if (area.IsEmpty()) return;
+  const TPixelFormat format = target->PixelFormat();
+  FillBits(*target, area,
+           format == pf24bit || format == pf32bit
+               ? 0xFFFFFFFFu
+               : pixel::Encode(format, target->Palette(), clWhite));
   Changed(area);
 }
 
