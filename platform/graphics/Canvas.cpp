@@ -45,13 +45,33 @@ void FillSpans(TBitmap& target, int32_t top, int32_t bottom, std::initializer_li
   // Rows lie a fixed stride apart: the first writable row gives the bitmap its own pixels.
   uint8_t* row = target.ScanLine(top);
   const int64_t stride = target.RowStride();
+  // Spans that join into one run of whole-byte pixels (a rectangle's sides and inside): the
+  // first row is filled span by span, the others copy it in one piece.
+  int32_t runLeft = 0, runRight = 0, pieces = 0;
+  bool joined = format != pf1bit;
+  for (const Span span : spans) {
+    if (span.left >= span.right) continue;
+    if (pieces++ == 0)
+      runLeft = span.left;
+    else if (span.left != runRight)
+      joined = false;
+    runRight = span.right;
+  }
+  const int bytes = pixel::BitsPerPixel(format) / 8;
+  const bool copyRows = joined && pieces > 1;
   for (int32_t y = top; y < bottom; ++y, row += stride) {
+    if (copyRows && y > top) {
+      std::memcpy(row + int64_t{runLeft} * bytes, row - stride + int64_t{runLeft} * bytes,
+                  static_cast<size_t>(int64_t{runRight} - runLeft) * bytes);
+      continue;
+    }
     for (const Span span : spans) {  // a copy: the stores below cannot alias it
       const int64_t width = int64_t{span.right} - span.left;
       const uint32_t bits = span.bits;
       if (format == pf32bit) {
         uint8_t* p = row + int64_t{span.left} * 4;
-        if (bits == 0x01010101u * (bits & 0xFF))  // white as a new bitmap has it, black
+        // White as a new bitmap has it, or black, over a long span.
+        if (width >= 16 && bits == 0x01010101u * (bits & 0xFF))
           std::memset(p, static_cast<int>(bits & 0xFF), static_cast<size_t>(width) * 4);
         else
           for (int64_t i = 0; i < width; ++i) std::memcpy(p + i * 4, &bits, 4);
@@ -129,6 +149,7 @@ AxisMap MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, 
     const int64_t first = std::max(lo, dStart + srcLo - sStart);
     const int64_t last = std::min(hi, dStart + srcHi - sStart);
     map.destFirst = static_cast<int32_t>(first);
+    if (first < last) map.source.reserve(static_cast<size_t>(last - first));
     for (int64_t d = first; d < last; ++d) {
       map.source.push_back(static_cast<int32_t>(sStart + d - dStart));
     }
