@@ -230,10 +230,10 @@ void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes
   // frame's shapes are drawn with.
   TControlCanvas frame(*this);
   if (!shown.IsEmpty()) {
-    frame.CopyRect(shown, FDisplayBitmap->Canvas(),
-                   TRect{static_cast<int32_t>(shown.Left + X), static_cast<int32_t>(shown.Top + Y),
-                         static_cast<int32_t>(shown.Right + X),
-                         static_cast<int32_t>(shown.Bottom + Y)});
+    frame.CopyRect(
+        shown, FDisplayBitmap->Canvas(),
+        TRect{static_cast<int32_t>(shown.Left + X), static_cast<int32_t>(shown.Top + Y),
+              static_cast<int32_t>(shown.Right + X), static_cast<int32_t>(shown.Bottom + Y)});
   }
   // White only where nothing else is drawn; every shape covers all of its rectangle.
   std::vector<TRect> covers{shown}, blank{control}, rest;
