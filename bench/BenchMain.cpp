@@ -1,5 +1,7 @@
 // Runs every benchmark, then prints a table: each figure next to its peers from the same run,
-// as medians and as multiples of the group's reference.
+// as medians and as multiples of the group's reference. The table takes the process's CPU time
+// (the benchmarks run on one thread): on a machine that others share, time spent descheduled is
+// no part of a figure, and comparing wall times taken minutes apart would mostly compare loads.
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +51,7 @@ class TableReporter final : public benchmark::ConsoleReporter {
       if (!median && !single) continue;
       Result& r = results[run.run_name.function_name];
       r.nanoseconds =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
       r.counters = run.counters;
     }
   }
@@ -82,7 +84,7 @@ std::string Extra(const benchmark::UserCounters& counters) {
 }
 
 void PrintTable(const std::map<std::string, Result>& results) {
-  std::printf("\n%-24s %-40s %10s %8s  %s\n", "figure", "member", "median", "x ref",
+  std::printf("\n%-24s %-40s %10s %8s  %s\n", "figure", "member", "cpu median", "x ref",
               "per pixel / memory");
   for (const Group& g : Groups()) {
     auto ref = results.find(g.name + "/" + g.reference);
