@@ -255,7 +255,7 @@ void TBitmap::SetSizeForOverwrite(int32_t width, int32_t height) {
 
 bool TBitmap::StretchLazily(const TBitmap& source, int32_t width, int32_t height) {
   const TPixelFormat format = pixel::Normalize(FPixelFormat);
-  if (rows::ReferencePaths() || !source.FPixels || source.FPixelFormat != format ||
+  if (!source.FPixels || source.FPixelFormat != format ||
       (format != pf24bit && format != pf32bit) || width <= 0 || height <= 0 ||
       (width == FWidth && height == FHeight) || !SizeFits(width, height, format)) {
     return false;

@@ -445,7 +445,8 @@ void ResizeAndStretchDraw(TBitmap& target, int32_t width, int32_t height, const 
   // A plain copy from a picture with pixels sets every target pixel.
   if (!snapshot.Empty() && target.Canvas().CopyMode() == cmSrcCopy) {
     // Held as the source's pixels and the maps where it can be; made when first asked for.
-    if (target.StretchLazily(snapshot, width, height)) return;
+    // The reference paths make every stretch at once.
+    if (!rows::ReferencePaths() && target.StretchLazily(snapshot, width, height)) return;
     target.SetSizeForOverwrite(width, height);
   } else {
     target.SetSize(width, height);
