@@ -73,7 +73,7 @@ std::string Duration(double ns) {
 std::string Extra(const benchmark::UserCounters& counters) {
   std::string text;
   char part[64];
-  for (const char* name : {"ns_per_px", "cycles_per_px", "MB_held", "MB_picture"}) {
+  for (const char* name : {"ns_per_px", "cycles_per_px", "MB_held", "MB_picture", "zoom_percent"}) {
     auto it = counters.find(name);
     if (it == counters.end()) continue;
     std::snprintf(part, sizeof part, "%s%s %.2f", text.empty() ? "" : ", ", name,

@@ -86,6 +86,8 @@ void Paint(benchmark::State& state, const TViewSize& size, TZoom zoom) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FrameBytes(size)));
+  state.counters["zoom_percent"] =
+      100.0 * sized.view.DisplayBitmap().Width() / sized.view.Bitmap()->Width();
 }
 
 // A left-button drag inside the picture area, one pixel to and fro per step: with
