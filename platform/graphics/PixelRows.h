@@ -87,12 +87,11 @@ class TColumnPlan {
   // bytes past its last pixel. The plain form is CopyMappedReference with Offsets().
   void CopyRow(const uint8_t* src, uint8_t* dst) const;
   const int64_t* Offsets() const { return FOffsets.data(); }
-  int32_t Count() const { return FCount; }
   static constexpr int64_t kSourceSlack = 16;
 
   // Destination row i (dst + i * dstStride, a row's first byte) := routine(source row, that
   // destination row), the source row being block row rowMap[i], for i < rows; the routine
-  // writes the Count() pixels from destination column dstFirst.
+  // writes the plan's pixels from destination column dstFirst.
   template <class Routine>
   void CopyRows(const TRowBlock& block, const int32_t* rowMap, int32_t rows, uint8_t* dst,
                 int64_t dstStride, int32_t dstFirst, TRowHandling how, Routine&& routine) const;
