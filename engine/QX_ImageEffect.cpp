@@ -9,11 +9,7 @@
 
 namespace qx {
 
-TQXImageEffect::TQXImageEffect() {
-  UseOriginalBitmap = true;
-  OriginalBitmap = std::make_unique<TBitmap>();
-  WorkBitmap = std::make_unique<TBitmap>();
-}
+TQXImageEffect::TQXImageEffect() = default;
 
 TQXImageEffect::~TQXImageEffect() {
   OriginalBitmap.reset();

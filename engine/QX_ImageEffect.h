@@ -17,11 +17,11 @@ class TQXImageEffect {
   TQXImageEffect& operator=(const TQXImageEffect&) = delete;
 
   // Filled by copying into them; never replaced.
-  std::unique_ptr<TBitmap> OriginalBitmap;
+  std::unique_ptr<TBitmap> OriginalBitmap = std::make_unique<TBitmap>();
   // A copy of the last resized picture.
-  std::unique_ptr<TBitmap> WorkBitmap;
+  std::unique_ptr<TBitmap> WorkBitmap = std::make_unique<TBitmap>();
   // True: resize the original; False: the working picture, so that zooms compound.
-  bool UseOriginalBitmap;
+  bool UseOriginalBitmap = true;
 
   // A copy of the source picture resized by the two percentages; the caller owns it, and
   // WorkBitmap becomes a copy of it.

@@ -1,24 +1,15 @@
 #include "qximageview/view/QX_ImageEffectView.h"
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 #include "qximageview/controls/Screen.h"
-#include "qximageview/engine/QX_ImageCommon.h"
 #include "qximageview/graphics/Canvas.h"
 #include "qximageview/graphics/RealMath.h"
 
 namespace qx {
 
 namespace {
-
-// Coordinates derived from unchecked properties (BorderWidth) may leave the 32-bit range; they
-// saturate instead of wrapping.
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 int64_t Distance(int32_t a, int32_t b) {
   const int64_t d = int64_t{a} - b;
@@ -28,26 +19,13 @@ int64_t Distance(int32_t a, int32_t b) {
 }  // namespace
 
 TQXImageEffectView::TQXImageEffectView(TComponent* owner) : TGraphicControl(owner) {
-  FAutoSize = true;
-  FBorderWidth = 7;
-  FCropMode = false;
-  FDblClkEnable = false;
-  FForceRepaint = true;
-  FMouseMode = mmNone;
-  FKeepAspect = true;
-  FShowBorder = true;
   SetWidth(100);
   SetHeight(150);
-  FDisplayBitmap = std::make_unique<TBitmap>();
   FDisplayBitmap->SetWidth(Width());
   FDisplayBitmap->SetHeight(Height());
-  FScrollPos = TPoint{0, 0};
   FImageRect = FDisplayBitmap->Canvas().ClipRect();
   SetControlStyle(ControlStyle() + csOpaque);
   Canvas().Brush().SetColor(clBlack);
-  FEffect = std::make_unique<TQXImageEffect>();
-  FEffect->UseOriginalBitmap = true;
-  FVersion = SViewVersion;
 }
 
 TQXImageEffectView::~TQXImageEffectView() {
@@ -109,6 +87,7 @@ void TQXImageEffectView::FitToView() {
 }
 
 void TQXImageEffectView::ZoomToRect(const TRect& R) {
+  if (FAllowEmptyPicture && (FImageRect.Right == 0 || FImageRect.Bottom == 0)) return;
   const int64_t vw = VisibleWidth(), vh = VisibleHeight();
   // Integer products, exact in extended precision; real division.
   const double kx = ToDouble(Divide(static_cast<Extended>(vw) * FImageRect.Right,
@@ -180,18 +159,22 @@ void TQXImageEffectView::Paint() {
     shapes.push_back({TRect{0, lower, inner, H}, clWhite});
     shapes.push_back(
         {TRect{Clamp32(int64_t{inner} - 1), Clamp32(int64_t{lower} - 1), W, H}, clSilver});
-    const double rx = ToDouble(Divide(int64_t{W} - BW, FDisplayBitmap->Width()));
-    shapes.push_back(
-        {TRect{Clamp32(int64_t{RoundToInt32(Multiply(X, rx))} + 2), Clamp32(int64_t{lower} + 2),
-               Clamp32(int64_t{RoundToInt32(Multiply(int64_t{X} + FViewRect.Right, rx))} + 2),
-               Clamp32(int64_t{H} - 2)},
-         clSilver});
-    const double ry = ToDouble(Divide(int64_t{H} - BW, FDisplayBitmap->Height()));
-    shapes.push_back(
-        {TRect{Clamp32(int64_t{inner} + 2), Clamp32(int64_t{RoundToInt32(Multiply(Y, ry))} + 2),
-               Clamp32(int64_t{W} - 2),
-               Clamp32(int64_t{RoundToInt32(Multiply(int64_t{Y} + FViewRect.Bottom, ry))} - 2)},
-         clSilver});
+    if (!FAllowEmptyPicture || FDisplayBitmap->Width() != 0) {
+      const double rx = ToDouble(Divide(int64_t{W} - BW, FDisplayBitmap->Width()));
+      shapes.push_back(
+          {TRect{Clamp32(int64_t{RoundToInt32(Multiply(X, rx))} + 2), Clamp32(int64_t{lower} + 2),
+                 Clamp32(int64_t{RoundToInt32(Multiply(int64_t{X} + FViewRect.Right, rx))} + 2),
+                 Clamp32(int64_t{H} - 2)},
+           clSilver});
+    }
+    if (!FAllowEmptyPicture || FDisplayBitmap->Height() != 0) {
+      const double ry = ToDouble(Divide(int64_t{H} - BW, FDisplayBitmap->Height()));
+      shapes.push_back(
+          {TRect{Clamp32(int64_t{inner} + 2), Clamp32(int64_t{RoundToInt32(Multiply(Y, ry))} + 2),
+                 Clamp32(int64_t{W} - 2),
+                 Clamp32(int64_t{RoundToInt32(Multiply(int64_t{Y} + FViewRect.Bottom, ry))} - 2)},
+           clSilver});
+    }
   }
   Canvas().SetCopyMode(cmSrcCopy);
 
@@ -269,38 +252,48 @@ void TQXImageEffectView::ComposeInBuffer(const TRect& source,
 //
 // Areas: the picture area is FViewRect as the last paint left it; the corner square is
 // (FViewRect.Right, FViewRect.Bottom, Width, Height); the rest is border strip. Shift sets are
-// compared exactly: a modifier key or a further button makes a set differ.
+// compared exactly: a modifier key or a further button makes a set differ. A press or release
+// is of any button unless the row names one; every press first erases the selection. The random
+// runs of the tests count the rows by their ids.
 //
-//   from          input                 condition                     effect                  to
-//   any           press, any button     on a border strip             selection erased        same
-//   any           press, any button     on the corner square          selection erased, reset same
-//   any           press, right          picture area, CropMode off    start := last := point,
-//   ZoomBand
-//                                                                     capture, OnMouseDown
-//   any           press, right          picture area, CropMode on     as above CropBand any press,
-//   left/middle    picture area                  start := last := point, Pan
-//                                                                     hand cursor, OnMouseDown
-//   None          move or release       always                        nothing                 None
-//   any but None  move                  always                        default cursor unless   same
-//                                                                     [ssLeft, ssRight];
-//                                                                     OnMouseMove after
-//   ZoomBand,     move                  [ssRight]                     band erased, redrawn    same
-//   CropBand                                                          to the pointer
-//   Pan           move                  [ssLeft]                      pan step, Repaint or    same
-//                                                                     Invalidate
-//   any but None  release, any button   < 5 px from start on X or Y   nothing                 same
-//   ZoomBand      release, any button   >= 5 px on both axes          ZoomToRect, release     None
-//                                                                     capture, Invalidate,
-//                                                                     OnMouseUp
-//   CropBand      release, any button   >= 5 px on both axes          selection recorded,     None
-//                                                                     release capture,
-//                                                                     OnMouseUp
-//   Pan           release, any button   >= 5 px on both axes          default cursor,         None
-//                                                                     Invalidate, OnMouseUp
+// clang-format off
+// id  from      input            condition                    effect                   to
+// P1  any       press            on a border strip            nothing else             same
+// P2  any       press            on the corner square         reset                    same
+// P3  any       press, right     picture area, CropMode off   start := last := point,  ZoomBand
+//                                                             capture, OnMouseDown
+// P4  any       press, right     picture area, CropMode on    as P3                    CropBand
+// P5  any       press, left or   picture area                 start := last := point,  Pan
+//               middle                                        hand cursor, OnMouseDown
+// N1  None      move or release  always                       nothing                  None
+// M1  not None  move             always                       default cursor unless    same
+//                                                             [ssLeft, ssRight];
+//                                                             OnMouseMove after
+// M2  ZoomBand, move             [ssRight]                    band erased, redrawn     same
+//     CropBand                                                to the pointer
+// M3  Pan       move             [ssLeft]                     pan step, Repaint or     same
+//                                                             Invalidate
+// R1  not None  release          < 5 px from start on X or Y  nothing                  same
+// R2  ZoomBand  release          >= 5 px on both axes         ZoomToRect, release      None
+//                                                             capture, Invalidate,
+//                                                             OnMouseUp
+// R3  CropBand  release          >= 5 px on both axes         selection recorded,      None
+//                                                             release capture,
+//                                                             OnMouseUp
+// R4  Pan       release          >= 5 px on both axes         default cursor,          None
+//                                                             Invalidate, OnMouseUp
 //
-// A left double-click reaches MouseDown with ssDouble after the window has called DblClick, and
-// is handled as any other press. The release point is clamped to the picture area's right and
-// bottom edges only, after the threshold test.
+// The release point is clamped to the picture area's right and bottom edges only, after the
+// threshold test.
+// D1  A left double-click reaches MouseDown with ssDouble after the window has called DblClick
+//     (the reset), and is then handled as any other press.
+// Errors leave a state the next message can go on from:
+// E1  the fit of a reset (P2, D1) with AutoSize off fails: the display bitmap is the original,
+//     from its top-left pixel;
+// E2  a pan step (M3) divides by zero: the scroll position and the gesture stay as they were;
+// E3  the zoom of R2 fails: the band gesture, its capture and the band on the screen stay;
+// E4  a paint with the border shown and an empty display bitmap divides by zero.
+// clang-format on
 
 namespace {
 

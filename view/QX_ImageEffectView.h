@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qximageview/controls/Controls.h"
+#include "qximageview/engine/QX_ImageCommon.h"
 #include "qximageview/engine/QX_ImageEffect.h"
 #include "qximageview/graphics/Bitmap.h"
 #include "qximageview/graphics/Types.h"
@@ -50,6 +51,11 @@ class TQXImageEffectView : public TGraphicControl {
   void SetUseOriginalBitmap(bool value);
   const std::string& Version() const { return FVersion; }
   void SetVersion(const std::string& value) { FVersion = value; }
+  // Off by default. On, having no picture is a state like any other: a zoom or fit of an empty
+  // display bitmap leaves it as it is and the paint leaves out the position thumbs of an empty
+  // side, where both would otherwise fail on the zero size.
+  bool AllowEmptyPicture() const { return FAllowEmptyPicture; }
+  void SetAllowEmptyPicture(bool value) { FAllowEmptyPicture = value; }
 
   // The reset: the original at natural size from its top-left pixel, or fitted when AutoSize
   // is False. Fires no event.
@@ -96,23 +102,26 @@ class TQXImageEffectView : public TGraphicControl {
   int64_t VisibleWidth() const { return int64_t{Width()} - FBorderWidth; }
   int64_t VisibleHeight() const { return int64_t{Height()} - FBorderWidth; }
 
-  std::unique_ptr<TBitmap> FDisplayBitmap;
+  // The defaults of a new view; the constructor gives the control and the display bitmap their
+  // size.
+  std::unique_ptr<TBitmap> FDisplayBitmap = std::make_unique<TBitmap>();
   TRect FImageRect;
   TRect FViewRect;
   TPoint FScrollPos;
   TRect FSelectRect;
-  bool FAutoSize = false;
+  bool FAutoSize = true;
   bool FCropMode = false;
-  bool FShowBorder = false;
-  int32_t FBorderWidth = 0;
-  bool FForceRepaint = false;
+  bool FShowBorder = true;
+  int32_t FBorderWidth = 7;
+  bool FForceRepaint = true;
   TMouseMode FMouseMode = mmNone;
-  bool FKeepAspect = false;
+  bool FKeepAspect = true;
   bool FDblClkEnable = false;
   TPoint FStartPos;
   TPoint FLastPos;
-  std::string FVersion;
-  std::unique_ptr<TQXImageEffect> FEffect;
+  std::string FVersion = SViewVersion;
+  std::unique_ptr<TQXImageEffect> FEffect = std::make_unique<TQXImageEffect>();
+  bool FAllowEmptyPicture = false;
 };
 
 }  // namespace qx

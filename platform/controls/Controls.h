@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qximageview/controls/Classes.h"
+#include "qximageview/controls/EnumSet.h"
 #include "qximageview/controls/Mouse.h"
 #include "qximageview/controls/Screen.h"
 #include "qximageview/graphics/Bitmap.h"
@@ -30,27 +31,7 @@ enum TControlStyleItem {
   csFixedHeight,
 };
 
-class TControlStyle {
- public:
-  constexpr TControlStyle() = default;
-  constexpr TControlStyle(std::initializer_list<TControlStyleItem> items) {
-    for (auto i : items) FBits |= 1u << i;
-  }
-  constexpr bool Contains(TControlStyleItem i) const { return (FBits >> i) & 1u; }
-  constexpr TControlStyle operator+(TControlStyleItem i) const { return FromBits(FBits | 1u << i); }
-  constexpr TControlStyle operator-(TControlStyleItem i) const {
-    return FromBits(FBits & ~(1u << i));
-  }
-  friend constexpr bool operator==(TControlStyle, TControlStyle) = default;
-
- private:
-  static constexpr TControlStyle FromBits(uint32_t bits) {
-    TControlStyle s;
-    s.FBits = bits;
-    return s;
-  }
-  uint32_t FBits = 0;
-};
+using TControlStyle = TEnumSet<TControlStyleItem>;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum THelpType { htKeyword, htContext };

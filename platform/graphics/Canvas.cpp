@@ -18,14 +18,9 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-int32_t Saturate(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 TRect Shift(const TRect& r, const TPoint& by) {
-  return TRect{Saturate(int64_t{r.Left} + by.X), Saturate(int64_t{r.Top} + by.Y),
-               Saturate(int64_t{r.Right} + by.X), Saturate(int64_t{r.Bottom} + by.Y)};
+  return TRect{Clamp32(int64_t{r.Left} + by.X), Clamp32(int64_t{r.Top} + by.Y),
+               Clamp32(int64_t{r.Right} + by.X), Clamp32(int64_t{r.Bottom} + by.Y)};
 }
 
 TRect Bounds(const TBitmap& b) {
@@ -280,7 +275,7 @@ TRect TCanvas::VisibleClip(const TBitmap& target) const {
 
 TPoint TCanvas::ToTarget(int32_t x, int32_t y) const {
   const TPoint o = Origin();
-  return TPoint{Saturate(int64_t{x} + o.X), Saturate(int64_t{y} + o.Y)};
+  return TPoint{Clamp32(int64_t{x} + o.X), Clamp32(int64_t{y} + o.Y)};
 }
 
 void TCanvas::SetCopyMode(TCopyMode mode) {
@@ -430,7 +425,7 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
 }
 
 void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& graphic) {
-  Blit(TRect{x, y, Saturate(int64_t{x} + graphic.Width()), Saturate(int64_t{y} + graphic.Height())},
+  Blit(TRect{x, y, Clamp32(int64_t{x} + graphic.Width()), Clamp32(int64_t{y} + graphic.Height())},
        graphic, Bounds(graphic), Bounds(graphic));
 }
 

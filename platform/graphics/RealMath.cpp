@@ -65,4 +65,14 @@ float ToSingle(Extended x) {
   return f;
 }
 
+int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
+  if (c == 0) return -1;
+  const int64_t p = int64_t{a} * b;  // |p| <= 2^62
+  const int64_t d = c < 0 ? -int64_t{c} : int64_t{c};
+  const int64_t magnitude = ((p < 0 ? -p : p) + d / 2) / d;
+  const int64_t q = (p < 0) != (c < 0) ? -magnitude : magnitude;
+  if (q < std::numeric_limits<int32_t>::min() || q > std::numeric_limits<int32_t>::max()) return -1;
+  return static_cast<int32_t>(q);
+}
+
 }  // namespace qx

@@ -30,4 +30,9 @@ int32_t RoundToInt32(Extended x);
 double ToDouble(Extended x);
 float ToSingle(Extended x);
 
+// a × b ÷ c from the exact 64-bit product, rounded half away from zero: the scaling of sizes
+// and positions from one pixel density to another. -1 when c is 0 or the result does not fit
+// in 32 bits.
+int32_t MulDiv(int32_t a, int32_t b, int32_t c);
+
 }  // namespace qx

@@ -2,9 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 
 namespace qx {
+
+// A coordinate formed in 64 bits, saturated to the 32-bit range instead of wrapping: sums of
+// coordinates and unchecked sizes may leave it.
+constexpr int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
 
 struct TPoint {
   int32_t X = 0;

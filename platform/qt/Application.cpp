@@ -70,16 +70,18 @@ void TApplication::Initialize() {
   WatchTerminateSignals(QApplication::instance());
   InstallNativeEventFilters();
   RegisterFontSubstitutes();
-  Screen->OnCursorChanged = [](TCursor cursor) {
-    // One override level at most: crDefault removes it and each widget's cursor shows again.
-    if (cursor == crDefault) {
-      while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-    } else if (QGuiApplication::overrideCursor()) {
-      QGuiApplication::changeOverrideCursor(ToQCursor(cursor));
-    } else {
-      QGuiApplication::setOverrideCursor(ToQCursor(cursor));
-    }
-  };
+  Screen->OnCursorChanged = ShowScreenCursor;
+}
+
+void ShowScreenCursor(TCursor cursor) {
+  // One override level at most: crDefault removes it and each widget's cursor shows again.
+  if (cursor == crDefault) {
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+  } else if (QGuiApplication::overrideCursor()) {
+    QGuiApplication::changeOverrideCursor(ToQCursor(cursor));
+  } else {
+    QGuiApplication::setOverrideCursor(ToQCursor(cursor));
+  }
 }
 
 void TApplication::FormCreated(TForm* form) {

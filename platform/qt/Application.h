@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qximageview/controls/Classes.h"
+#include "qximageview/controls/Screen.h"
 
 class QApplication;
 
@@ -65,6 +66,10 @@ extern TApplication* Application;
 void CallGuarded(const std::function<void()>& fn) noexcept;
 
 void AfterFormConstruction(TForm* form);
+
+// Shows the application-wide cursor as Qt's override cursor (crDefault removes it): the handler
+// the application installs as Screen->OnCursorChanged, for hosts without an application too.
+void ShowScreenCursor(TCursor cursor);
 
 template <class T>
 void TApplication::CreateForm(T*& reference) {

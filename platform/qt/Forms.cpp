@@ -6,8 +6,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "qximageview/graphics/RealMath.h"
 #include "qximageview/qt/Application.h"
-#include "qximageview/qt/FormWidget.h"
+#include "qximageview/qt/HostWidget.h"
 #include "qximageview/qt/QtConvert.h"
 
 namespace qx {

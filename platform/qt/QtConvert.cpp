@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <algorithm>
-#include <cstdlib>
 
 namespace qx {
 
@@ -70,15 +69,6 @@ TShiftState ShiftStateOf(const QMouseEvent& event) {
   if (buttons & Qt::RightButton) s = s + TShiftState{ssRight};
   if (buttons & Qt::MiddleButton) s = s + TShiftState{ssMiddle};
   return s;
-}
-
-int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
-  if (c == 0) return -1;
-  const int64_t p = int64_t{a} * b;
-  const int64_t q = (p >= 0) == (c > 0)
-                        ? (std::abs(p) + std::abs(int64_t{c}) / 2) / std::abs(int64_t{c})
-                        : -((std::abs(p) + std::abs(int64_t{c}) / 2) / std::abs(int64_t{c}));
-  return static_cast<int32_t>(q);
 }
 
 }  // namespace qx

@@ -25,7 +25,5 @@ void RegisterFontSubstitutes();
 QFont ToQFont(const TFont& font);
 // The shift set of a mouse event: keys held and the buttons down after the event.
 TShiftState ShiftStateOf(const QMouseEvent& event);
-// Windows-style rounding of a * b / c, half away from zero.
-int32_t MulDiv(int32_t a, int32_t b, int32_t c);
 
 }  // namespace qx

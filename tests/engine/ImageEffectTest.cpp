@@ -15,6 +15,7 @@
 #include "qximageview/graphics/Bitmap.h"
 #include "qximageview/graphics/Colors.h"
 #include "qximageview/graphics/Exceptions.h"
+#include "tests/MemoryLimitScope.h"
 
 namespace qx {
 namespace {
@@ -555,33 +556,20 @@ TEST_F(ResizeFailure, NegativeOrOutOfRangeSidesAreRefused) {
 // Only the final size counts against the memory limit: a resize that widens a tall picture
 // while flattening it never holds the wide and tall intermediate.
 TEST(ResizeImage, OnlyTheFinalSizeMeetsTheMemoryLimit) {
-  const int64_t saved = TBitmap::MemoryLimit();
-  TBitmap::SetMemoryLimit(int64_t{16} << 20);
+  test::MemoryLimitScope limit(int64_t{16} << 20);
   TQXImageEffect engine;
   engine.OriginalBitmap->Assign(MakeBitmap(100, 2000, pf24bit, Distinct).get());
   // 4000 x 20 pixels fit easily; 4000 x 2000 would not.
   std::unique_ptr<TBitmap> result;
   EXPECT_NO_THROW(result = engine.ResizeImage(false, 4000, 1));
-  TBitmap::SetMemoryLimit(saved);
+  limit.Restore();
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(result->Width(), 4000);
   EXPECT_EQ(result->Height(), 20);
 }
 
-// Lowers the bitmap memory limit for one test.
-class MemoryLimitScope {
- public:
-  explicit MemoryLimitScope(int64_t bytes) : FOld(TBitmap::MemoryLimit()) {
-    TBitmap::SetMemoryLimit(bytes);
-  }
-  ~MemoryLimitScope() { TBitmap::SetMemoryLimit(FOld); }
-
- private:
-  int64_t FOld;
-};
-
 TEST_F(ResizeFailure, SizePastTheMemoryLimitRaisesOutOfResources) {
-  MemoryLimitScope limit(int64_t{64} << 20);
+  const test::MemoryLimitScope limit(int64_t{64} << 20);
   // 2000 % of 315 x 415 is 6300 x 8300 pixels, about 157 MB at 24 bits.
   EXPECT_THROW(engine.ResizeImage(false, 2000, 2000), EOutOfResources);
   ExpectWorkBitmapUnchanged();

@@ -14,6 +14,7 @@
 #include "qximageview/graphics/Exceptions.h"
 #include "qximageview/graphics/PixelRows.h"
 #include "tests/BitmapState.h"
+#include "tests/MemoryLimitScope.h"
 #include "tests/RandomSeed.h"
 
 namespace qx {
@@ -26,8 +27,7 @@ std::vector<test::BitmapState> RunChain(uint32_t seed, bool reference,
   const rows::TReferencePaths paths(reference);
   // Compounding zooms soon pass a small limit: the test stays small, and both ways must fail
   // alike.
-  const int64_t savedLimit = TBitmap::MemoryLimit();
-  TBitmap::SetMemoryLimit(int64_t{4} << 20);
+  const test::MemoryLimitScope limit(int64_t{4} << 20);
   std::mt19937 rng(seed);
   TQXImageEffect engine;
   TBitmap picture;
@@ -57,7 +57,6 @@ std::vector<test::BitmapState> RunChain(uint32_t seed, bool reference,
   for (const auto& r : results) shots.push_back(test::StateOf(*r));
   shots.push_back(test::StateOf(*engine.WorkBitmap));
   shots.push_back(test::StateOf(*engine.OriginalBitmap));
-  TBitmap::SetMemoryLimit(savedLimit);
   return shots;
 }
 

@@ -13,49 +13,32 @@ namespace qx::testing_support {
 
 namespace {
 
-// Rows of the gesture table, and the failure paths, as the run counts them.
-enum Row {
-  rPressOnStrip,
-  rPressOnCorner,
-  rPressStartsZoomBand,
-  rPressStartsCropBand,
-  rPressStartsPan,
-  rLeftDoubleClick,
-  rIdleMoveOrRelease,
-  rBandMove,
-  rPanMove,
-  rMoveWithOtherSet,
-  rReleaseShort,
-  rZoomBandEnds,
-  rCropBandEnds,
-  rPanEnds,
-  rPanStepFails,
-  rZoomFails,
-  rResetFails,
-  rPaintFails,
-  rCancelWithCapture,
-  rCount
-};
+// The rows of the view's gesture table and its error notes by their ids (above the mouse
+// handlers in QX_ImageEffectView.cpp), and C1, the window's: a capture cancelled while a
+// gesture holds it. The run counts each.
+namespace row {
+enum Id { P1, P2, P3, P4, P5, D1, N1, M1, M2, M3, R1, R2, R3, R4, E1, E2, E3, E4, C1, Count };
+}  // namespace row
 
-const char* const kRowNames[rCount] = {"press on a strip",
-                                       "press on the corner square",
-                                       "press starts a zoom band",
-                                       "press starts a crop band",
-                                       "press starts a pan",
-                                       "left double-click",
-                                       "idle move or release",
-                                       "band move",
-                                       "pan move",
-                                       "move with another set",
-                                       "release short",
-                                       "zoom band ends",
-                                       "crop band ends",
-                                       "pan ends",
-                                       "pan step fails",
-                                       "zoom fails",
-                                       "reset fails",
-                                       "paint fails",
-                                       "cancel with capture"};
+const char* const kRowNames[row::Count] = {"P1 press on a border strip",
+                                           "P2 press on the corner square",
+                                           "P3 press starts a zoom band",
+                                           "P4 press starts a crop band",
+                                           "P5 press starts a pan",
+                                           "D1 left double-click",
+                                           "N1 idle move or release",
+                                           "M1 move, neither band nor pan",
+                                           "M2 band move",
+                                           "M3 pan move",
+                                           "R1 short release",
+                                           "R2 zoom band ends",
+                                           "R3 crop band ends",
+                                           "R4 pan ends",
+                                           "E1 reset fails",
+                                           "E2 pan step fails",
+                                           "E3 zoom fails",
+                                           "E4 paint fails",
+                                           "C1 capture cancelled"};
 
 constexpr int64_t kMemoryLimit = 16 << 20;
 
@@ -78,7 +61,7 @@ TShiftStateItem ButtonItem(TMouseButton b) {
 }  // namespace
 
 const std::vector<std::string>& TGestureRun::RowNames() {
-  static const std::vector<std::string> names(kRowNames, kRowNames + rCount);
+  static const std::vector<std::string> names(kRowNames, kRowNames + row::Count);
   return names;
 }
 
@@ -110,18 +93,18 @@ struct TGestureRun::Model {
   std::vector<int64_t>* rows = nullptr;
   CountingView* real = nullptr;
 
-  void Take(Row r) { ++(*rows)[r]; }
+  void Take(row::Id r) { ++(*rows)[r]; }
 
   // A step that may fail for reasons the model does not work out (a zoom, a fit): true when it
   // did, which ends the step there.
-  bool MayFail(Row r) {
+  bool MayFail(row::Id r) {
     if (error.empty() || errorUsed) return false;
     errorUsed = true;
     Take(r);
     return true;
   }
   // A step that fails exactly when the model says.
-  bool MustFail(bool fails, const std::string& message, Row r) {
+  bool MustFail(bool fails, const std::string& message, row::Id r) {
     if (!fails) return false;
     if (error != message)
       complaint += "expected the error \"" + message + "\", got \"" + error + "\"; ";
@@ -147,12 +130,12 @@ struct TGestureRun::Model {
     displayH = originalH;
     scroll = TPoint{0, 0};
     if (autoSize) return true;
-    if (MayFail(rResetFails)) return false;
+    if (MayFail(row::E1)) return false;
     ResyncPicture();
     return true;
   }
   bool Zoomed() {
-    if (MayFail(rZoomFails)) return false;
+    if (MayFail(row::E3)) return false;
     ResyncPicture();
     return true;
   }
@@ -169,7 +152,7 @@ struct TGestureRun::Model {
     return !MustFail(
         fails,
         dividend == 0 ? "Invalid floating point operation" : "Floating point division by zero",
-        rPaintFails);
+        row::E4);
   }
 
   // The routing of the window: the capture control, else the view when the point is on it.
@@ -195,7 +178,7 @@ struct TGestureRun::Model {
       capture = capView;
       view.leftDown = true;
       if (dbl) {
-        Take(rLeftDoubleClick);
+        Take(row::D1);
         if (!Reset()) return;
       } else {
         view.clicked = true;
@@ -206,11 +189,11 @@ struct TGestureRun::Model {
     const bool inPicture = PtInRect(viewRect, local);
     const bool inCorner = PtInRect(TRect{viewRect.Right, viewRect.Bottom, width, height}, local);
     if (!inPicture && !inCorner) {
-      Take(rPressOnStrip);
+      Take(row::P1);
       return;
     }
     if (!inPicture) {
-      Take(rPressOnCorner);
+      Take(row::P2);
       Reset();
       return;
     }
@@ -218,11 +201,11 @@ struct TGestureRun::Model {
     if (b == mbRight) {
       capture = capView;
       mode = cropMode ? mmCropBand : mmZoomBand;
-      Take(cropMode ? rPressStartsCropBand : rPressStartsZoomBand);
+      Take(cropMode ? row::P4 : row::P3);
     } else {
       mode = mmPan;
       cursor = crHandPoint;
-      Take(rPressStartsPan);
+      Take(row::P5);
     }
     events.push_back(ButtonEventText("down", b, s, local));
   }
@@ -231,18 +214,18 @@ struct TGestureRun::Model {
     if (!ToView(p)) return;
     const TPoint local = Local(p);
     if (mode == mmNone) {
-      Take(rIdleMoveOrRelease);
+      Take(row::N1);
       return;
     }
     if (s != TShiftState{ssLeft, ssRight}) cursor = crDefault;
     if ((mode == mmZoomBand || mode == mmCropBand) && s == TShiftState{ssRight}) {
       last = local;
-      Take(rBandMove);
+      Take(row::M2);
     } else if (mode == mmPan && s == TShiftState{ssLeft}) {
-      Take(rPanMove);
+      Take(row::M3);
       if (!PanStep(local, paintsBefore)) return;
     } else {
-      Take(rMoveWithOtherSet);
+      Take(row::M1);
     }
     events.push_back(MoveEventText(s, local));
   }
@@ -254,7 +237,7 @@ struct TGestureRun::Model {
     if (MustFail(
             visible == 0,
             product == 0 ? "Invalid floating point operation" : "Floating point division by zero",
-            rPanStepFails))
+            row::E2))
       return false;
     out = static_cast<int64_t>(
         std::nearbyint(static_cast<long double>(product) / static_cast<long double>(visible)));
@@ -296,11 +279,11 @@ struct TGestureRun::Model {
       }
     }
     if (mode == mmNone) {
-      Take(rIdleMoveOrRelease);
+      Take(row::N1);
       return;
     }
     if (std::abs(int64_t{local.X} - start.X) < 5 || std::abs(int64_t{local.Y} - start.Y) < 5) {
-      Take(rReleaseShort);
+      Take(row::R1);
       return;
     }
     local.X = std::min(local.X, viewRect.Right);
@@ -309,23 +292,23 @@ struct TGestureRun::Model {
       if (!Zoomed()) return;
       mode = mmNone;
       if (capture == capView) capture = capNone;
-      Take(rZoomBandEnds);
+      Take(row::R2);
     } else if (mode == mmCropBand) {
       select = NormalizedRect(start, local);
       mode = mmNone;
       if (capture == capView) capture = capNone;
-      Take(rCropBandEnds);
+      Take(row::R3);
     } else {
       mode = mmNone;
       cursor = crDefault;
-      Take(rPanEnds);
+      Take(row::R4);
     }
     events.push_back(ButtonEventText("up", b, s, local));
   }
 
   void Cancel() {
     if (capture == capNone) return;
-    Take(rCancelWithCapture);
+    Take(row::C1);
     const Capture c = capture;
     capture = capNone;
     if (c == capView && view.leftDown) ReleaseOnView(mbLeft, TShiftState{}, TPoint{-1, -1});
@@ -337,9 +320,10 @@ struct TGestureRun::Model {
 };
 
 TGestureRun::TGestureRun()
-    : FWindow(std::make_unique<ViewOnWindow>()), FModel(std::make_unique<Model>()), FRows(rCount) {
-  FSavedLimit = TBitmap::MemoryLimit();
-  TBitmap::SetMemoryLimit(kMemoryLimit);
+    : FWindow(std::make_unique<ViewOnWindow>()),
+      FModel(std::make_unique<Model>()),
+      FRows(row::Count) {
+  FLimit.Set(kMemoryLimit);
   Screen->SetCursor(crDefault);
   // Made once: a fuzz target builds a run for every input.
   static const std::vector<std::shared_ptr<const TBitmap>> pictures = [] {
@@ -375,7 +359,6 @@ TGestureRun::TGestureRun()
 
 TGestureRun::~TGestureRun() {
   Screen->SetCursor(crDefault);
-  TBitmap::SetMemoryLimit(FSavedLimit);
 }
 
 std::string TGestureRun::Act(TChoices& c, std::string& what) {

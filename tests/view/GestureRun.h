@@ -15,6 +15,7 @@
 #include "qximageview/controls/Mouse.h"
 #include "qximageview/graphics/Bitmap.h"
 #include "qximageview/graphics/Types.h"
+#include "tests/MemoryLimitScope.h"
 #include "tests/view/ViewTestSupport.h"
 
 namespace qx::testing_support {
@@ -83,7 +84,7 @@ class TGestureRun {
   std::vector<std::shared_ptr<const TBitmap>> FPictures;
   std::deque<std::string> FRecent;
   std::vector<std::string> FActual;  // the view's events during the current step
-  int64_t FSavedLimit = 0;
+  test::MemoryLimitScope FLimit;
   std::vector<int64_t> FRows;
   int64_t FSteps = 0;
   int64_t FErrors = 0;

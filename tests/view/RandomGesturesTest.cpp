@@ -1,10 +1,13 @@
-// Seeded random runs of the view's gestures against a model of the gesture table; the seeds
-// together take every row of it.
+// Seeded random runs of the view's gestures against a model of the gesture table; the fixed
+// seeds together take every row of it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "tests/RandomSeed.h"
 #include "tests/view/GestureRun.h"
 
 namespace qx {
@@ -13,13 +16,15 @@ namespace {
 using testing_support::TGestureRun;
 using testing_support::TSeededChoices;
 
-constexpr uint64_t kSeeds[] = {1, 2, 3, 4};
+// Together these take every row; QX_TEST_SEED runs another seed instead, which need not.
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 4};
 constexpr int kStepsPerSeed = 5000;
 
 TEST(RandomGestures, FollowTheModelAndTakeEveryRow) {
+  const std::optional<uint32_t> chosen = test::ChosenTestSeed();
   std::vector<int64_t> rows(TGestureRun::RowNames().size());
-  for (const uint64_t seed : kSeeds) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
+  for (const uint32_t seed : chosen ? std::vector<uint32_t>{*chosen} : kSeeds) {
+    SCOPED_TRACE(test::SeedTrace(seed));
     TGestureRun run;
     TSeededChoices choices(seed);
     for (int i = 0; i < kStepsPerSeed; ++i) {
@@ -28,6 +33,7 @@ TEST(RandomGestures, FollowTheModelAndTakeEveryRow) {
     }
     for (size_t r = 0; r < rows.size(); ++r) rows[r] += run.RowsTaken()[r];
   }
+  if (chosen) return;
   for (size_t r = 0; r < rows.size(); ++r)
     EXPECT_GT(rows[r], 0) << "no run took the row \"" << TGestureRun::RowNames()[r] << "\"";
 }

@@ -20,6 +20,7 @@
 #include "qximageview/graphics/Bitmap.h"
 #include "qximageview/graphics/Exceptions.h"
 #include "qximageview/view/QX_ImageEffectView.h"
+#include "tests/MemoryLimitScope.h"
 #include "tests/view/ExpectedFrame.h"
 #include "tests/view/ViewTestSupport.h"
 
@@ -162,15 +163,10 @@ std::ostream& operator<<(std::ostream& os, const Script& s) {
 
 class Gestures : public ::testing::TestWithParam<Script> {
  protected:
-  void SetUp() override {
-    savedLimit = TBitmap::MemoryLimit();
-    Screen->SetCursor(crDefault);
-  }
-  void TearDown() override {
-    TBitmap::SetMemoryLimit(savedLimit);
-    Screen->SetCursor(crDefault);
-  }
-  int64_t savedLimit = 0;
+  void SetUp() override { Screen->SetCursor(crDefault); }
+  void TearDown() override { Screen->SetCursor(crDefault); }
+  // The scripts' "limit" steps set the limit.
+  test::MemoryLimitScope limit;
 };
 
 TEST_P(Gestures, StateAndEventsAfterEachStep) {

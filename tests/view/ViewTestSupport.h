@@ -14,6 +14,7 @@
 #include "qximageview/graphics/Colors.h"
 #include "qximageview/graphics/Types.h"
 #include "qximageview/view/QX_ImageEffectView.h"
+#include "tests/platform/controls/MouseLog.h"
 
 namespace qx::testing_support {
 
@@ -35,44 +36,16 @@ inline std::unique_ptr<TBitmap> MakePicture(int32_t w = kPictureW, int32_t h = k
   return b;
 }
 
-// A shift set as letters in the set's order, e.g. [CL] for Ctrl with the left button.
-inline std::string ShiftLetters(TShiftState s) {
-  static const char kLetters[] = "SACLRMD";
-  std::string out = "[";
-  for (int i = ssShift; i <= ssDouble; ++i)
-    if (s.Contains(static_cast<TShiftStateItem>(i))) out += kLetters[i];
-  return out + "]";
-}
-
-inline std::string PointText(TPoint p) {
-  return std::to_string(p.X) + "," + std::to_string(p.Y);
-}
+// The mouse events as every mouse test writes them.
+using test::ButtonEventText;
+using test::MoveEventText;
+using test::PointText;
+using test::RecordEvents;
+using test::ShiftLetters;
 
 inline std::string RectText(const TRect& r) {
   return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
          "," + std::to_string(r.Bottom);
-}
-
-// A mouse event as the gesture tests write it: down(L,[L],20,30), move([R],40,50), up(...).
-inline std::string ButtonEventText(const char* what, TMouseButton b, TShiftState s, TPoint p) {
-  return std::string(what) + "(" + "LRM"[b] + "," + ShiftLetters(s) + "," + PointText(p) + ")";
-}
-inline std::string MoveEventText(TShiftState s, TPoint p) {
-  return "move(" + ShiftLetters(s) + "," + PointText(p) + ")";
-}
-
-// Appends the control's mouse events and clicks to log, in that form.
-inline void RecordEvents(TControl& control, std::vector<std::string>& log) {
-  control.OnMouseDown = [&log](TComponent*, TMouseButton b, TShiftState s, int32_t x, int32_t y) {
-    log.push_back(ButtonEventText("down", b, s, TPoint{x, y}));
-  };
-  control.OnMouseMove = [&log](TComponent*, TShiftState s, int32_t x, int32_t y) {
-    log.push_back(MoveEventText(s, TPoint{x, y}));
-  };
-  control.OnMouseUp = [&log](TComponent*, TMouseButton b, TShiftState s, int32_t x, int32_t y) {
-    log.push_back(ButtonEventText("up", b, s, TPoint{x, y}));
-  };
-  control.OnClick = [&log](TComponent*) { log.push_back("click"); };
 }
 
 // A window that records where it paints its own background.

@@ -14,6 +14,7 @@
 #include "qximageview/graphics/Canvas.h"
 #include "qximageview/graphics/Colors.h"
 #include "qximageview/graphics/Exceptions.h"
+#include "tests/platform/controls/MouseLog.h"
 #include "tests/platform/graphics/TestPictures.h"
 
 namespace qx {
@@ -359,21 +360,14 @@ enum TCaptureState { Free, Held, Mixed };
 
 struct Call {
   std::string receiver;
-  std::string what;
-  TMouseButton button = mbLeft;
-  TShiftState shift;
-  TPoint at;
+  std::string what;  // in the mouse tests' text, or the published event's name
   TCaptureState capture = Free;
   friend bool operator==(const Call&, const Call&) = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Call& c) {
-  os << c.receiver << '.' << c.what;
-  if (c.what == "MouseDown" || c.what == "MouseUp") os << '(' << c.button << ", ";
-  if (c.what == "MouseMove") os << '(';
-  if (c.what.rfind("Mouse", 0) == 0) os << c.shift << ", " << c.at.X << ", " << c.at.Y << ')';
   const char* states[] = {"free", "held", "MIXED"};
-  return os << " [" << states[c.capture] << ']';
+  return os << c.receiver << '.' << c.what << " [" << states[c.capture] << ']';
 }
 
 struct Journal {
@@ -381,52 +375,40 @@ struct Journal {
   const TMemoryHost* host = nullptr;
 };
 
-// A control or window that notes every notification it receives, then passes it on to the
-// base so that the published events fire. With CaptureRightBand it takes the capture itself
-// for the right button and gives it back at the right release, as a band gesture does.
+// A control or window that notes every notification it receives in the journal, with its
+// capture state, then passes it on to the base so that the published events fire. With
+// CaptureRightBand it takes the capture itself for the right button and gives it back at the
+// right release, as a band gesture does.
 template <class Base>
-class TRecording : public Base {
+class TJournaled : public test::TRecording<Base> {
  public:
-  TRecording(Journal& journal, const std::string& name) : Base(nullptr), FJournal(journal) {
+  TJournaled(Journal& journal, const std::string& name)
+      : test::TRecording<Base>(nullptr), FJournal(journal) {
     this->SetName(name);
-    this->OnClick = [this](TComponent*) { Note("OnClick"); };
-    this->OnDblClick = [this](TComponent*) { Note("OnDblClick"); };
+    this->OnClick = [this](TComponent*) { Noted("OnClick"); };
+    this->OnDblClick = [this](TComponent*) { Noted("OnDblClick"); };
   }
 
   bool CaptureRightBand = false;
 
   void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override {
-    Note("MouseDown", button, shift, Point(x, y));
-    Base::MouseDown(button, shift, x, y);
+    test::TRecording<Base>::MouseDown(button, shift, x, y);
     if (CaptureRightBand && button == mbRight) this->SetMouseCapture(true);
   }
-  void MouseMove(TShiftState shift, int32_t x, int32_t y) override {
-    Note("MouseMove", mbLeft, shift, Point(x, y));
-    Base::MouseMove(shift, x, y);
-  }
   void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override {
-    Note("MouseUp", button, shift, Point(x, y));
-    Base::MouseUp(button, shift, x, y);
+    test::TRecording<Base>::MouseUp(button, shift, x, y);
     if (CaptureRightBand && button == mbRight) this->SetMouseCapture(false);
   }
-  void Click() override {
-    Note("Click");
-    Base::Click();
-  }
-  void DblClick() override {
-    Note("DblClick");
-    Base::DblClick();
-  }
 
- private:
-  void Note(const std::string& what, TMouseButton button = mbLeft, TShiftState shift = {},
-            TPoint at = {}) {
+ protected:
+  void Noted(const std::string& what) override {
     const bool mine = this->MouseCapture();
     const bool hostHas = FJournal.host && FJournal.host->Captured;
     const TCaptureState state = mine && hostHas ? Held : (!mine && !hostHas ? Free : Mixed);
-    FJournal.calls.push_back(Call{this->Name(), what, button, shift, at, state});
+    FJournal.calls.push_back(Call{this->Name(), what, state});
   }
 
+ private:
   Journal& FJournal;
 };
 
@@ -469,19 +451,19 @@ void Send(TWinControl& window, const Message& m) {
 }
 
 Call Down(const char* r, TMouseButton b, TShiftState s, int32_t x, int32_t y, TCaptureState c) {
-  return {r, "MouseDown", b, s, Point(x, y), c};
+  return {r, test::ButtonEventText("down", b, s, Point(x, y)), c};
 }
 Call Up(const char* r, TMouseButton b, TShiftState s, int32_t x, int32_t y, TCaptureState c) {
-  return {r, "MouseUp", b, s, Point(x, y), c};
+  return {r, test::ButtonEventText("up", b, s, Point(x, y)), c};
 }
 Call Move(const char* r, TShiftState s, int32_t x, int32_t y, TCaptureState c) {
-  return {r, "MouseMove", mbLeft, s, Point(x, y), c};
+  return {r, test::MoveEventText(s, Point(x, y)), c};
 }
 Call Event(const char* r, const char* what, TCaptureState c) {
-  return {r, what, mbLeft, {}, {}, c};
+  return {r, what, c};
 }
 std::vector<Call> Clicked(const char* r) {
-  return {Event(r, "Click", Free), Event(r, "OnClick", Free)};
+  return {Event(r, "click", Free), Event(r, "OnClick", Free)};
 }
 
 template <class... Parts>
@@ -524,9 +506,9 @@ struct RoutingScene {
   }
 
   Journal journal;
-  TRecording<TWinControl> window{journal, "Window"};
+  TJournaled<TWinControl> window{journal, "Window"};
   TMemoryHost host{window};
-  TRecording<TGraphicControl> a{journal, "A"}, b{journal, "B"}, c{journal, "C"}, d{journal, "D"},
+  TJournaled<TGraphicControl> a{journal, "A"}, b{journal, "B"}, c{journal, "C"}, d{journal, "D"},
       e{journal, "E"};
 };
 
@@ -574,7 +556,7 @@ const RoutingCase kRoutingCases[] = {
      {Press(mbLeft, L, 7, 7), Release(mbLeft, None, 7, 7), Double(mbLeft, L, 7, 7),
       Release(mbLeft, None, 7, 7)},
      Calls(Down("A", mbLeft, L, 2, 2, Held), Clicked("A"), Up("A", mbLeft, None, 2, 2, Free),
-           Event("A", "DblClick", Held), Event("A", "OnDblClick", Held),
+           Event("A", "dblclick", Held), Event("A", "OnDblClick", Held),
            Down("A", mbLeft, {ssLeft, ssDouble}, 2, 2, Held), Up("A", mbLeft, None, 2, 2, Free)),
      ""},
     {"RightButtonCapturesNothing",
@@ -658,7 +640,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, MouseRoutingTest, ::testing::ValuesIn(kRouti
 
 TEST(MouseCaptureTest, DestroyingTheCaptureControlReleasesTheCapture) {
   RoutingScene scene;
-  auto extra = std::make_unique<TRecording<TGraphicControl>>(scene.journal, "Extra");
+  auto extra = std::make_unique<TJournaled<TGraphicControl>>(scene.journal, "Extra");
   scene.Place(*extra, 0, 20);
   Send(scene.window, Press(mbLeft, L, 2, 22));
   ASSERT_TRUE(scene.host.Captured);

@@ -9,12 +9,14 @@
 #include "qximageview/graphics/Bitmap.h"
 #include "qximageview/graphics/Colors.h"
 #include "qximageview/graphics/Exceptions.h"
+#include "tests/MemoryLimitScope.h"
 #include "tests/platform/graphics/TestPictures.h"
 
 namespace qx {
 namespace {
 
 using test::FormatName;
+using test::HoldsAnyColour;
 using test::Picture;
 using test::Raises;
 using test::ReadPicture;
@@ -166,8 +168,7 @@ TEST_P(BitmapResizeTest, KeepsFormatAndSharedPixelsNewOnesWhite) {
   EXPECT_TRUE(SamePicture(expected, b));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, BitmapResizeTest,
-                         ::testing::Values(pf1bit, pf8bit, pf24bit, pf32bit),
+INSTANTIATE_TEST_SUITE_P(Formats, BitmapResizeTest, ::testing::ValuesIn(test::kPixelFormats),
                          [](const auto& info) { return std::string(FormatName(info.param)); });
 
 // ---- Pixel format ---------------------------------------------------------------------------
@@ -226,32 +227,10 @@ TEST(BitmapFormatTest, UnsupportedFormatRaises) {
   EXPECT_EQ(b.PixelFormat(), pf32bit);
 }
 
-struct ConversionCase {
-  TPixelFormat from, to;
-};
-
-std::ostream& operator<<(std::ostream& os, const ConversionCase& c) {
-  return os << FormatName(c.from) << "_to_" << FormatName(c.to);
-}
-
-std::vector<ConversionCase> AllConversions() {
-  std::vector<ConversionCase> cases;
-  for (TPixelFormat from : {pf1bit, pf8bit, pf24bit, pf32bit}) {
-    for (TPixelFormat to : {pf1bit, pf8bit, pf24bit, pf32bit}) {
-      if (from != to) cases.push_back({from, to});
-    }
-  }
-  return cases;
-}
-
-bool HoldsAnyColour(TPixelFormat f) {
-  return f == pf24bit || f == pf32bit;
-}
-
-class BitmapConversionTest : public ::testing::TestWithParam<ConversionCase> {};
+class BitmapConversionTest : public ::testing::TestWithParam<test::FormatPair> {};
 
 TEST_P(BitmapConversionTest, KeepsBlackWhiteAndDirectColours) {
-  const ConversionCase& c = GetParam();
+  const test::FormatPair& c = GetParam();
   const bool exact = HoldsAnyColour(c.from) && HoldsAnyColour(c.to);
   const Picture picture = exact ? Colourful(6, 3) : Checkered(6, 3);
   TBitmap b;
@@ -266,12 +245,8 @@ TEST_P(BitmapConversionTest, KeepsBlackWhiteAndDirectColours) {
   EXPECT_EQ(b.Palette().empty(), HoldsAnyColour(c.to));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, BitmapConversionTest, ::testing::ValuesIn(AllConversions()),
-                         [](const auto& info) {
-                           std::ostringstream os;
-                           os << info.param;
-                           return os.str();
-                         });
+INSTANTIATE_TEST_SUITE_P(Pairs, BitmapConversionTest, ::testing::ValuesIn(test::FormatPairs(false)),
+                         [](const auto& info) { return test::PairName(info.param, "_to_"); });
 
 // ---- Rows --------------------------------------------------------------------------------
 
@@ -404,13 +379,10 @@ TEST(BitmapAssignTest, SelfAssignKeepsEverything) {
 
 // ---- Memory limit ------------------------------------------------------------------------
 
+// The tests set the limit themselves: it is what they test.
 class BitmapMemoryTest : public ::testing::Test {
- protected:
-  void SetUp() override { FSaved = TBitmap::MemoryLimit(); }
-  void TearDown() override { TBitmap::SetMemoryLimit(FSaved); }
-
  private:
-  int64_t FSaved = 0;
+  test::MemoryLimitScope FLimit;
 };
 
 TEST_F(BitmapMemoryTest, SizeBeyondTheLimitRaisesAndLeavesTheBitmap) {

@@ -9,6 +9,7 @@
 #include "qximageview/graphics/Bitmap.h"
 #include "qximageview/graphics/Colors.h"
 #include "qximageview/graphics/Exceptions.h"
+#include "tests/MemoryLimitScope.h"
 
 namespace qx {
 namespace {
@@ -196,20 +197,6 @@ TestPicture Picture24(int32_t height = 3) {
 TestPicture Picture32(int32_t height = 3) {
   return {.Height = height, .Bpp = 32, .Value = Colours};
 }
-
-// Restores the bitmap memory limit when a test is done with it.
-class MemoryLimitGuard {
- public:
-  explicit MemoryLimitGuard(int64_t limit) : FSaved(TBitmap::MemoryLimit()) {
-    TBitmap::SetMemoryLimit(limit);
-  }
-  ~MemoryLimitGuard() { TBitmap::SetMemoryLimit(FSaved); }
-  MemoryLimitGuard(const MemoryLimitGuard&) = delete;
-  MemoryLimitGuard& operator=(const MemoryLimitGuard&) = delete;
-
- private:
-  int64_t FSaved;
-};
 
 // Every read goes into a bitmap that already holds a picture, so a failed read can be seen to
 // leave it alone and a good one to replace it.
@@ -513,7 +500,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(BmpReaderTest, PictureBeyondTheMemoryLimitIsOutOfResources) {
-  const MemoryLimitGuard guard(1024);
+  const test::MemoryLimitScope limit(1024);
   const Bytes stored = Stored(Encode({.Width = 40, .Height = 40, .Bpp = 24, .Value = Colours}));
   EXPECT_THROW(Target.ReadData(stored), EOutOfResources);
   ExpectOldPicture();

@@ -19,6 +19,7 @@ namespace qx {
 namespace {
 
 using test::FormatName;
+using test::HoldsAnyColour;
 using test::Picture;
 using test::ReadPicture;
 using test::SamePicture;
@@ -245,32 +246,12 @@ TEST(CanvasCopyRectTest, OverlappingCopyWithinOneBitmapReadsTheOldPixels) {
   EXPECT_TRUE(SamePicture(expected, b));
 }
 
-struct FormatPair {
-  TPixelFormat from, to;
-};
-
-std::ostream& operator<<(std::ostream& os, const FormatPair& c) {
-  return os << FormatName(c.from) << "_onto_" << FormatName(c.to);
-}
-
-std::vector<FormatPair> AllFormatPairs() {
-  std::vector<FormatPair> pairs;
-  for (TPixelFormat from : {pf1bit, pf8bit, pf24bit, pf32bit}) {
-    for (TPixelFormat to : {pf1bit, pf8bit, pf24bit, pf32bit}) pairs.push_back({from, to});
-  }
-  return pairs;
-}
-
-bool HoldsAnyColour(TPixelFormat f) {
-  return f == pf24bit || f == pf32bit;
-}
-
-class CanvasFormatCopyTest : public ::testing::TestWithParam<FormatPair> {};
+class CanvasFormatCopyTest : public ::testing::TestWithParam<test::FormatPair> {};
 
 // Copies between formats convert: any colour between 24 and 32 bits, black and white always,
 // and the primaries wherever the default 8-bit palette holds them.
 TEST_P(CanvasFormatCopyTest, CopyRectAndStretchDrawConvertColours) {
-  const FormatPair& c = GetParam();
+  const test::FormatPair& c = GetParam();
   std::mt19937 random(7);
   Picture picture;
   if (HoldsAnyColour(c.from) && HoldsAnyColour(c.to)) {
@@ -294,12 +275,8 @@ TEST_P(CanvasFormatCopyTest, CopyRectAndStretchDrawConvertColours) {
   EXPECT_TRUE(SamePicture(picture, target)) << "StretchDraw";
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, CanvasFormatCopyTest, ::testing::ValuesIn(AllFormatPairs()),
-                         [](const auto& info) {
-                           std::ostringstream os;
-                           os << info.param;
-                           return os.str();
-                         });
+INSTANTIATE_TEST_SUITE_P(Pairs, CanvasFormatCopyTest, ::testing::ValuesIn(test::FormatPairs(true)),
+                         [](const auto& info) { return test::PairName(info.param, "_onto_"); });
 
 struct RopCase {
   const char* name;
@@ -537,8 +514,7 @@ TEST_P(CanvasFocusRectTest, RectanglesWithoutAreaDrawNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, CanvasFocusRectTest,
-                         ::testing::Values(pf1bit, pf8bit, pf24bit, pf32bit),
+INSTANTIATE_TEST_SUITE_P(Formats, CanvasFocusRectTest, ::testing::ValuesIn(test::kPixelFormats),
                          [](const auto& info) { return std::string(FormatName(info.param)); });
 
 // ---- Row padding ---------------------------------------------------------------------------

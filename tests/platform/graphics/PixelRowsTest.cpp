@@ -14,6 +14,7 @@
 #include "qximageview/graphics/Exceptions.h"
 #include "qximageview/graphics/PixelRows.h"
 #include "tests/BitmapState.h"
+#include "tests/MemoryLimitScope.h"
 #include "tests/RandomSeed.h"
 #include "tests/platform/graphics/TestPictures.h"
 
@@ -182,7 +183,7 @@ TEST(ResizeAndStretchDraw, EqualsItsTwoSteps) {
   const uint32_t seed = test::TestSeed();
   SCOPED_TRACE(test::SeedTrace(seed));
   std::mt19937 rng(seed);
-  const int64_t savedLimit = TBitmap::MemoryLimit();
+  test::MemoryLimitScope limit;
   std::uniform_int_distribution<int32_t> side(0, 50);
   for (int round = 0; round < 300; ++round) {
     const TPixelFormat sf = kFormats[rng() % 4], df = kFormats[rng() % 4];
@@ -193,8 +194,7 @@ TEST(ResizeAndStretchDraw, EqualsItsTwoSteps) {
     if (round % 10 == 5) h = -h - 1;
     if (round % 7 == 0) w = start->Width();
     if (round % 5 == 0) h = start->Height();
-    if (round % 11 == 0)
-      TBitmap::SetMemoryLimit(std::uniform_int_distribution<int64_t>(0, 4000)(rng));
+    if (round % 11 == 0) limit.Set(std::uniform_int_distribution<int64_t>(0, 4000)(rng));
     const TCopyMode mode = kModes[rng() % 4];
     TBitmap fast, reference;
     fast.Assign(start.get());
@@ -214,7 +214,7 @@ TEST(ResizeAndStretchDraw, EqualsItsTwoSteps) {
     } catch (const Exception& e) {
       referenceError = e.Message();
     }
-    TBitmap::SetMemoryLimit(savedLimit);
+    limit.Restore();
     SCOPED_TRACE(testing::Message() << "round " << round << ": " << test::FormatName(sf) << " "
                                     << source->Width() << " x " << source->Height() << " onto "
                                     << test::FormatName(df) << " " << start->Width() << " x "

@@ -8,6 +8,7 @@
 
 #include "qximageview/graphics/Exceptions.h"
 #include "qximageview/graphics/RealMath.h"
+#include "qximageview/graphics/Types.h"
 #include "tests/platform/graphics/TestPictures.h"
 
 namespace qx {
@@ -184,6 +185,55 @@ TEST(ToSingleTest, InfinitiesNotANumberAndUnderflowPass) {
   EXPECT_TRUE(std::isnan(ToSingle(kNaN)));
   EXPECT_EQ(ToSingle(1e-50L), 0.0f);
   EXPECT_EQ(ToSingle(150.0L), 150.0f);
+}
+
+// ---- Scaling by a ratio -------------------------------------------------------------------
+
+struct MulDivCase {
+  const char* name;
+  int32_t a, b, c;
+  int32_t result;
+};
+
+std::ostream& operator<<(std::ostream& os, const MulDivCase& c) {
+  return os << c.name;
+}
+
+constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
+constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
+
+const MulDivCase kMulDivCases[] = {
+    {"ExactQuotient", 12, 96, 96, 12},
+    {"ScalesUpByADensity", 13, 144, 96, 20},  // 19.5: a half goes away from zero
+    {"BelowAHalfGoesDown", 5, 96, 144, 3},    // 3.333…
+    {"NegativeHalfGoesAwayFromZero", -13, 144, 96, -20},
+    {"NegativeDivisorHalfGoesAwayFromZero", 13, 144, -96, -20},
+    {"BothNegativeIsPositive", -13, 144, -96, 20},
+    {"ZeroStaysZeroWithANegativeDivisor", 0, 5, -3, 0},
+    {"ProductPastThirtyTwoBitsIsExact", 100000, 100000, 400000, 25000},
+    {"LargestOperandsScaleBackToTheMaximum", kMax32, kMax32, kMax32, kMax32},
+    {"SmallestOperandsScaleBackToTheMinimum", kMin32, kMin32, kMin32, kMin32},
+    {"DivisionByZeroIsMinusOne", 5, 7, 0, -1},
+    {"QuotientPastTheMaximumIsMinusOne", kMax32, 2, 1, -1},
+    {"QuotientPastTheMinimumIsMinusOne", kMin32, 2, 1, -1},
+    {"MinimumDividedByMinusOneIsMinusOne", kMin32, 1, -1, -1},
+};
+
+class MulDivTest : public ::testing::TestWithParam<MulDivCase> {};
+
+TEST_P(MulDivTest, RoundsTheExactQuotientHalfAwayFromZero) {
+  const MulDivCase& c = GetParam();
+  EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MulDivTest, ::testing::ValuesIn(kMulDivCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Clamp32Test, SaturatesAtBothEndsInsteadOfWrapping) {
+  EXPECT_EQ(Clamp32(int64_t{kMax32} + 1), kMax32);
+  EXPECT_EQ(Clamp32(int64_t{kMin32} - 1), kMin32);
+  EXPECT_EQ(Clamp32(std::numeric_limits<int64_t>::min()), kMin32);
+  EXPECT_EQ(Clamp32(-7), -7);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-// Helpers shared by the platform tests: pictures computed independently of the drawing code,
-// a pixel-by-pixel comparison that names the first differences, and a check for an error's
-// type and message.
+// Helpers shared by the platform tests: the pixel formats and their pairs, pictures computed
+// independently of the drawing code, a pixel-by-pixel comparison that names the first
+// differences, and a check for an error's type and message.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,40 @@ inline const char* FormatName(TPixelFormat f) {
     default:
       return "other";
   }
+}
+
+// The pixel formats a bitmap can have, shallowest first.
+inline constexpr TPixelFormat kPixelFormats[] = {pf1bit, pf8bit, pf24bit, pf32bit};
+
+// Whether a format holds any colour exactly; the others hold black, white and what their
+// palette has.
+constexpr bool HoldsAnyColour(TPixelFormat f) {
+  return f == pf24bit || f == pf32bit;
+}
+
+// A source and a target format.
+struct FormatPair {
+  TPixelFormat from, to;
+};
+
+// Every ordered pair of the formats, a format with itself only when asked for.
+inline std::vector<FormatPair> FormatPairs(bool withSame) {
+  std::vector<FormatPair> pairs;
+  for (TPixelFormat from : kPixelFormats) {
+    for (TPixelFormat to : kPixelFormats) {
+      if (withSame || from != to) pairs.push_back({from, to});
+    }
+  }
+  return pairs;
+}
+
+// A case name, e.g. PairName(p, "_to_") is "pf8bit_to_pf24bit".
+inline std::string PairName(const FormatPair& p, const char* joint) {
+  return std::string(FormatName(p.from)) + joint + FormatName(p.to);
+}
+
+inline std::ostream& operator<<(std::ostream& os, const FormatPair& p) {
+  return os << PairName(p, " to ");
 }
 
 inline std::string ColorText(TColor c) {

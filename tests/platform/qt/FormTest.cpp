@@ -12,6 +12,7 @@
 #include "qximageview/graphics/Exceptions.h"
 #include "qximageview/qt/Application.h"
 #include "qximageview/qt/QtConvert.h"
+#include "tests/MemoryLimitScope.h"
 #include "tests/platform/qt/QtTestSupport.h"
 
 namespace qx {
@@ -273,8 +274,7 @@ TEST_F(DemoFormTest, ALeftDragPansWithTheHandCursor) {
 // Zooms that compound on the last result grow until the memory limit refuses one: the error
 // reaches the handler at once, the view keeps its last good picture, and the window goes on.
 TEST_F(DemoFormTest, CompoundingZoomsEndInTheErrorWithTheLastGoodPictureShown) {
-  const int64_t savedLimit = TBitmap::MemoryLimit();
-  TBitmap::SetMemoryLimit(int64_t{256} << 20);
+  test::MemoryLimitScope limit(int64_t{256} << 20);
   ShowAndSettle();
   view->SetUseOriginalBitmap(false);
   QWidget* w = form->Widget();
@@ -292,7 +292,7 @@ TEST_F(DemoFormTest, CompoundingZoomsEndInTheErrorWithTheLastGoodPictureShown) {
                     ViewPoint(40, 50));
     Settle();
   }
-  TBitmap::SetMemoryLimit(savedLimit);
+  limit.Restore();
   ASSERT_EQ(test::g_handledErrors, std::vector<std::string>{"Out of system resources"});
   EXPECT_EQ(zooms, 2) << "3055 x 4026 fits, 29634 x 39052 does not";
   EXPECT_EQ((TPoint{view->DisplayBitmap().Width(), view->DisplayBitmap().Height()}), good);

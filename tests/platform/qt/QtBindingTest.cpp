@@ -4,47 +4,30 @@
 
 #include <QGuiApplication>
 #include <QWidget>
-#include <sstream>
 
 #include "qximageview/qt/Application.h"
 #include "qximageview/qt/Forms.h"
 #include "qximageview/qt/StdCtrls.h"
+#include "tests/platform/controls/MouseLog.h"
 #include "tests/platform/qt/QtTestSupport.h"
 
 namespace qx {
 namespace {
 
-class Recorder : public TGraphicControl {
+// Notes its mouse notifications (test::TRecording) and paints itself blue.
+class Recorder : public test::TRecording<TGraphicControl> {
  public:
-  explicit Recorder(TComponent* owner) : TGraphicControl(owner) {}
+  using test::TRecording<TGraphicControl>::TRecording;
   void MouseDown(TMouseButton b, TShiftState s, int32_t x, int32_t y) override {
-    Log("down", b, s, x, y);
+    test::TRecording<TGraphicControl>::MouseDown(b, s, x, y);
     if (b == mbRight && captureOnRight) SetMouseCapture(true);
   }
-  void MouseUp(TMouseButton b, TShiftState s, int32_t x, int32_t y) override {
-    Log("up", b, s, x, y);
-  }
-  void MouseMove(TShiftState s, int32_t x, int32_t y) override {
-    std::ostringstream out;
-    out << "move " << s << ' ' << x << ',' << y;
-    calls.push_back(out.str());
-  }
-  void Click() override { calls.push_back("click"); }
-  void DblClick() override { calls.push_back("dblclick"); }
   void Paint() override {
     Canvas().Brush().SetColor(clBlue);
     Canvas().FillRect(ClientRect());
   }
 
-  std::vector<std::string> calls;
   bool captureOnRight = false;
-
- private:
-  void Log(const char* what, TMouseButton b, TShiftState s, int32_t x, int32_t y) {
-    std::ostringstream out;
-    out << what << ' ' << b << ' ' << s << ' ' << x << ',' << y;
-    calls.push_back(out.str());
-  }
 };
 
 class BindingTest : public ::testing::Test {
@@ -77,25 +60,21 @@ TEST_F(BindingTest, PressAndReleaseCarryKeysButtonsAndClientCoordinates) {
   test::SendMouse(window(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
                   QPoint(70, 55));
   const std::vector<std::string> expected = {
-      "down mbLeft [ssShift, ssCtrl, ssLeft] 10,10",
-      "move [ssAlt, ssLeft] -30,-10",  // captured: points outside the control arrive too
+      "down(L,[SCL],10,10)",
+      "move([AL],-30,-10)",  // captured: points outside the control arrive too
       "click",
-      "up mbLeft [] 20,15",
+      "up(L,[],20,15)",
   };
-  EXPECT_EQ(recorder->calls, expected);
+  EXPECT_EQ(recorder->Calls, expected);
 }
 
 TEST_F(BindingTest, ADoubleClickCallsDblClickBeforeTheDoublePress) {
   test::DoubleClick(window(), QPoint(60, 50));
   const std::vector<std::string> expected = {
-      "down mbLeft [ssLeft] 10,10",
-      "click",
-      "up mbLeft [] 10,10",
-      "dblclick",
-      "down mbLeft [ssLeft, ssDouble] 10,10",
-      "up mbLeft [] 10,10",
+      "down(L,[L],10,10)",  "click",          "up(L,[],10,10)", "dblclick",
+      "down(L,[LD],10,10)", "up(L,[],10,10)",
   };
-  EXPECT_EQ(recorder->calls, expected);
+  EXPECT_EQ(recorder->Calls, expected);
 }
 
 TEST_F(BindingTest, ALeftPressGrabsTheMouseUntilTheRelease) {
@@ -120,12 +99,12 @@ TEST_F(BindingTest, AControlCapturingForTheRightButtonReceivesEverythingUntilALe
   test::Click(window(), QPoint(250, 180));
   EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
   const std::vector<std::string> expected = {
-      "down mbRight [ssRight] 10,10",
-      "up mbRight [] 11,11",
-      "down mbLeft [ssLeft] 200,140",
-      "up mbLeft [] 200,140",
+      "down(R,[R],10,10)",
+      "up(R,[],11,11)",
+      "down(L,[L],200,140)",
+      "up(L,[],200,140)",
   };
-  EXPECT_EQ(recorder->calls, expected);
+  EXPECT_EQ(recorder->Calls, expected);
 }
 
 TEST_F(BindingTest, CancelModeReleasesTheGrabAndEndsALeftPress) {
@@ -133,8 +112,8 @@ TEST_F(BindingTest, CancelModeReleasesTheGrabAndEndsALeftPress) {
                   QPoint(60, 50));
   form->CancelMode();
   EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
-  ASSERT_EQ(recorder->calls.size(), 2u);
-  EXPECT_EQ(recorder->calls[1], "up mbLeft [] -1,-1");
+  ASSERT_EQ(recorder->Calls.size(), 2u);
+  EXPECT_EQ(recorder->Calls[1], "up(L,[],-1,-1)");
 }
 
 TEST_F(BindingTest, TheScreenCursorOverridesEveryWindowUntilDefault) {

@@ -1,11 +1,14 @@
-#include "qximageview/qt/FormWidget.h"
+#include "qximageview/qt/HostWidget.h"
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 
+#include "qximageview/graphics/Exceptions.h"
 #include "qximageview/qt/Application.h"
 #include "qximageview/qt/Forms.h"
 #include "qximageview/qt/QtConvert.h"
@@ -30,6 +33,21 @@ bool ToMouseButton(Qt::MouseButton button, TMouseButton& result) {
   }
 }
 
+// Whether the painter's target keeps an alpha channel (anything but a known opaque image).
+bool TargetHasAlpha(QPainter& painter) {
+  const QPaintEngine* engine = painter.paintEngine();
+  const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+  if (!device) return true;
+  switch (device->devType()) {
+    case QInternal::Image:
+      return static_cast<const QImage*>(device)->hasAlphaChannel();
+    case QInternal::Pixmap:
+      return static_cast<const QPixmap*>(device)->hasAlphaChannel();
+    default:
+      return true;
+  }
+}
+
 TPoint ClientPoint(const QMouseEvent& event) {
   const QPoint p = event.position().toPoint();
   return TPoint{p.x(), p.y()};
@@ -37,20 +55,20 @@ TPoint ClientPoint(const QMouseEvent& event) {
 
 }  // namespace
 
-TFormWidget::TFormWidget(TForm& form) : QWidget(nullptr), FForm(form) {
+THostWidget::THostWidget(TWinControl& window, QWidget* parent) : QWidget(parent), FWindow(window) {
   // Every pixel comes from the surface: Qt need not clear anything first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
 }
 
-void TFormWidget::SchedulePaint() {
+void THostWidget::SchedulePaint() {
   FPaintPending = true;
   // The whole invalid rectangle, so that Qt's update region covers what the cycle paints.
-  update(ToQRect(FForm.InvalidRect()));
+  update(ToQRect(FWindow.InvalidRect()));
 }
 
-void TFormWidget::PresentRect(const TRect& rect) {
+void THostWidget::PresentRect(const TRect& rect) {
   // Inside a paint event the surface is shown at its end.
   if (FInPaint || !isVisible()) return;
   // Drawing outside a paint (a focus rectangle, a Repaint) reaches the screen now; a paint cycle
@@ -59,73 +77,111 @@ void TFormWidget::PresentRect(const TRect& rect) {
   FPresenting = true;
   repaint(ToQRect(rect));
   FPresenting = false;
-  if (FPaintPending) update(ToQRect(FForm.InvalidRect()));
+  if (FPaintPending) update(ToQRect(FWindow.InvalidRect()));
 }
 
-void TFormWidget::CaptureMouse() {
+void THostWidget::CaptureMouse() {
   grabMouse();
 }
 
-void TFormWidget::ReleaseMouse() {
+void THostWidget::ReleaseMouse() {
   releaseMouse();
 }
 
-void TFormWidget::ShowCursor(TCursor cursor) {
+void THostWidget::ShowCursor(TCursor cursor) {
   setCursor(ToQCursor(cursor));
 }
 
-void TFormWidget::paintEvent(QPaintEvent* event) {
+void THostWidget::paintEvent(QPaintEvent* event) {
   if (FPaintPending && !FPresenting) {
     FPaintPending = false;
     FInPaint = true;
-    CallGuarded([this] { FForm.PaintCycle(); });
+    Guarded([this] { FWindow.PaintCycle(); });
     FInPaint = false;
   }
   QPainter painter(this);
-  const TBitmap& surface = FForm.Surface();
+  const TBitmap& surface = FWindow.Surface();
   if (surface.Empty()) return;
   // The surface is 32-bit with 4-byte rows: Qt shows it as it is, without a copy.
   const QImage image(surface.ScanLine(0), surface.Width(), surface.Height(),
                      static_cast<qsizetype>(surface.RowStride()), QImage::Format_RGB32);
-  painter.drawImage(event->rect(), image, event->rect());
+  if (!TargetHasAlpha(painter)) {
+    painter.drawImage(event->rect(), image, event->rect());
+    return;
+  }
+  // Qt copies RGB32 pixels as they are into a target with alpha (a grab, a render into an
+  // image), and the surface's unused byte is 0, not the opaque alpha Qt expects there: such a
+  // target gets the pixels through a copy that makes them opaque.
+  const QRect area = event->rect() & image.rect();
+  if (area.isEmpty()) return;
+  QImage opaque = image.copy(area);
+  for (int y = 0; y < opaque.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(opaque.scanLine(y));
+    for (int x = 0; x < opaque.width(); ++x) row[x] |= 0xFF000000u;
+  }
+  painter.drawImage(area.topLeft(), opaque);
 }
 
-void TFormWidget::Press(QMouseEvent* event, bool doubleClick) {
+void THostWidget::Press(QMouseEvent* event, bool doubleClick) {
   TMouseButton button;
   if (!ToMouseButton(event->button(), button)) return;
   const TShiftState shift = ShiftStateOf(*event);
   const TPoint point = ClientPoint(*event);
-  CallGuarded([&] { FForm.MousePress(button, shift, point, doubleClick); });
+  Guarded([&] { FWindow.MousePress(button, shift, point, doubleClick); });
 }
 
-void TFormWidget::mousePressEvent(QMouseEvent* event) {
+void THostWidget::mousePressEvent(QMouseEvent* event) {
   Press(event, false);
 }
 
-void TFormWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+void THostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   Press(event, true);
 }
 
-void TFormWidget::mouseReleaseEvent(QMouseEvent* event) {
+void THostWidget::mouseReleaseEvent(QMouseEvent* event) {
   TMouseButton button;
   if (!ToMouseButton(event->button(), button)) return;
   const TShiftState shift = ShiftStateOf(*event);
   const TPoint point = ClientPoint(*event);
-  CallGuarded([&] { FForm.MouseRelease(button, shift, point); });
+  Guarded([&] { FWindow.MouseRelease(button, shift, point); });
 }
 
-void TFormWidget::mouseMoveEvent(QMouseEvent* event) {
+void THostWidget::mouseMoveEvent(QMouseEvent* event) {
   const TShiftState shift = ShiftStateOf(*event);
   const TPoint point = ClientPoint(*event);
-  CallGuarded([&] { FForm.MouseMoveTo(shift, point); });
+  Guarded([&] { FWindow.MouseMoveTo(shift, point); });
 }
 
-void TFormWidget::resizeEvent(QResizeEvent* event) {
+void THostWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  CallGuarded([this] {
-    FForm.SetClientSize(width(), height());
-    SyncOuterBounds();
-  });
+  Guarded([this] { FWindow.SetClientSize(width(), height()); });
+}
+
+void THostWidget::Guarded(const std::function<void()>& fn) noexcept {
+  if (!OnError) {
+    CallGuarded(fn);
+    return;
+  }
+  try {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      OnError(e);
+    } catch (...) {
+      OnError(Exception("Unknown error"));
+    }
+  } catch (...) {
+    // A failing handler must not take the loop down with it.
+  }
+}
+
+// ---- TFormWidget ------------------------------------------------------------------------
+
+TFormWidget::TFormWidget(TForm& form) : THostWidget(form), FForm(form) {}
+
+void TFormWidget::resizeEvent(QResizeEvent* event) {
+  THostWidget::resizeEvent(event);
+  CallGuarded([this] { SyncOuterBounds(); });
 }
 
 void TFormWidget::moveEvent(QMoveEvent* event) {

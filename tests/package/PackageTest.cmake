@@ -1,0 +1,48 @@
+# Installs the build into a fresh prefix, checks that the package holds no path of the build,
+# then configures, builds and runs programs outside the project against it.
+# Variables: BUILD_DIR, SOURCE_DIR, WORK_DIR, BUILD_TYPE, CXX_COMPILER, LAUNCHER, EXTRA_FLAGS.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "failed (${rc}): ${command}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+file(GLOB package_files ${prefix}/lib/cmake/QXImageView/*.cmake)
+if(NOT package_files)
+  message(FATAL_ERROR "no package files under ${prefix}/lib/cmake/QXImageView")
+endif()
+foreach(file ${package_files})
+  file(READ ${file} text)
+  foreach(tree ${BUILD_DIR} ${SOURCE_DIR})
+    string(FIND "${text}" "${tree}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${file} names ${tree}")
+    endif()
+  endforeach()
+endforeach()
+
+set(configure_args -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+                   -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
+if(LAUNCHER)
+  list(APPEND configure_args -DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER})
+endif()
+if(EXTRA_FLAGS)
+  list(APPEND configure_args "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}"
+       "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}")
+endif()
+foreach(project consumer example)
+  if(project STREQUAL "consumer")
+    set(source ${SOURCE_DIR}/tests/package/consumer)
+  else()
+    set(source ${SOURCE_DIR}/examples)
+  endif()
+  run(${CMAKE_COMMAND} -S ${source} -B ${WORK_DIR}/${project} ${configure_args})
+  run(${CMAKE_COMMAND} --build ${WORK_DIR}/${project} -j2)
+endforeach()
+run(${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${WORK_DIR}/consumer/consumer_check)

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "qximageview/view/QX_ImageEffectView.h"
+
+namespace qx {
+
+// The image view control as an ordinary QWidget: it hosts one TQXImageEffectView that fills
+// it and follows its size. Gestures, paint, reset and errors are the view's own. It needs no
+// application object of ours: any QApplication will do.
+//
+// No call of the widget and none of its events throws: an error raised by the view (or by a
+// picture too large for the memory limit) leaves the view as the control leaves it, cancels a
+// gesture in progress and is emitted as errorOccurred.
+class ImageEffectWidget : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize NOTIFY autoSizeChanged)
+  Q_PROPERTY(bool showBorder READ showBorder WRITE setShowBorder NOTIFY showBorderChanged)
+  Q_PROPERTY(bool keepAspect READ keepAspect WRITE setKeepAspect NOTIFY keepAspectChanged)
+  Q_PROPERTY(int borderWidth READ borderWidth WRITE setBorderWidth NOTIFY borderWidthChanged)
+  Q_PROPERTY(bool cropMode READ cropMode WRITE setCropMode NOTIFY cropModeChanged)
+  Q_PROPERTY(bool forceRepaint READ forceRepaint WRITE setForceRepaint NOTIFY forceRepaintChanged)
+  Q_PROPERTY(bool dblClkEnable READ dblClkEnable WRITE setDblClkEnable NOTIFY dblClkEnableChanged)
+  Q_PROPERTY(bool useOriginalBitmap READ useOriginalBitmap WRITE setUseOriginalBitmap NOTIFY
+                 useOriginalBitmapChanged)
+
+ public:
+  explicit ImageEffectWidget(QWidget* parent = nullptr);
+  ~ImageEffectWidget() override;
+
+  // Any format; copied and converted to 24 bits (alpha dropped), then handed to the view as
+  // SetBitmap does, so the view resets. A null image empties it.
+  void setImage(const QImage& image);
+  // The original picture, as QImage::Format_RGB888.
+  QImage image() const;
+
+  // The control itself, for everything else.
+  TQXImageEffectView& view();
+  const TQXImageEffectView& view() const;
+
+  QSize displaySize() const;  // the display bitmap's size
+  QPoint scrollPos() const;   // in display-bitmap pixels
+  QRect pictureArea() const;  // ViewRect, in widget coordinates
+  // The crop selection as QRect(Left, Top, Right - Left, Bottom - Top); null when none.
+  QRect selection() const;
+
+  bool autoSize() const;
+  bool showBorder() const;
+  bool keepAspect() const;
+  int borderWidth() const;
+  bool cropMode() const;
+  bool forceRepaint() const;
+  bool dblClkEnable() const;
+  bool useOriginalBitmap() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ public slots:
+  void setAutoSize(bool value);
+  void setShowBorder(bool value);
+  void setKeepAspect(bool value);
+  void setBorderWidth(int value);
+  void setCropMode(bool value);
+  void setForceRepaint(bool value);
+  void setDblClkEnable(bool value);
+  void setUseOriginalBitmap(bool value);
+
+  // The view's DblClick (reset), FitToView and ZoomToRect, each followed by the repaint the
+  // view would get. zoomToRect(r) zooms the band from r.topLeft() to
+  // r.topLeft() + QPoint(r.width(), r.height()).
+  void reset();
+  void fitToView();
+  void zoomToRect(const QRect& r);
+
+ signals:
+  // After any zoom, fit, reset or pan step; once per change. A step or reset that leaves the
+  // display bitmap and the scroll position as they were is no change.
+  void viewChanged();
+  // A crop band ended, or a shown selection was erased (null rect).
+  void selectionChanged(const QRect& selection);
+  // An error raised by the view; with nothing connected it is shown in a message box.
+  void errorOccurred(const QString& message);
+
+  void autoSizeChanged(bool value);
+  void showBorderChanged(bool value);
+  void keepAspectChanged(bool value);
+  void borderWidthChanged(int value);
+  void cropModeChanged(bool value);
+  void forceRepaintChanged(bool value);
+  void dblClkEnableChanged(bool value);
+  void useOriginalBitmapChanged(bool value);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+}  // namespace qx
