@@ -25,11 +25,6 @@
 namespace qx {
 namespace {
 
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 // The paint as first written, onto a copy of the surface within the paint's clip (window
 // coordinates). Returns the error it stops with, if any; the surface is then untouched.
 std::string BufferedPaint(const TQXImageEffectView& v, TBitmap& surface, const TRect& clip) {
@@ -55,16 +50,20 @@ std::string BufferedPaint(const TQXImageEffectView& v, TBitmap& surface, const T
       frame.Rectangle(0, lower, inner, H);
       frame.Brush().SetColor(clSilver);
       frame.Rectangle(Clamp32(int64_t{inner} - 1), Clamp32(int64_t{lower} - 1), W, H);
-      const double rx = ToDouble(Divide(int64_t{W} - BW, display.Width()));
-      frame.Rectangle(Clamp32(int64_t{RoundToInt32(Multiply(X, rx))} + 2),
-                      Clamp32(int64_t{lower} + 2),
-                      Clamp32(int64_t{RoundToInt32(Multiply(int64_t{X} + viewRect.Right, rx))} + 2),
-                      Clamp32(int64_t{H} - 2));
-      const double ry = ToDouble(Divide(int64_t{H} - BW, display.Height()));
-      frame.Rectangle(
-          Clamp32(int64_t{inner} + 2), Clamp32(int64_t{RoundToInt32(Multiply(Y, ry))} + 2),
-          Clamp32(int64_t{W} - 2),
-          Clamp32(int64_t{RoundToInt32(Multiply(int64_t{Y} + viewRect.Bottom, ry))} - 2));
+      if (!v.AllowEmptyPicture() || display.Width() != 0) {
+        const double rx = ToDouble(Divide(int64_t{W} - BW, display.Width()));
+        frame.Rectangle(
+            Clamp32(int64_t{RoundToInt32(Multiply(X, rx))} + 2), Clamp32(int64_t{lower} + 2),
+            Clamp32(int64_t{RoundToInt32(Multiply(int64_t{X} + viewRect.Right, rx))} + 2),
+            Clamp32(int64_t{H} - 2));
+      }
+      if (!v.AllowEmptyPicture() || display.Height() != 0) {
+        const double ry = ToDouble(Divide(int64_t{H} - BW, display.Height()));
+        frame.Rectangle(
+            Clamp32(int64_t{inner} + 2), Clamp32(int64_t{RoundToInt32(Multiply(Y, ry))} + 2),
+            Clamp32(int64_t{W} - 2),
+            Clamp32(int64_t{RoundToInt32(Multiply(int64_t{Y} + viewRect.Bottom, ry))} - 2));
+      }
     }
     surface.Canvas().CopyRect(clip, buffer->Canvas(), OffsetRect(clip, -v.Left(), -v.Top()));
     return {};
@@ -237,6 +236,18 @@ const FrameState kStates[] = {
     {"TwentyFourBitSurface",
      [](Scene& s) { s.window.Surface().SetPixelFormat(pf24bit), Zoomed(s); }},
     {"EmptyPicture", [](Scene& s) { s.view.SetBitmap(nullptr); }, true},
+    {"EmptyPictureAllowed",
+     [](Scene& s) {
+       s.view.SetAllowEmptyPicture(true);
+       s.view.SetBitmap(nullptr);
+     }},
+    {"HeightZeroAllowed",
+     [](Scene& s) {
+       TBitmap empty;
+       empty.SetSize(40, 0);
+       s.view.SetAllowEmptyPicture(true);
+       s.view.SetBitmap(&empty);
+     }},
     {"WidthZero",
      [](Scene& s) {
        TBitmap empty;
