@@ -12,6 +12,12 @@
 #include <QImage>
 #include <QPainter>
 #endif
+#ifdef QX_BENCH_WIDGET
+#include <qximageview/ImageEffectWidget.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#endif
 
 namespace qx::bench {
 namespace {
@@ -123,6 +129,50 @@ void DrawImagePeer(benchmark::State& state, const TViewSize& size) {
 }
 #endif
 
+#ifdef QX_BENCH_WIDGET
+// The application the widget needs, made once, on the offscreen platform unless one is named.
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "qx_bench";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication application(argc, argv);
+}
+
+void SendMouse(QWidget& widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+               QPoint at) {
+  QMouseEvent event(type, QPointF(at), QPointF(widget.mapToGlobal(at)), button, buttons,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &event);
+}
+
+// The pan step of the large views through the widget, shown offscreen: a mouse move with the
+// left button held, to the point where Qt's backing store holds the new frame (with
+// ForceRepaint the step repaints and presents before the event returns).
+void WidgetPanStep(benchmark::State& state, const TViewSize& size) {
+  EnsureApplication();
+  ImageEffectWidget widget;
+  widget.resize(size.w, size.h);
+  const TBitmap& photo = Photograph();
+  widget.setImage(QImage(photo.ScanLine(0), photo.Width(), photo.Height(),
+                         static_cast<qsizetype>(photo.RowStride()), QImage::Format_BGR888));
+  widget.show();
+  QCoreApplication::processEvents();
+  const int vw = size.w - widget.borderWidth(), vh = size.h - widget.borderWidth();
+  widget.zoomToRect(QRect(vw / 4, vh / 4, vw / 2, vh / 2));
+  QCoreApplication::processEvents();
+  const QPoint press(100, 100);
+  SendMouse(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, press);
+  int dx = 0;
+  for (auto _ : state) {
+    dx = dx == 0 ? 1 : 0;
+    SendMouse(widget, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, press + QPoint(dx, 0));
+  }
+  SendMouse(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, press);
+  QCoreApplication::processEvents();
+}
+#endif
+
 // Every pixel of the picture area read by colour from the display bitmap, and the memory that
 // the view holds afterwards, from before its zoom.
 void ReadPictureArea(benchmark::State& state, const TRect& band) {
@@ -161,6 +211,10 @@ void RegisterPaintBenchmarks() {
                [size](benchmark::State& s) { MemsetWarm(s, FrameBytes(size)); })};
 #ifdef QX_BENCH_QT
     if (!size.demo) {
+#ifdef QX_BENCH_WIDGET
+      figures.push_back(Figure(g, "pan step through the widget",
+                               [size](benchmark::State& s) { WidgetPanStep(s, size); }));
+#endif
       figures.push_back(Figure(g, "QPainter drawImage peer",
                                [size](benchmark::State& s) { DrawImagePeer(s, size); }));
     }
