@@ -33,11 +33,6 @@ QRect ToSelection(const TRect& r) {
                static_cast<int>(int64_t{r.Bottom} - r.Top));
 }
 
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 // The picture as 24-bit rows (blue, green, red), converted as QImage converts to RGB888; null
 // for a null image.
 std::unique_ptr<TBitmap> ToBitmap(const QImage& image) {
@@ -176,9 +171,14 @@ struct ImageEffectWidget::Impl {
     }
     TObservedState before;
     Snapshot(before);
-    ++Depth;
-    fn();
-    --Depth;
+    {
+      ++Depth;
+      struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+      } leave{Depth};
+      fn();
+    }
     TObservedState after;
     Snapshot(after);
     EmitChanges(before, after);
@@ -199,7 +199,7 @@ struct ImageEffectWidget::Impl {
     }
   }
 
-  void EmitChanges(const TObservedState& b, TObservedState& a) {
+  void EmitChanges(TObservedState& b, TObservedState& a) {
     const bool sameDisplay =
         (a.Display.Empty() && b.Display.Empty() && a.Display.Width() == b.Display.Width() &&
          a.Display.Height() == b.Display.Height()) ||
@@ -207,8 +207,9 @@ struct ImageEffectWidget::Impl {
     const bool viewChanged = !sameDisplay || a.Display.Width() != b.Display.Width() ||
                              a.Display.Height() != b.Display.Height() || a.Scroll != b.Scroll ||
                              a.ImageRect != b.ImageRect;
-    // Nothing of the old display bitmap is kept longer than the comparison.
+    // No display bitmap is kept alive by the comparison while the slots run.
     a.Display.Assign(nullptr);
+    b.Display.Assign(nullptr);
     if (a.AutoSize != b.AutoSize) emit Self.autoSizeChanged(a.AutoSize);
     if (a.ShowBorder != b.ShowBorder) emit Self.showBorderChanged(a.ShowBorder);
     if (a.KeepAspect != b.KeepAspect) emit Self.keepAspectChanged(a.KeepAspect);

@@ -309,6 +309,28 @@ INSTANTIATE_TEST_SUITE_P(Pictures, EmptyBitmapReset,
                                            EmptyPicture{"NoBitmap", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With AllowEmptyPicture (off by default) having no picture is a state: the fit leaves it, a zoom
+// does nothing, and the paint draws the frame without the position thumbs.
+TEST_P(EmptyBitmapReset, AllowedEmptyPictureFitsZoomsAndPaintsWithoutAnError) {
+  EXPECT_FALSE(w.view.AllowEmptyPicture());
+  w.view.SetAllowEmptyPicture(true);
+  w.view.SetAutoSize(false);
+  SetEmptyBitmap();
+  ExpectEverythingEmpty();
+  w.view.FitToView();
+  w.view.ZoomToRect(TRect{5, 5, 40, 40});
+  ExpectEverythingEmpty();
+  w.host.RunPaintCycle();
+  const TBitmap& s = w.window.Surface();
+  const int32_t L = ViewOnWindow::kLeft, T = ViewOnWindow::kTop;
+  const int32_t W = ViewOnWindow::kW, H = ViewOnWindow::kH;
+  EXPECT_EQ(s.PixelColor(L + 10, T + 10), clWhite);         // picture area
+  EXPECT_EQ(s.PixelColor(L + W - 4, T + H / 2), clWhite);   // right strip, no thumb
+  EXPECT_EQ(s.PixelColor(L + W / 2, T + H - 4), clWhite);   // bottom strip, no thumb
+  EXPECT_EQ(s.PixelColor(L + W - 3, T + H - 3), clSilver);  // corner square
+  EXPECT_EQ(w.view.ViewRect(), (TRect{0, 0, W - 7, H - 7}));
+}
+
 struct WriterCase {
   const char* name;
   std::function<void(TQXImageEffectView&)> act;

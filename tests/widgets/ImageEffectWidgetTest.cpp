@@ -4,9 +4,11 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <random>
 #include <string>
@@ -159,6 +161,20 @@ TEST_F(WidgetTest, FillsItsSizeInLayoutsAndSplittersAndFollowsEachResize) {
     EXPECT_EQ(FirstDifference(Grab(*inLayout), reference.Frame()), "") << leftWidth;
   }
   EXPECT_EQ(layoutErrors.count(), 0);
+}
+
+TEST(WidgetNeverShown, GrabShowsTheViewsFrameInEitherOrderOfResizeAndSetImage) {
+  const std::unique_ptr<TBitmap> picture = MakePicture();
+  for (const bool resizeFirst : {true, false}) {
+    ImageEffectWidget widget;
+    QSignalSpy errors(&widget, &ImageEffectWidget::errorOccurred);
+    if (resizeFirst) widget.resize(230, 170);
+    widget.setImage(PictureImage());
+    if (!resizeFirst) widget.resize(230, 170);
+    ReferenceView reference(230, 170, picture.get());
+    EXPECT_EQ(FirstDifference(Grab(widget), reference.Frame()), "") << resizeFirst;
+    EXPECT_EQ(errors.count(), 0);
+  }
 }
 
 TEST_F(WidgetTest, PictureAreaFollowsAResizeBeforeThePaint) {
@@ -491,6 +507,27 @@ TEST_F(WidgetTest, AnErrorReachesErrorOccurredAndTheWidgetGoesOnWorking) {
   reference.view->Invalidate();
   EXPECT_EQ(FirstDifference(Grab(widget), reference.Frame()), "");
   EXPECT_EQ(errors.count(), 2);
+}
+
+TEST(WidgetWithNothingConnected, ShowsAnErrorInAMessageBoxAndGoesOnWorking) {
+  ImageEffectWidget widget;
+  widget.resize(100, 120);
+  widget.setImage(PictureImage());
+  QString shown;
+  // Closes the message box as soon as it is there, keeping its text.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      box->done(QMessageBox::Ok);
+    }
+  });
+  closer.start(10);
+  widget.zoomToRect(QRect(10, 10, 0, 20));
+  closer.stop();
+  EXPECT_EQ(shown, "Floating point division by zero");
+  widget.zoomToRect(QRect(10, 10, 40, 40));
+  EXPECT_GT(widget.displaySize().width(), testing_support::kPictureW);
 }
 
 TEST_F(WidgetTest, APanShowsTheHandCursorWithoutAnApplicationObject) {
