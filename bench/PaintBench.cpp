@@ -136,7 +136,9 @@ void EnsureApplication() {
   static char name[] = "qx_bench";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication application(argc, argv);
+  // Never destroyed: the program's exit runs no Qt teardown after the benchmarks' own.
+  static const QApplication* application = new QApplication(argc, argv);
+  (void)application;
 }
 
 void SendMouse(QWidget& widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -161,14 +163,21 @@ void WidgetPanStep(benchmark::State& state, const TViewSize& size) {
   const int vw = size.w - widget.borderWidth(), vh = size.h - widget.borderWidth();
   widget.zoomToRect(QRect(vw / 4, vh / 4, vw / 2, vh / 2));
   QCoreApplication::processEvents();
+  // The events go where Qt would send them: to the widget under the pointer, the one that
+  // hosts the view's window.
   const QPoint press(100, 100);
-  SendMouse(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, press);
-  int dx = 0;
+  QWidget* target = widget.childAt(press);
+  if (!target) target = &widget;
+  SendMouse(*target, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, press);
+  const QPoint before = widget.scrollPos();
+  SendMouse(*target, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, press + QPoint(1, 0));
+  if (widget.scrollPos() == before) state.SkipWithError("the pan did not move the picture");
+  int dx = 1;
   for (auto _ : state) {
     dx = dx == 0 ? 1 : 0;
-    SendMouse(widget, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, press + QPoint(dx, 0));
+    SendMouse(*target, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, press + QPoint(dx, 0));
   }
-  SendMouse(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, press);
+  SendMouse(*target, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, press);
   QCoreApplication::processEvents();
 }
 #endif
