@@ -1,5 +1,7 @@
 // Runs every benchmark, then prints a table: each figure next to its peers from the same run,
-// as medians and as multiples of the group's reference.
+// as medians and as multiples of the group's reference. The table takes the process's CPU time
+// (the benchmarks run on one thread): on a machine that others share, time spent descheduled is
+// no part of a figure, and comparing wall times taken minutes apart would mostly compare loads.
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +51,7 @@ class TableReporter final : public benchmark::ConsoleReporter {
       if (!median && !single) continue;
       Result& r = results[run.run_name.function_name];
       r.nanoseconds =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
       r.counters = run.counters;
     }
   }
@@ -71,7 +73,7 @@ std::string Duration(double ns) {
 std::string Extra(const benchmark::UserCounters& counters) {
   std::string text;
   char part[64];
-  for (const char* name : {"ns_per_px", "cycles_per_px", "MB_held", "MB_picture"}) {
+  for (const char* name : {"ns_per_px", "cycles_per_px", "MB_held", "MB_picture", "zoom_percent"}) {
     auto it = counters.find(name);
     if (it == counters.end()) continue;
     std::snprintf(part, sizeof part, "%s%s %.2f", text.empty() ? "" : ", ", name,
@@ -82,7 +84,7 @@ std::string Extra(const benchmark::UserCounters& counters) {
 }
 
 void PrintTable(const std::map<std::string, Result>& results) {
-  std::printf("\n%-24s %-40s %10s %8s  %s\n", "figure", "member", "median", "x ref",
+  std::printf("\n%-24s %-40s %10s %8s  %s\n", "figure", "member", "cpu median", "x ref",
               "per pixel / memory");
   for (const Group& g : Groups()) {
     auto ref = results.find(g.name + "/" + g.reference);

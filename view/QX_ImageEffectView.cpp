@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "qximageview/controls/Screen.h"
 #include "qximageview/graphics/Canvas.h"
@@ -198,11 +199,28 @@ void TQXImageEffectView::CancelBand() {
   SetMouseCapture(false);
 }
 
+namespace {
+
+// The parts of a that b does not cover.
+void Subtract(const TRect& a, const TRect& b, std::vector<TRect>& out) {
+  const TRect i = IntersectRect(a, b);
+  if (i.IsEmpty()) {
+    out.push_back(a);
+    return;
+  }
+  const TRect pieces[] = {{a.Left, a.Top, a.Right, i.Top},
+                          {a.Left, i.Bottom, a.Right, a.Bottom},
+                          {a.Left, i.Top, i.Left, i.Bottom},
+                          {i.Right, i.Top, a.Right, i.Bottom}};
+  for (const TRect& p : pieces) {
+    if (!p.IsEmpty()) out.push_back(p);
+  }
+}
+
+}  // namespace
+
 void TQXImageEffectView::Paint() {
   const int32_t W = Width(), H = Height(), BW = FBorderWidth;
-  auto buffer = std::make_unique<TBitmap>();
-  buffer->SetWidth(W);
-  buffer->SetHeight(H);
   FSelectRect = TRect{};
   const TRect client = ClientRect();
   FViewRect = FShowBorder ? TRect{client.Left, client.Top, Clamp32(int64_t{client.Right} - BW),
@@ -211,41 +229,119 @@ void TQXImageEffectView::Paint() {
   if (FImageRect.Right == 0) FImageRect.Right = FDisplayBitmap->Width();
   if (FImageRect.Bottom == 0) FImageRect.Bottom = FDisplayBitmap->Height();
 
-  TCanvas& frame = buffer->Canvas();
-  frame.SetCopyMode(cmSrcCopy);
   const int32_t X = FScrollPos.X, Y = FScrollPos.Y;
-  // Only the visible part is copied; the source may reach past the display bitmap, where the
-  // buffer stays white.
-  frame.CopyRect(
-      FViewRect, FDisplayBitmap->Canvas(),
-      TRect{X, Y, Clamp32(int64_t{X} + FViewRect.Right), Clamp32(int64_t{Y} + FViewRect.Bottom)});
-  if (FPixelGrid) FGrid.Draw(*buffer, FViewRect, FScrollPos, FPixelGridThreshold);
-
+  // The source may reach past the display bitmap, where the frame stays white.
+  const TRect source{X, Y, Clamp32(int64_t{X} + FViewRect.Right),
+                     Clamp32(int64_t{Y} + FViewRect.Bottom)};
+  // The strips, the corner square and the thumbs, with the ratios that may fail, all worked out
+  // before anything is drawn: a paint that fails leaves the surface as it was.
+  std::vector<TFrameShape> shapes;
   if (FShowBorder) {
     const int32_t inner = Clamp32(int64_t{W} - BW);  // first column of the right strip
     const int32_t lower = Clamp32(int64_t{H} - BW);  // first row of the bottom strip
-    frame.Brush().SetColor(clWhite);
-    frame.Rectangle(inner, 0, W, lower);
-    frame.Rectangle(0, lower, inner, H);
-    frame.Brush().SetColor(clSilver);
-    frame.Rectangle(Clamp32(int64_t{inner} - 1), Clamp32(int64_t{lower} - 1), W, H);
+    shapes.push_back({TRect{inner, 0, W, lower}, clWhite});
+    shapes.push_back({TRect{0, lower, inner, H}, clWhite});
+    shapes.push_back(
+        {TRect{Clamp32(int64_t{inner} - 1), Clamp32(int64_t{lower} - 1), W, H}, clSilver});
     if (!FAllowEmptyPicture || FDisplayBitmap->Width() != 0) {
       const double rx = ToDouble(Divide(int64_t{W} - BW, FDisplayBitmap->Width()));
-      frame.Rectangle(
-          Clamp32(int64_t{RoundToInt32(Multiply(X, rx))} + 2), Clamp32(int64_t{lower} + 2),
-          Clamp32(int64_t{RoundToInt32(Multiply(int64_t{X} + FViewRect.Right, rx))} + 2),
-          Clamp32(int64_t{H} - 2));
+      shapes.push_back(
+          {TRect{Clamp32(int64_t{RoundToInt32(Multiply(X, rx))} + 2), Clamp32(int64_t{lower} + 2),
+                 Clamp32(int64_t{RoundToInt32(Multiply(int64_t{X} + FViewRect.Right, rx))} + 2),
+                 Clamp32(int64_t{H} - 2)},
+           clSilver});
     }
     if (!FAllowEmptyPicture || FDisplayBitmap->Height() != 0) {
       const double ry = ToDouble(Divide(int64_t{H} - BW, FDisplayBitmap->Height()));
-      frame.Rectangle(
-          Clamp32(int64_t{inner} + 2), Clamp32(int64_t{RoundToInt32(Multiply(Y, ry))} + 2),
-          Clamp32(int64_t{W} - 2),
-          Clamp32(int64_t{RoundToInt32(Multiply(int64_t{Y} + FViewRect.Bottom, ry))} - 2));
+      shapes.push_back(
+          {TRect{Clamp32(int64_t{inner} + 2), Clamp32(int64_t{RoundToInt32(Multiply(Y, ry))} + 2),
+                 Clamp32(int64_t{W} - 2),
+                 Clamp32(int64_t{RoundToInt32(Multiply(int64_t{Y} + FViewRect.Bottom, ry))} - 2)},
+           clSilver});
     }
   }
-
   Canvas().SetCopyMode(cmSrcCopy);
+
+  // Straight onto the surface where that gives the frame a buffer would: inside the window's
+  // painting, which presents the frame once it is whole, onto a surface of a direct format
+  // (where copying through a 32-bit buffer changes no byte), with a source rectangle of the
+  // picture area's own size.
+  const TBitmap* surface = Parent() ? &Parent()->Surface() : nullptr;
+  const bool direct = surface && Parent()->Painting() &&
+                      (surface->PixelFormat() == pf32bit || surface->PixelFormat() == pf24bit) &&
+                      source.Width() == FViewRect.Width() && source.Height() == FViewRect.Height();
+  if (direct)
+    ComposeOnSurface(shapes);
+  else
+    ComposeInBuffer(source, shapes);
+}
+
+void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes) {
+  const TRect control{0, 0, Width(), Height()};
+  const int64_t X = FScrollPos.X, Y = FScrollPos.Y;
+  // The part of the picture area whose source lies on the display bitmap: the copy there is
+  // pixel for pixel, control point p showing display point p + scroll.
+  const TRect area = IntersectRect(NormalizedRect(FViewRect), control);
+  TRect shown;
+  if (!FDisplayBitmap->Empty() && !area.IsEmpty()) {
+    const int64_t left = std::max<int64_t>(area.Left, -X);
+    const int64_t top = std::max<int64_t>(area.Top, -Y);
+    const int64_t right = std::min<int64_t>(area.Right, FDisplayBitmap->Width() - X);
+    const int64_t bottom = std::min<int64_t>(area.Bottom, FDisplayBitmap->Height() - Y);
+    if (left < right && top < bottom) {
+      shown = TRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
+                    static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+    }
+  }
+  // A canvas of its own on the surface: the pen and brush a new bitmap's canvas has, as the
+  // frame's shapes are drawn with.
+  TControlCanvas frame(*this);
+  if (!shown.IsEmpty()) {
+    frame.CopyRect(
+        shown, FDisplayBitmap->Canvas(),
+        TRect{static_cast<int32_t>(shown.Left + X), static_cast<int32_t>(shown.Top + Y),
+              static_cast<int32_t>(shown.Right + X), static_cast<int32_t>(shown.Bottom + Y)});
+  }
+  if (FPixelGrid && !shown.IsEmpty()) {
+    // The shown part on the surface, within what this paint may change.
+    const TRect onSurface = IntersectRect(
+        TRect{Clamp32(int64_t{shown.Left} + Left()), Clamp32(int64_t{shown.Top} + Top()),
+              Clamp32(int64_t{shown.Right} + Left()), Clamp32(int64_t{shown.Bottom} + Top())},
+        Parent()->PaintClip());
+    if (!onSurface.IsEmpty()) {
+      const TPoint scroll{Clamp32(int64_t{onSurface.Left} - Left() + X),
+                          Clamp32(int64_t{onSurface.Top} - Top() + Y)};
+      FGrid.Draw(Parent()->Surface(), onSurface, scroll, FPixelGridThreshold);
+    }
+  }
+  // White only where nothing else is drawn; every shape covers all of its rectangle.
+  std::vector<TRect> covers{shown}, blank{control}, rest;
+  for (const TFrameShape& shape : shapes) covers.push_back(NormalizedRect(shape.Bounds));
+  for (const TRect& cover : covers) {
+    rest.clear();
+    for (const TRect& r : blank) Subtract(r, cover, rest);
+    blank.swap(rest);
+  }
+  for (const TRect& r : blank) frame.FillBlank(r);
+  for (const TFrameShape& shape : shapes) {
+    frame.Brush().SetColor(shape.Brush);
+    frame.Rectangle(shape.Bounds);
+  }
+}
+
+void TQXImageEffectView::ComposeInBuffer(const TRect& source,
+                                         const std::vector<TFrameShape>& shapes) {
+  auto buffer = std::make_unique<TBitmap>();
+  buffer->SetWidth(Width());
+  buffer->SetHeight(Height());
+  TCanvas& frame = buffer->Canvas();
+  frame.SetCopyMode(cmSrcCopy);
+  frame.CopyRect(FViewRect, FDisplayBitmap->Canvas(), source);
+  if (FPixelGrid) FGrid.Draw(*buffer, FViewRect, FScrollPos, FPixelGridThreshold);
+  for (const TFrameShape& shape : shapes) {
+    frame.Brush().SetColor(shape.Brush);
+    frame.Rectangle(shape.Bounds);
+  }
   Canvas().Draw(0, 0, *buffer);
 }
 

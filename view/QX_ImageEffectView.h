@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qximageview/controls/Controls.h"
 #include "qximageview/engine/QX_ImageCommon.h"
@@ -113,6 +114,15 @@ class TQXImageEffectView : public TGraphicControl {
   void PanStep(int32_t x, int32_t y);
   // The display bitmap becomes the zoom source resized by the percentages.
   void ResizeDisplay(float xPercent, float yPercent);
+  // One shape of the frame's border, drawn with the default pen and the brush given.
+  struct TFrameShape {
+    TRect Bounds;
+    TColor Brush;
+  };
+  // The frame drawn straight onto the control's canvas, or composed in a buffer that is then
+  // drawn onto it in one transfer, where drawing straight would not give the same bytes.
+  void ComposeOnSurface(const std::vector<TFrameShape>& shapes);
+  void ComposeInBuffer(const TRect& source, const std::vector<TFrameShape>& shapes);
   // The sides the zoom and the pan scale against: the border is subtracted whether or not it is
   // shown.
   int64_t VisibleWidth() const { return int64_t{Width()} - FBorderWidth; }

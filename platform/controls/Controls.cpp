@@ -42,6 +42,7 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
   FHeight = height;
   BoundsChanged();
   Invalidate();
+  if (FParent) FParent->ControlBoundsChanged(*this);
 }
 
 void TControl::SetVisible(bool v) {
@@ -49,6 +50,7 @@ void TControl::SetVisible(bool v) {
   if (!v) Invalidate();
   FVisible = v;
   if (v) Invalidate();
+  if (FParent) FParent->ControlBoundsChanged(*this);
 }
 
 void TControl::SetEnabled(bool v) {
@@ -280,6 +282,7 @@ void TWinControl::InsertControl(TControl* control) {
   FControls.push_back(control);
   control->FParent = this;
   control->Invalidate();
+  ControlBoundsChanged(*control);
 }
 
 void TWinControl::RemoveControl(TControl* control) {
@@ -289,6 +292,7 @@ void TWinControl::RemoveControl(TControl* control) {
   if (FCaptureControl == control) SetCaptureControl(nullptr);
   FControls.erase(it);
   control->FParent = nullptr;
+  ControlBoundsChanged(*control);
 }
 
 TControl* TWinControl::ControlAtPos(TPoint p) const {

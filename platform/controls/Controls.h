@@ -261,6 +261,9 @@ class TWinControl : public TControl {
 
   // Drawing outside a paint cycle reached the surface.
   void SurfaceChanged(const TRect& rect);
+  // A child control was placed, moved, resized, shown, hidden or removed; a window that
+  // scrolls its controls follows their extent.
+  virtual void ControlBoundsChanged(TControl& /*control*/) {}
 
  protected:
   TWinControl* CaptureWindow() const override { return const_cast<TWinControl*>(this); }

@@ -197,28 +197,15 @@ Block MakeStretch(const TBitmap::Pixels& p) {
   const auto width = static_cast<int32_t>(p.ColumnMap.size());
   const auto height = static_cast<int32_t>(p.RowMap.size());
   Block bytes = AllocateBytes(p.Stride * height);
-  const int64_t used = int64_t{width} * (pixel::BitsPerPixel(p.Format) / 8);
   const uint32_t white = 0xFFFFFFFFu;  // the direct formats' white
   const rows::TColumnPlan plan(p.ColumnMap.data(), width, p.Format, p.Format);
   const TBitmap::Pixels& source = *p.Source;
-  // The row copy reads past a row's last pixel: the source's last row is read from a copy.
-  std::vector<uint8_t> lastRow;
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* row = bytes.get() + y * p.Stride;
-    std::memcpy(row + p.Stride - 4, &white, 4);  // the padding; pixels are written next
-    const int32_t sy = p.RowMap[y];
-    if (y > 0 && sy == p.RowMap[y - 1]) {
-      std::memcpy(row, row - p.Stride, static_cast<size_t>(used));
-      continue;
-    }
-    const uint8_t* from = source.Bytes.get() + sy * source.Stride;
-    if (sy == p.SourceHeight - 1) {
-      lastRow.assign(from, from + source.Stride);
-      lastRow.resize(lastRow.size() + rows::TColumnPlan::kSourceSlack);
-      from = lastRow.data();
-    }
-    plan.CopyRow(from, row);
-  }
+  for (int32_t y = 0; y < height; ++y)  // the padding; pixels are written next
+    std::memcpy(bytes.get() + y * p.Stride + p.Stride - 4, &white, 4);
+  plan.CopyRows(rows::TRowBlock{source.Bytes.get(), source.Stride, p.SourceHeight}, p.RowMap.data(),
+                height, bytes.get(), p.Stride, 0,
+                rows::TRowHandling{.RepeatRows = true, .SourceSlack = true},
+                [&plan](const uint8_t* src, uint8_t* dst) { plan.CopyRow(src, dst); });
   return bytes;
 }
 
@@ -268,7 +255,7 @@ void TBitmap::SetSizeForOverwrite(int32_t width, int32_t height) {
 
 bool TBitmap::StretchLazily(const TBitmap& source, int32_t width, int32_t height) {
   const TPixelFormat format = pixel::Normalize(FPixelFormat);
-  if (rows::ReferencePaths() || !source.FPixels || source.FPixelFormat != format ||
+  if (!source.FPixels || source.FPixelFormat != format ||
       (format != pf24bit && format != pf32bit) || width <= 0 || height <= 0 ||
       (width == FWidth && height == FHeight) || !SizeFits(width, height, format)) {
     return false;
@@ -357,9 +344,7 @@ void TBitmap::SetPixelFormat(TPixelFormat value) {
       const uint8_t* src = FPixels->Bytes.get() + y * FPixels->Stride;
       uint8_t* dst = fresh->Bytes.get() + y * fresh->Stride;
       if (FPixelFormat == pf24bit && target == pf32bit) {
-        for (int32_t x = 0; x < FWidth; ++x, src += 3, dst += 4) {
-          dst[0] = src[0], dst[1] = src[1], dst[2] = src[2], dst[3] = 0;
-        }
+        rows::Copy24To32(src, dst, FWidth);
       } else if (FPixelFormat == pf32bit && target == pf24bit) {
         for (int32_t x = 0; x < FWidth; ++x, src += 4, dst += 3) {
           dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
@@ -450,7 +435,14 @@ int TBitmap::BitsPerPixel() const {
 
 TColor TBitmap::PixelColor(int32_t x, int32_t y) const {
   if (x < 0 || x >= FWidth) throw EInvalidGraphicOperation("Pixel index out of range");
-  return pixel::Read(ScanLine(y), x, FPixelFormat, FPalette);
+  CheckRow(y);
+  // A stretch not yet made is read through its maps: reading never makes the pixels.
+  const TReadAccess read = ReadAccess();
+  if (read.RowMap) {
+    return pixel::Read(read.Rows + read.RowMap[y] * read.Stride, read.ColumnMap[x], FPixelFormat,
+                       FPalette);
+  }
+  return pixel::Read(read.Rows + y * read.Stride, x, FPixelFormat, FPalette);
 }
 
 void TBitmap::SetPixelColor(int32_t x, int32_t y, TColor color) {

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <vector>
 
 #include "qximageview/graphics/Bitmap.h"
@@ -41,13 +40,36 @@ void FillSpans(TBitmap& target, int32_t top, int32_t bottom, std::initializer_li
   // Rows lie a fixed stride apart: the first writable row gives the bitmap its own pixels.
   uint8_t* row = target.ScanLine(top);
   const int64_t stride = target.RowStride();
+  // Spans that join into one run of whole-byte pixels (a rectangle's sides and inside): the
+  // first row is filled span by span, the others copy it in one piece.
+  int32_t runLeft = 0, runRight = 0, pieces = 0;
+  bool joined = format != pf1bit;
+  for (const Span span : spans) {
+    if (span.left >= span.right) continue;
+    if (pieces++ == 0)
+      runLeft = span.left;
+    else if (span.left != runRight)
+      joined = false;
+    runRight = span.right;
+  }
+  const int bytes = pixel::BitsPerPixel(format) / 8;
+  const bool copyRows = joined && pieces > 1;
   for (int32_t y = top; y < bottom; ++y, row += stride) {
+    if (copyRows && y > top) {
+      std::memcpy(row + int64_t{runLeft} * bytes, row - stride + int64_t{runLeft} * bytes,
+                  static_cast<size_t>(int64_t{runRight} - runLeft) * bytes);
+      continue;
+    }
     for (const Span span : spans) {  // a copy: the stores below cannot alias it
       const int64_t width = int64_t{span.right} - span.left;
       const uint32_t bits = span.bits;
       if (format == pf32bit) {
         uint8_t* p = row + int64_t{span.left} * 4;
-        for (int64_t i = 0; i < width; ++i) std::memcpy(p + i * 4, &bits, 4);
+        // White as a new bitmap has it, or black, over a long span.
+        if (width >= 16 && bits == 0x01010101u * (bits & 0xFF))
+          std::memset(p, static_cast<int>(bits & 0xFF), static_cast<size_t>(width) * 4);
+        else
+          for (int64_t i = 0; i < width; ++i) std::memcpy(p + i * 4, &bits, 4);
       } else if (format == pf24bit) {
         uint8_t* p = row + int64_t{span.left} * 3;
         for (int64_t i = 0; i < width; ++i) {
@@ -122,6 +144,7 @@ AxisMap MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, 
     const int64_t first = std::max(lo, dStart + srcLo - sStart);
     const int64_t last = std::min(hi, dStart + srcHi - sStart);
     map.destFirst = static_cast<int32_t>(first);
+    if (first < last) map.source.reserve(static_cast<size_t>(last - first));
     for (int64_t d = first; d < last; ++d) {
       map.source.push_back(static_cast<int32_t>(sStart + d - dStart));
     }
@@ -142,6 +165,103 @@ AxisMap MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, 
   map.source.resize(kept);
   return map;
 }
+
+// What the row routines of one block transfer share.
+struct RowJob {
+  TPixelFormat sf = pf32bit, df = pf32bit;
+  TCopyMode mode = cmSrcCopy;
+  const int32_t* map = nullptr;  // source column of each destination pixel
+  int32_t count = 0;             // destination pixels per row
+  int32_t x0 = 0;                // first destination column
+  bool straight = false;         // the columns are unscaled and not mirrored
+  bool samePalette = false;
+  const rows::TColumnPlan* plan = nullptr;
+  const std::vector<uint32_t>* lookup = nullptr;  // destination bits per source palette index
+  const std::vector<TColor>* palette = nullptr;   // the destination's
+  uint32_t mask = 0, black = 0, white = 0;
+};
+
+// One row: srow and drow are the first bytes of the source and destination rows.
+using RowRoutine = void (*)(const RowJob&, const uint8_t* srow, uint8_t* drow);
+
+bool Direct(TPixelFormat f) {
+  return f == pf24bit || f == pf32bit;
+}
+
+void CopySame(const RowJob& j, const uint8_t* srow, uint8_t* drow) {
+  const int bytes = pixel::BitsPerPixel(j.sf) / 8;
+  std::memcpy(drow + int64_t{j.x0} * bytes, srow + int64_t{j.map[0]} * bytes,
+              static_cast<size_t>(j.count) * bytes);
+}
+
+void CopySameReference(const RowJob& j, const uint8_t* srow, uint8_t* drow) {
+  const int bytes = pixel::BitsPerPixel(j.sf) / 8;
+  for (int32_t i = 0; i < j.count; ++i)
+    for (int b = 0; b < bytes; ++b)
+      drow[(int64_t{j.x0} + i) * bytes + b] = srow[int64_t{j.map[i]} * bytes + b];
+}
+
+void Convert24To32(const RowJob& j, const uint8_t* srow, uint8_t* drow) {
+  rows::Copy24To32(srow + int64_t{j.map[0]} * 3, drow + int64_t{j.x0} * 4, j.count);
+}
+
+void Convert24To32Reference(const RowJob& j, const uint8_t* srow, uint8_t* drow) {
+  rows::Copy24To32Reference(srow + int64_t{j.map[0]} * 3, drow + int64_t{j.x0} * 4, j.count);
+}
+
+void CopyPlanned(const RowJob& j, const uint8_t* srow, uint8_t* drow) {
+  j.plan->CopyRow(srow, drow + int64_t{j.x0} * (j.df == pf24bit ? 3 : 4));
+}
+
+void CopyMappedReference(const RowJob& j, const uint8_t* srow, uint8_t* drow) {
+  rows::CopyMappedReference(srow, drow + int64_t{j.x0} * (j.df == pf24bit ? 3 : 4),
+                            j.plan->Offsets(), j.count, j.sf, j.df);
+}
+
+// Pixel by pixel, through colours where the formats differ, with any raster operation.
+void CopyPixels(const RowJob& j, const uint8_t* srow, uint8_t* drow) {
+  for (int32_t i = 0; i < j.count; ++i) {
+    uint32_t bits;
+    if (!j.lookup->empty()) {
+      const uint32_t index = pixel::Fetch(srow, j.map[i], j.sf);
+      bits = index < j.lookup->size() ? (*j.lookup)[index] : j.black;
+    } else if (Direct(j.df)) {
+      bits = pixel::Fetch(srow, j.map[i], j.sf);
+    } else {
+      bits = pixel::Encode(j.df, *j.palette, pixel::Read(srow, j.map[i], j.sf, {}));
+    }
+    const int32_t x = j.x0 + i;
+    pixel::Store(drow, x, j.df,
+                 ApplyRop(j.mode, bits, pixel::Fetch(drow, x, j.df), j.mask, j.black, j.white));
+  }
+}
+
+// The row routines of block transfers, the first that applies taken: each fast routine beside
+// the plain loop it must equal, which the reference paths take instead.
+struct RowPath {
+  bool (*applies)(const RowJob&);
+  RowRoutine fast, reference;
+  bool mapped;            // needs the column plan's offsets and steps
+  bool fastReadsPastRow;  // the fast routine reads the source row's slack
+};
+
+constexpr RowPath kRowPaths[] = {
+    // Unscaled copies within a format of whole bytes: the row's bytes.
+    {[](const RowJob& j) {
+       return j.mode == cmSrcCopy && j.sf == j.df && j.straight &&
+              (Direct(j.sf) || (j.sf == pf8bit && j.samePalette));
+     },
+     CopySame, CopySameReference, false, false},
+    // The paint's own path: the visible part of a 24-bit picture into a 32-bit frame.
+    {[](const RowJob& j) {
+       return j.mode == cmSrcCopy && j.sf == pf24bit && j.df == pf32bit && j.straight;
+     },
+     Convert24To32, Convert24To32Reference, false, false},
+    // Scaled or mirrored copies between the direct formats: the column plan's shuffles.
+    {[](const RowJob& j) { return j.mode == cmSrcCopy && Direct(j.sf) && Direct(j.df); },
+     CopyPlanned, CopyMappedReference, true, true},
+    {[](const RowJob&) { return true; }, CopyPixels, CopyPixels, false, false},
+};
 
 }  // namespace
 
@@ -188,6 +308,19 @@ void TCanvas::FillRect(const TRect& r) {
   const TRect area = IntersectRect(Shift(NormalizedRect(r), Origin()), VisibleClip(*target));
   if (area.IsEmpty()) return;
   FillBits(*target, area, pixel::Encode(target->PixelFormat(), target->Palette(), FBrush.Color()));
+  Changed(area);
+}
+
+void TCanvas::FillBlank(const TRect& r) {
+  TBitmap* target = Target();
+  if (!target) return;
+  const TRect area = IntersectRect(Shift(NormalizedRect(r), Origin()), VisibleClip(*target));
+  if (area.IsEmpty()) return;
+  const TPixelFormat format = target->PixelFormat();
+  FillBits(*target, area,
+           format == pf24bit || format == pf32bit
+               ? 0xFFFFFFFFu
+               : pixel::Encode(format, target->Palette(), clWhite));
   Changed(area);
 }
 
@@ -307,7 +440,8 @@ void ResizeAndStretchDraw(TBitmap& target, int32_t width, int32_t height, const 
   // A plain copy from a picture with pixels sets every target pixel.
   if (!snapshot.Empty() && target.Canvas().CopyMode() == cmSrcCopy) {
     // Held as the source's pixels and the maps where it can be; made when first asked for.
-    if (target.StretchLazily(snapshot, width, height)) return;
+    // The reference paths make every stretch at once.
+    if (!rows::ReferencePaths() && target.StretchLazily(snapshot, width, height)) return;
     target.SetSizeForOverwrite(width, height);
   } else {
     target.SetSize(width, height);
@@ -332,102 +466,58 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
     return;
   const AxisMap cols = MapAxis(d.Left, d.Right, sourceRect.Left, sourceRect.Right, clip.Left,
                                clip.Right, sourceClip.Left, sourceClip.Right);
-  const AxisMap rows = MapAxis(d.Top, d.Bottom, sourceRect.Top, sourceRect.Bottom, clip.Top,
-                               clip.Bottom, sourceClip.Top, sourceClip.Bottom);
+  AxisMap rows = MapAxis(d.Top, d.Bottom, sourceRect.Top, sourceRect.Bottom, clip.Top, clip.Bottom,
+                         sourceClip.Top, sourceClip.Bottom);
   if (cols.source.empty() || rows.source.empty()) return;
 
-  const TPixelFormat sf = source.PixelFormat(), df = target->PixelFormat();
-  const int32_t count = static_cast<int32_t>(cols.source.size());
+  RowJob job;
+  job.sf = source.PixelFormat(), job.df = target->PixelFormat();
+  job.mode = FCopyMode;
+  job.count = static_cast<int32_t>(cols.source.size());
+  job.x0 = cols.destFirst;
   // A stretch not yet made is read through its own maps, composed with this transfer's.
   const TBitmap::TReadAccess read = source.ReadAccess();
   std::vector<int32_t> composed;
   if (read.ColumnMap) {
-    composed.resize(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) composed[i] = read.ColumnMap[cols.source[i]];
+    composed.resize(static_cast<size_t>(job.count));
+    for (int32_t i = 0; i < job.count; ++i) composed[i] = read.ColumnMap[cols.source[i]];
   }
-  const int32_t* map = read.ColumnMap ? composed.data() : cols.source.data();
-  bool straight = true;  // unscaled, not mirrored
-  for (int32_t i = 1; i < count && straight; ++i) straight = map[i] == map[i - 1] + 1;
-  const bool samePalette = source.Palette() == target->Palette();
-  const uint32_t mask = FormatMask(df);
-  const uint32_t black = pixel::Encode(df, target->Palette(), clBlack);
-  const uint32_t white = pixel::Encode(df, target->Palette(), clWhite);
+  if (read.RowMap) {
+    for (int32_t& sy : rows.source) sy = read.RowMap[sy];
+  }
+  job.map = read.ColumnMap ? composed.data() : cols.source.data();
+  job.straight = true;  // unscaled, not mirrored
+  for (int32_t i = 1; i < job.count && job.straight; ++i)
+    job.straight = job.map[i] == job.map[i - 1] + 1;
+  job.samePalette = source.Palette() == target->Palette();
+  job.palette = &target->Palette();
+  job.mask = FormatMask(job.df);
+  job.black = pixel::Encode(job.df, target->Palette(), clBlack);
+  job.white = pixel::Encode(job.df, target->Palette(), clWhite);
   // Encoded destination bits for each source palette index.
   std::vector<uint32_t> lookup;
-  if (sf == pf1bit || sf == pf8bit) {
-    for (TColor c : source.Palette()) lookup.push_back(pixel::Encode(df, target->Palette(), c));
+  if (job.sf == pf1bit || job.sf == pf8bit) {
+    for (TColor c : source.Palette()) lookup.push_back(pixel::Encode(job.df, target->Palette(), c));
   }
+  job.lookup = &lookup;
 
-  const bool srcCopy = FCopyMode == cmSrcCopy;
-  const bool direct =
-      srcCopy && (sf == pf24bit || sf == pf32bit) && (df == pf24bit || df == pf32bit);
-  const bool fast = !rows::ReferencePaths();
-  const int destBytes = df == pf1bit ? 0 : pixel::BitsPerPixel(df) / 8;
-  const bool sameFormatCopy = srcCopy && sf == df && straight &&
-                              (sf == pf24bit || sf == pf32bit || (sf == pf8bit && samePalette));
-  const bool convertCopy = direct && straight && sf == pf24bit && df == pf32bit;
-  // The column table, made once for all rows.
-  std::optional<rows::TColumnPlan> plan;
-  if (direct && !sameFormatCopy && !convertCopy) plan.emplace(map, count, sf, df);
-  // The fast row copy reads past a row's last pixel; only the source's last row lacks those
-  // bytes, and it is read from a copy that has them.
-  std::vector<uint8_t> lastRow;
-
+  // The row routine, chosen once for all rows.
+  const RowPath& path = *std::find_if(std::begin(kRowPaths), std::end(kRowPaths),
+                                      [&job](const RowPath& p) { return p.applies(job); });
+  const bool reference = rows::ReferencePaths();
+  const RowRoutine routine = reference ? path.reference : path.fast;
+  // The column table, made once for all rows; the mapped copies also take its steps.
+  const rows::TColumnPlan plan(job.map, job.count, job.sf, job.df, path.mapped);
+  job.plan = &plan;
+  rows::TRowHandling how;
+  how.RepeatRows = !reference && job.mode == cmSrcCopy;
+  how.SourceSlack = !reference && path.fastReadsPastRow;
   // Rows lie a fixed stride apart; the first writable row gives the target its own pixels.
-  uint8_t* drow = target->ScanLine(rows.destFirst);
-  const int64_t destStride = target->RowStride();
-  const uint8_t* previous = nullptr;
-  int32_t previousSource = -1;
-  for (size_t ry = 0; ry < rows.source.size(); ++ry, drow += destStride) {
-    const int32_t sy = read.RowMap ? read.RowMap[rows.source[ry]] : rows.source[ry];
-    const int32_t x0 = cols.destFirst;
-    // A row drawn from the same source row as the row before is a copy of that row.
-    if (fast && srcCopy && destBytes && previous && sy == previousSource) {
-      std::memcpy(drow + int64_t{x0} * destBytes, previous + int64_t{x0} * destBytes,
-                  static_cast<size_t>(count) * destBytes);
-      previous = drow;
-      continue;
-    }
-    previous = drow;
-    previousSource = sy;
-    const uint8_t* srow = read.Rows + sy * read.Stride;
-    if (sameFormatCopy) {
-      const int bytes = pixel::BitsPerPixel(sf) / 8;
-      std::memcpy(drow + int64_t{x0} * bytes, srow + int64_t{map[0]} * bytes,
-                  static_cast<size_t>(count) * bytes);
-    } else if (convertCopy) {
-      // The paint's own path: the visible part of a 24-bit picture into a 32-bit frame.
-      (fast ? rows::Copy24To32 : rows::Copy24To32Reference)(srow + int64_t{map[0]} * 3,
-                                                            drow + int64_t{x0} * 4, count);
-    } else if (direct) {
-      uint8_t* out = drow + int64_t{x0} * destBytes;
-      if (!fast) {
-        rows::CopyMappedReference(srow, out, plan->Offsets(), count, sf, df);
-      } else {
-        if (sy == read.RowsInBlock - 1) {
-          lastRow.assign(srow, srow + read.Stride);
-          lastRow.resize(lastRow.size() + rows::TColumnPlan::kSourceSlack);
-          srow = lastRow.data();
-        }
-        plan->CopyRow(srow, out);
-      }
-    } else {
-      for (int32_t i = 0; i < count; ++i) {
-        uint32_t bits;
-        if (!lookup.empty()) {
-          const uint32_t index = pixel::Fetch(srow, map[i], sf);
-          bits = index < lookup.size() ? lookup[index] : black;
-        } else if (df == pf24bit || df == pf32bit) {
-          bits = pixel::Fetch(srow, map[i], sf);
-        } else {
-          bits = pixel::Encode(df, target->Palette(), pixel::Read(srow, map[i], sf, {}));
-        }
-        const int32_t x = x0 + i;
-        pixel::Store(drow, x, df,
-                     ApplyRop(FCopyMode, bits, pixel::Fetch(drow, x, df), mask, black, white));
-      }
-    }
-  }
+  plan.CopyRows(rows::TRowBlock{read.Rows, read.Stride, read.RowsInBlock}, rows.source.data(),
+                static_cast<int32_t>(rows.source.size()), target->ScanLine(rows.destFirst),
+                target->RowStride(), job.x0, how,
+                [&job, routine](const uint8_t* srow, uint8_t* drow) { routine(job, srow, drow); });
+  const int32_t count = job.count;
   Changed(TRect{cols.destFirst, rows.destFirst, cols.destFirst + count,
                 rows.destFirst + static_cast<int32_t>(rows.source.size())});
 }

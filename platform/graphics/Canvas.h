@@ -74,6 +74,9 @@ class TCanvas {
   void Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
   void FillRect(const TRect& r);
+  // Sets the rectangle to the pixels a new bitmap starts with: white, every bit of a direct
+  // format's pixel set. Brush and pen play no part.
+  void FillBlank(const TRect& r);
   // Block transfer from another canvas with this canvas's copy mode, nearest-neighbour scaled
   // when the sizes differ (a negative width or height mirrors). Destination pixels whose source
   // lies outside the source canvas are left alone.

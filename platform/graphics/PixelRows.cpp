@@ -76,8 +76,12 @@ __attribute__((target("ssse3"))) int32_t Copy24To32Ssse3(const uint8_t* src, uin
 
 }  // namespace
 
-void UseReferencePaths(bool value) {
-  ReferenceFlag() = value;
+TReferencePaths::TReferencePaths(bool on) : FBefore(ReferenceFlag()) {
+  ReferenceFlag() = on;
+}
+
+TReferencePaths::~TReferencePaths() {
+  ReferenceFlag() = FBefore;
 }
 
 bool ReferencePaths() {
@@ -128,8 +132,10 @@ bool FitsOneLoad(const std::vector<int64_t>& offsets, int32_t first, int32_t las
 }  // namespace
 
 TColumnPlan::TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelFormat from,
-                         TPixelFormat to)
-    : FCount(count), FFrom(from), FTo(to), FOffsets(static_cast<size_t>(count)) {
+                         TPixelFormat to, bool steps)
+    : FCount(count), FFrom(from), FTo(to) {
+  if (!steps) return;
+  FOffsets.resize(static_cast<size_t>(count));
   const int in = from == pf24bit ? 3 : 4, out = to == pf24bit ? 3 : 4;
   for (int32_t i = 0; i < count; ++i) FOffsets[i] = int64_t{sourceColumns[i]} * in;
   // The most pixels per step that every step of the row can take.
@@ -167,6 +173,15 @@ TColumnPlan::TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelForm
          FStepSource[FWideSteps] + 16 <= sourceEnd) {
     ++FWideSteps;
   }
+}
+
+const uint8_t* TColumnPlan::LastRowCopy(const TRowBlock& block, std::vector<uint8_t>& copy) const {
+  if (copy.empty()) {
+    const uint8_t* row = block.Rows + int64_t{block.Height - 1} * block.Stride;
+    copy.assign(row, row + block.Stride);
+    copy.resize(copy.size() + kSourceSlack);
+  }
+  return copy.data();
 }
 
 #if defined(__x86_64__)

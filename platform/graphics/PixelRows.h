@@ -4,6 +4,7 @@
 // beside the plain per-pixel loop it must equal; not part of the public API.
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "qximageview/graphics/Bitmap.h"
@@ -55,24 +56,54 @@ void CopyMapped(const uint8_t* src, uint8_t* dst, const int64_t* offsets, int32_
 void CopyMappedReference(const uint8_t* src, uint8_t* dst, const int64_t* offsets, int32_t count,
                          TPixelFormat from, TPixelFormat to);
 
-// The column table of one block transfer between direct formats: the source pixel of each
-// destination pixel, also grouped into steps of a fixed number of pixels, at most 16 bytes read
-// and 16 written, each done by one byte shuffle.
+// Where a transfer's source rows lie: Height rows, Stride bytes apart, from Rows.
+struct TRowBlock {
+  const uint8_t* Rows = nullptr;
+  int64_t Stride = 0;
+  int32_t Height = 0;
+};
+
+// How a row routine is driven over the rows of a transfer.
+struct TRowHandling {
+  // A row drawn from the same source row as the row before is a copy of that row (a plain copy
+  // into a format of whole bytes only).
+  bool RepeatRows = false;
+  // The routine reads up to kSourceSlack bytes past a row's last pixel: the block's last row,
+  // which has nothing after it, is handed over from a copy that has them.
+  bool SourceSlack = false;
+};
+
+// The column table of one block transfer: the source column of each destination pixel and,
+// between the direct formats, those pixels grouped into steps of a fixed number of pixels, at
+// most 16 bytes read and 16 written, each done by one byte shuffle. It also drives a row routine
+// over all rows of the transfer (CopyRows), with the repeated rows and the last row's slack.
 class TColumnPlan {
  public:
-  // Source column of each of the count destination pixels.
-  TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelFormat from, TPixelFormat to);
+  // Source column of each of the count destination pixels. steps: also make the byte offsets
+  // and the shuffle steps of CopyRow and Offsets (both formats direct).
+  TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelFormat from, TPixelFormat to,
+              bool steps = true);
   // The count destination pixels from one source row, which must be readable kSourceSlack
   // bytes past its last pixel. The plain form is CopyMappedReference with Offsets().
   void CopyRow(const uint8_t* src, uint8_t* dst) const;
   const int64_t* Offsets() const { return FOffsets.data(); }
   static constexpr int64_t kSourceSlack = 16;
 
+  // Destination row i (dst + i * dstStride, a row's first byte) := routine(source row, that
+  // destination row), the source row being block row rowMap[i], for i < rows; the routine
+  // writes the plan's pixels from destination column dstFirst.
+  template <class Routine>
+  void CopyRows(const TRowBlock& block, const int32_t* rowMap, int32_t rows, uint8_t* dst,
+                int64_t dstStride, int32_t dstFirst, TRowHandling how, Routine&& routine) const;
+
   struct alignas(16) Shuffle {
     uint8_t bytes[16];
   };
 
  private:
+  // The bytes of the block's last row with kSourceSlack bytes after them.
+  const uint8_t* LastRowCopy(const TRowBlock& block, std::vector<uint8_t>& copy) const;
+
   int32_t FCount;
   TPixelFormat FFrom, FTo;
   std::vector<int64_t> FOffsets;
@@ -84,12 +115,43 @@ class TColumnPlan {
   size_t FWideSteps = 0;  // leading steps whose 16-byte load and store stay inside their rows
 };
 
+template <class Routine>
+void TColumnPlan::CopyRows(const TRowBlock& block, const int32_t* rowMap, int32_t rows,
+                           uint8_t* dst, int64_t dstStride, int32_t dstFirst, TRowHandling how,
+                           Routine&& routine) const {
+  const int bits = FTo == pf1bit ? 1 : FTo == pf8bit ? 8 : FTo == pf24bit ? 24 : 32;
+  const bool repeat = how.RepeatRows && bits >= 8;
+  const int64_t first = int64_t{dstFirst} * (bits / 8), bytes = int64_t{FCount} * (bits / 8);
+  std::vector<uint8_t> lastRow;
+  for (int32_t i = 0; i < rows; ++i, dst += dstStride) {
+    const int32_t sy = rowMap[i];
+    if (repeat && i > 0 && sy == rowMap[i - 1]) {
+      std::memcpy(dst + first, dst - dstStride + first, static_cast<size_t>(bytes));
+      continue;
+    }
+    const uint8_t* src = block.Rows + sy * block.Stride;
+    if (how.SourceSlack && sy == block.Height - 1) src = LastRowCopy(block, lastRow);
+    routine(src, dst);
+  }
+}
+
 // count consecutive 24-bit pixels into 32-bit ones; the paint's conversion.
 void Copy24To32(const uint8_t* src, uint8_t* dst, int32_t count);
 void Copy24To32Reference(const uint8_t* src, uint8_t* dst, int32_t count);
 
-// For tests: every block transfer takes the reference paths and computes every row itself.
-void UseReferencePaths(bool value);
+// For tests: while a scope that is on lives, every block transfer takes the reference row
+// routines and computes every row itself, and no stretch is held lazily. Scopes nest; the state
+// before comes back when the scope ends, also when it ends by an exception.
+class TReferencePaths {
+ public:
+  explicit TReferencePaths(bool on = true);
+  ~TReferencePaths();
+  TReferencePaths(const TReferencePaths&) = delete;
+  TReferencePaths& operator=(const TReferencePaths&) = delete;
+
+ private:
+  bool FBefore;
+};
 bool ReferencePaths();
 
 }  // namespace qx::rows

@@ -4,11 +4,14 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWidget>
+#include <algorithm>
 
 #include "qximageview/graphics/RealMath.h"
 #include "qximageview/qt/Application.h"
-#include "qximageview/qt/HostWidget.h"
+#include "qximageview/qt/FormWidget.h"
 #include "qximageview/qt/QtConvert.h"
 
 namespace qx {
@@ -22,15 +25,36 @@ std::function<int32_t()> TForm::ScreenPixelsPerInch = [] {
   return screen ? static_cast<int32_t>(qRound(screen->logicalDotsPerInchY())) : 96;
 };
 
+TScrollBarLayout LayoutScrollBars(int32_t width, int32_t height, int32_t extentX, int32_t extentY,
+                                  int32_t barWidth, int32_t barHeight) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  TScrollBarLayout layout{false, false, width, height};
+  // A bar that appears narrows the client area across it, which may make the other bar needed;
+  // a second pass settles that.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (!layout.Horz && extentX > layout.ClientWidth) {
+      layout.Horz = true;
+      layout.ClientHeight = std::max(0, height - std::max(barHeight, 0));
+    }
+    if (!layout.Vert && extentY > layout.ClientHeight) {
+      layout.Vert = true;
+      layout.ClientWidth = std::max(0, width - std::max(barWidth, 0));
+    }
+  }
+  return layout;
+}
+
 // ---- TForm ------------------------------------------------------------------------------
 
 TForm::TForm(TComponent* owner)
     : TWinControl(owner), FWidget(std::make_unique<TFormWidget>(*this)) {
-  AttachHost(FWidget.get());
+  AttachHost(&FWidget->Client());
   FWidget->setFont(ToQFont(FFont));
 }
 
 TForm::~TForm() {
+  FDestroying = true;
   if (Application) Application->FormDestroyed(this);
   // The controls' widgets live inside the form's window: they go first.
   DestroyComponents();
@@ -80,20 +104,110 @@ void TForm::BoundsChanged() {
   if (!FWidget->Syncing) ApplyOuterBounds();
 }
 
-void TForm::ApplyOuterBounds() {
+void TForm::ApplyOuterBounds(bool move) {
   if (!FWidget) return;
-  // The frame is what the window manager adds around the client area; none before mapping.
-  const QRect frame = FWidget->frameGeometry();
-  const QRect client = FWidget->geometry();
-  const int frameWidth = FWidget->isVisible() ? frame.width() - client.width() : 0;
-  const int frameHeight = FWidget->isVisible() ? frame.height() - client.height() : 0;
-  const int clientWidth = std::max(0, Width() - frameWidth);
-  const int clientHeight = std::max(0, Height() - frameHeight);
+  // The frame is what the window manager adds around the window; none before it is known.
+  const QMargins frame = FWidget->Frame();
+  const int innerWidth = std::max(0, Width() - frame.left() - frame.right());
+  const int innerHeight = std::max(0, Height() - frame.top() - frame.bottom());
   FWidget->Syncing = true;
-  FWidget->move(Left(), Top());
-  FWidget->resize(clientWidth, clientHeight);
+  if (move) FWidget->move(Left(), Top());
+  FWidget->resize(innerWidth, innerHeight);
   FWidget->Syncing = false;
-  SetClientSize(clientWidth, clientHeight);
+  UpdateScrollBars();
+}
+
+void TForm::ControlBoundsChanged(TControl& /*control*/) {
+  if (!FScrolling) UpdateScrollBars();
+}
+
+TPoint TForm::ControlsExtent() const {
+  int64_t right = 0, bottom = 0;
+  for (int i = 0; i < ControlCount(); ++i) {
+    const TControl* c = Controls(i);
+    if (!c->Visible()) continue;
+    right = std::max(right, int64_t{c->Left()} + c->Width() + FScrollPos.X);
+    bottom = std::max(bottom, int64_t{c->Top()} + c->Height() + FScrollPos.Y);
+  }
+  return TPoint{static_cast<int32_t>(std::min<int64_t>(right, INT32_MAX)),
+                static_cast<int32_t>(std::min<int64_t>(bottom, INT32_MAX))};
+}
+
+void TForm::UpdateScrollBars() {
+  if (!FWidget || FUpdatingScrollBars || FScrolling || FDestroying) return;
+  FUpdatingScrollBars = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{FUpdatingScrollBars};
+  QScrollBar& horz = FWidget->HorzBar();
+  QScrollBar& vert = FWidget->VertBar();
+  const TPoint extent = ControlsExtent();
+  FLayout = LayoutScrollBars(FWidget->width(), FWidget->height(), extent.X, extent.Y,
+                             vert.sizeHint().width(), horz.sizeHint().height());
+  // A hidden bar scrolls back to 0; a visible one keeps its position as far as its range lets it.
+  const int32_t maxX = FLayout.Horz ? std::max(0, extent.X - FLayout.ClientWidth) : 0;
+  const int32_t maxY = FLayout.Vert ? std::max(0, extent.Y - FLayout.ClientHeight) : 0;
+  {
+    const QSignalBlocker blockHorz(horz);
+    const QSignalBlocker blockVert(vert);
+    horz.setRange(0, maxX);
+    horz.setPageStep(std::max(1, FLayout.ClientWidth));
+    vert.setRange(0, maxY);
+    vert.setPageStep(std::max(1, FLayout.ClientHeight));
+  }
+  FWidget->PlaceClient(FLayout.Horz, FLayout.Vert, FLayout.ClientWidth, FLayout.ClientHeight);
+  SetClientSize(FLayout.ClientWidth, FLayout.ClientHeight);
+  const TPoint pos{std::clamp(FScrollPos.X, 0, maxX), std::clamp(FScrollPos.Y, 0, maxY)};
+  ScrollBy(FScrollPos.X - pos.X, FScrollPos.Y - pos.Y);
+  FScrollPos = pos;
+  const QSignalBlocker blockHorz(horz);
+  const QSignalBlocker blockVert(vert);
+  horz.setValue(pos.X);
+  vert.setValue(pos.Y);
+}
+
+void TForm::SetScrollPos(int32_t x, int32_t y) {
+  if (!FWidget) return;
+  const TPoint pos{std::clamp(x, 0, FWidget->HorzBar().maximum()),
+                   std::clamp(y, 0, FWidget->VertBar().maximum())};
+  if (pos == FScrollPos) return;
+  ScrollBy(FScrollPos.X - pos.X, FScrollPos.Y - pos.Y);
+  FScrollPos = pos;
+  const QSignalBlocker blockHorz(FWidget->HorzBar());
+  const QSignalBlocker blockVert(FWidget->VertBar());
+  FWidget->HorzBar().setValue(pos.X);
+  FWidget->VertBar().setValue(pos.Y);
+}
+
+void TForm::ScrollInView(const TRect& rect) {
+  const auto shift = [](int32_t low, int32_t high, int32_t size) -> int64_t {
+    if (low < 0) return low;
+    if (high > size) return std::min<int64_t>(int64_t{high} - size, low);
+    return 0;
+  };
+  const int64_t x = FScrollPos.X + shift(rect.Left, rect.Right, ClientWidth());
+  const int64_t y = FScrollPos.Y + shift(rect.Top, rect.Bottom, ClientHeight());
+  SetScrollPos(static_cast<int32_t>(std::clamp<int64_t>(x, 0, INT32_MAX)),
+               static_cast<int32_t>(std::clamp<int64_t>(y, 0, INT32_MAX)));
+}
+
+void TForm::ScrollBy(int32_t dx, int32_t dy) {
+  if (dx == 0 && dy == 0) return;
+  FScrolling = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{FScrolling};
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    const auto shifted = [](int32_t v, int32_t d) {
+      return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
+    };
+    c->SetBounds(shifted(c->Left(), dx), shifted(c->Top(), dy), c->Width(), c->Height());
+  }
+  // The whole client area shows a new part of the form.
+  Invalidate();
 }
 
 void TForm::Show() {
@@ -111,6 +225,10 @@ bool TForm::Showing() const {
 
 QWidget* TForm::Widget() const {
   return FWidget.get();
+}
+
+QWidget* TForm::ClientWidget() const {
+  return &FWidget->Client();
 }
 
 // ---- TQtControl -------------------------------------------------------------------------
@@ -139,7 +257,7 @@ void TQtControl::SetParent(TWinControl* parent) {
   QWidget* widget = Widget();
   if (!widget) return;
   auto* form = dynamic_cast<TForm*>(parent);
-  widget->setParent(form ? form->Widget() : nullptr);
+  widget->setParent(form ? form->ClientWidget() : nullptr);
   if (form && FParentFont) {
     FFont = form->Font();
     widget->setFont(ToQFont(FFont));

@@ -13,9 +13,24 @@ namespace qx {
 
 class TFormWidget;
 
+// Which scroll bars a window needs whose inner area (inside any frame) is width x height, for
+// controls that reach to extentX, extentY (scroll positions 0), and the client area left beside
+// them. A bar takes barWidth (vertical) or barHeight (horizontal) pixels and may make the other
+// one needed.
+struct TScrollBarLayout {
+  bool Horz = false;
+  bool Vert = false;
+  int32_t ClientWidth = 0;
+  int32_t ClientHeight = 0;
+  friend bool operator==(const TScrollBarLayout&, const TScrollBarLayout&) = default;
+};
+TScrollBarLayout LayoutScrollBars(int32_t width, int32_t height, int32_t extentX, int32_t extentY,
+                                  int32_t barWidth, int32_t barHeight);
+
 // A top-level window. Left, Top, Width and Height are its outer bounds, the frame included
 // where a window manager draws one; the client area is the surface its windowless controls
-// paint on.
+// paint on, less the scroll bars that show when the controls reach past it. Scrolling moves
+// every control by the distance scrolled, the windowless ones and those with widgets alike.
 class TForm : public TWinControl {
  public:
   explicit TForm(TComponent* owner);
@@ -44,7 +59,25 @@ class TForm : public TWinControl {
   void Show();
   void Close();
   bool Showing() const;
+  // The top-level window, frame aside.
   QWidget* Widget() const;
+  // The client area inside it: the surface's host and the parent of the controls' widgets.
+  QWidget* ClientWidget() const;
+
+  // The scroll bars' positions: how far the controls are moved left and up.
+  int32_t HorzScrollPos() const { return FScrollPos.X; }
+  int32_t VertScrollPos() const { return FScrollPos.Y; }
+  // Clamped to the bars' ranges (0 where a bar is hidden).
+  void SetScrollPos(int32_t x, int32_t y);
+  bool HorzScrollBarVisible() const { return FLayout.Horz; }
+  bool VertScrollBarVisible() const { return FLayout.Vert; }
+  // The far corner of the visible controls as they lie unscrolled.
+  TPoint ControlsExtent() const;
+  // Shows, hides and sizes the scroll bars for the window's size and the controls' extent.
+  void UpdateScrollBars();
+  // Scrolls as little as brings the rectangle (client coordinates) into the client area, its
+  // top-left corner first where it does not fit.
+  void ScrollInView(const TRect& rect);
 
   // The text height of a font on this system; replaceable so that tests can try other
   // measurements.
@@ -54,16 +87,26 @@ class TForm : public TWinControl {
 
  protected:
   void BoundsChanged() override;
+  void ControlBoundsChanged(TControl& control) override;
 
  private:
   friend class TFormWidget;
-  void ApplyOuterBounds();
+  // Sizes the window for the outer bounds and the frame known now; moving it too unless only the
+  // frame changed.
+  void ApplyOuterBounds(bool move = true);
+  // Moves every control by (dx, dy): what scrolling does.
+  void ScrollBy(int32_t dx, int32_t dy);
 
   std::string FCaption;
   TFont FFont;
   int32_t FPixelsPerInch = 96;
   int32_t FTextHeight = 13;
   bool FOldCreateOrder = false;
+  TPoint FScrollPos;
+  TScrollBarLayout FLayout;
+  bool FUpdatingScrollBars = false;
+  bool FScrolling = false;
+  bool FDestroying = false;
   std::unique_ptr<TFormWidget> FWidget;
 };
 

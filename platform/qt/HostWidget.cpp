@@ -10,7 +10,6 @@
 
 #include "qximageview/graphics/Exceptions.h"
 #include "qximageview/qt/Application.h"
-#include "qximageview/qt/Forms.h"
 #include "qximageview/qt/QtConvert.h"
 
 namespace qx {
@@ -157,6 +156,14 @@ void THostWidget::resizeEvent(QResizeEvent* event) {
   Guarded([this] { FWindow.SetClientSize(width(), height()); });
 }
 
+void THostWidget::Exposed(const QRegion& region) {
+  Guarded([&] {
+    for (const QRect& r : region.intersected(rect())) {
+      FWindow.InvalidateRect(TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    }
+  });
+}
+
 void THostWidget::Guarded(const std::function<void()>& fn) noexcept {
   if (!OnError) {
     CallGuarded(fn);
@@ -173,41 +180,6 @@ void THostWidget::Guarded(const std::function<void()>& fn) noexcept {
   } catch (...) {
     // A failing handler must not take the loop down with it.
   }
-}
-
-// ---- TFormWidget ------------------------------------------------------------------------
-
-TFormWidget::TFormWidget(TForm& form) : THostWidget(form), FForm(form) {}
-
-void TFormWidget::resizeEvent(QResizeEvent* event) {
-  THostWidget::resizeEvent(event);
-  CallGuarded([this] { SyncOuterBounds(); });
-}
-
-void TFormWidget::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  CallGuarded([this] { SyncOuterBounds(); });
-}
-
-void TFormWidget::SyncOuterBounds() {
-  // The user moved or resized the window: the form's bounds follow without being applied back.
-  if (Syncing || !isVisible()) return;
-  const QRect outer = frameGeometry();
-  Syncing = true;
-  try {
-    FForm.SetBounds(outer.x(), outer.y(), outer.width(), outer.height());
-  } catch (...) {
-    Syncing = false;
-    throw;
-  }
-  Syncing = false;
-}
-
-void TFormWidget::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  // A window manager adds its frame after the window is mapped; the stored outer size then
-  // holds the frame too.
-  QTimer::singleShot(200, this, [this] { CallGuarded([this] { FForm.ApplyOuterBounds(); }); });
 }
 
 }  // namespace qx

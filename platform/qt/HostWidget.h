@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 #include <exception>
 #include <functional>
@@ -8,10 +9,8 @@
 
 namespace qx {
 
-class TForm;
-
 // The one Qt host of the window layer: presents a window's surface and turns Qt's mouse events
-// into the window's raw messages. A form's window and the embedded widget both use it. Every
+// into the window's raw messages. A form's client area and the embedded widget both use it. Every
 // entry into our code is guarded, so no exception reaches Qt.
 class THostWidget : public QWidget, public TWindowHost {
  public:
@@ -24,6 +23,10 @@ class THostWidget : public QWidget, public TWindowHost {
   void ShowCursor(TCursor cursor) override;
 
   TWinControl& Window() const { return FWindow; }
+
+  // The window system uncovered this part of the widget (its own coordinates): the part is
+  // painted anew through the window's paint cycle, as any invalid area is.
+  void Exposed(const QRegion& region);
 
   // Where an error raised in the window's event handling goes. Unset, it goes to the
   // application's handler.
@@ -46,26 +49,6 @@ class THostWidget : public QWidget, public TWindowHost {
   bool FPaintPending = false;
   bool FInPaint = false;
   bool FPresenting = false;
-};
-
-// The Qt window of a form: the host, plus the form's outer bounds kept in step with the
-// window's.
-class TFormWidget final : public THostWidget {
- public:
-  explicit TFormWidget(TForm& form);
-
-  // Set while the form and the window exchange their bounds, so that neither applies them back.
-  bool Syncing = false;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-
- private:
-  void SyncOuterBounds();
-
-  TForm& FForm;
 };
 
 }  // namespace qx

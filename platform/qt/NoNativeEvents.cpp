@@ -5,4 +5,8 @@ namespace qx {
 
 void InstallNativeEventFilters() {}
 
+bool ReadFrameExtents(const QWidget&, QMargins&) {
+  return false;
+}
+
 }  // namespace qx

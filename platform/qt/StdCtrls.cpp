@@ -6,9 +6,11 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -17,6 +19,111 @@
 #include "qximageview/qt/QtConvert.h"
 
 namespace qx {
+
+namespace {
+
+// Qt's widgets where they differ visibly from the standard controls of the form's platform.
+
+// A check box or radio button answers a click anywhere in its rectangle, not only on the mark
+// and the text.
+template <class Button>
+class WholeAreaButton : public Button {
+ public:
+  using Button::Button;
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+};
+
+// A single-selection list: only the left button selects; Ctrl+click does not clear the
+// selection, it selects the item like a plain click.
+class StandardListWidget final : public QListWidget {
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) {
+      event->accept();
+      return;
+    }
+    QListWidget::mousePressEvent(event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) {
+      event->accept();
+      return;
+    }
+    QListWidget::mouseDoubleClickEvent(event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    // Dragging with another button held selects nothing either.
+    if (!(event->buttons() & Qt::LeftButton) && event->buttons() != Qt::NoButton) {
+      event->accept();
+      return;
+    }
+    QListWidget::mouseMoveEvent(event);
+  }
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override {
+    QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
+    if (flags & QItemSelectionModel::Deselect) {
+      flags &= ~QItemSelectionModel::SelectionFlags(QItemSelectionModel::Deselect);
+      flags |= QItemSelectionModel::ClearAndSelect;
+    }
+    return flags;
+  }
+};
+
+// A push button is pressed by Enter as well as Space while it has the focus.
+class StandardPushButton final : public QPushButton {
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+      animateClick();
+      event->accept();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
+// A horizontal track bar: Up and Page Up move the thumb towards the minimum (left), Down and
+// Page Down towards the maximum, as Left and Right do; the middle button does not set the
+// position where it is pressed.
+class StandardSlider final : public QSlider {
+ public:
+  StandardSlider() : QSlider(Qt::Horizontal) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Up:
+        triggerAction(SliderSingleStepSub);
+        break;
+      case Qt::Key_Down:
+        triggerAction(SliderSingleStepAdd);
+        break;
+      case Qt::Key_PageUp:
+        triggerAction(SliderPageStepSub);
+        break;
+      case Qt::Key_PageDown:
+        triggerAction(SliderPageStepAdd);
+        break;
+      default:
+        QSlider::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) {
+      event->accept();
+      return;
+    }
+    QSlider::mousePressEvent(event);
+  }
+};
+
+}  // namespace
 
 // ---- TLabel -----------------------------------------------------------------------------
 
@@ -56,7 +163,7 @@ void TLabel::AdjustBounds() {
 
 // ---- TCheckBox --------------------------------------------------------------------------
 
-TCheckBox::TCheckBox(TComponent* owner) : TQtControl(owner, new QCheckBox) {}
+TCheckBox::TCheckBox(TComponent* owner) : TQtControl(owner, new WholeAreaButton<QCheckBox>) {}
 
 QCheckBox* TCheckBox::Box() const {
   return static_cast<QCheckBox*>(Widget());
@@ -80,7 +187,7 @@ void TCheckBox::SetChecked(bool value) {
 
 // ---- TListBox ---------------------------------------------------------------------------
 
-TListBox::TListBox(TComponent* owner) : TQtControl(owner, new QListWidget) {
+TListBox::TListBox(TComponent* owner) : TQtControl(owner, new StandardListWidget) {
   List()->setSelectionMode(QAbstractItemView::SingleSelection);
   List()->setSortingEnabled(false);
   List()->setUniformItemSizes(true);
@@ -126,7 +233,7 @@ void TListBox::SetItemHeight(int32_t height) {
 
 // ---- TButton ----------------------------------------------------------------------------
 
-TButton::TButton(TComponent* owner) : TQtControl(owner, new QPushButton) {}
+TButton::TButton(TComponent* owner) : TQtControl(owner, new StandardPushButton) {}
 
 QPushButton* TButton::Button() const {
   return static_cast<QPushButton*>(Widget());
@@ -166,7 +273,7 @@ void TEdit::SetReadOnly(bool value) {
 
 // ---- TTrackBar --------------------------------------------------------------------------
 
-TTrackBar::TTrackBar(TComponent* owner) : TQtControl(owner, new QSlider(Qt::Horizontal)) {
+TTrackBar::TTrackBar(TComponent* owner) : TQtControl(owner, new StandardSlider) {
   Slider()->setRange(0, 10);
   Slider()->setSingleStep(1);
   Slider()->setPageStep(2);
@@ -266,7 +373,8 @@ void TRadioGroup::Rebuild() {
   const int count = static_cast<int>(FItems.size());
   const int rows = (count + FColumns - 1) / FColumns;
   for (int i = 0; i < count; ++i) {
-    auto* button = new QRadioButton(ToQString(FItems[static_cast<size_t>(i)]), Group());
+    auto* button =
+        new WholeAreaButton<QRadioButton>(ToQString(FItems[static_cast<size_t>(i)]), Group());
     FButtons->addButton(button, i);
     layout->addWidget(button, rows ? i % rows : 0, rows ? i / rows : 0);
   }

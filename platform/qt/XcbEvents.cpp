@@ -3,9 +3,13 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
+#include <cstring>
+#include <memory>
 
 #include "qximageview/qt/Application.h"
+#include "qximageview/qt/FormWidget.h"
 #include "qximageview/qt/Forms.h"
 #include "qximageview/qt/NativeEvents.h"
 
@@ -13,30 +17,106 @@ namespace qx {
 
 namespace {
 
+xcb_connection_t* Connection() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t FrameExtentsAtom() {
+  static xcb_atom_t atom = XCB_ATOM_NONE;
+  if (atom != XCB_ATOM_NONE) return atom;
+  xcb_connection_t* connection = Connection();
+  if (!connection) return XCB_ATOM_NONE;
+  const char name[] = "_NET_FRAME_EXTENTS";
+  const auto cookie =
+      xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+      xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+  if (reply) atom = reply->atom;
+  return atom;
+}
+
+TForm* FormOfWindow(xcb_window_t window) {
+  if (!Application) return nullptr;
+  for (int i = 0; i < Application->ComponentCount(); ++i) {
+    auto* form = dynamic_cast<TForm*>(Application->Components(i));
+    if (form && form->Widget()->internalWinId() == window) return form;
+  }
+  return nullptr;
+}
+
 // A tool that destroys the main window from outside (as some X tools close windows) closes the
-// program like closing the window does: the loop ends and the program exits 0.
-class MainWindowDestroyedFilter final : public QAbstractNativeEventFilter {
+// program like closing the window does: the loop ends and the program exits 0. A window manager
+// that reparents a form's window or announces its frame late has the form keep its outer size;
+// the check runs once Qt has seen the same event.
+class FormWindowFilter final : public QAbstractNativeEventFilter {
  public:
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-    if (eventType != "xcb_generic_event_t" || !Application || !Application->MainForm()) {
-      return false;
-    }
+    if (eventType != "xcb_generic_event_t" || !Application) return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
-    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-    const QWidget* window = Application->MainForm()->Widget();
-    if (window->internalWinId() != 0 && destroyed->window == window->internalWinId()) {
-      QApplication::quit();
+    switch (event->response_type & 0x7F) {
+      case XCB_DESTROY_NOTIFY: {
+        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+        const TForm* main = Application->MainForm();
+        if (main && main->Widget()->internalWinId() != 0 &&
+            destroyed->window == main->Widget()->internalWinId()) {
+          QApplication::quit();
+        }
+        break;
+      }
+      case XCB_PROPERTY_NOTIFY: {
+        const auto* changed = static_cast<const xcb_property_notify_event_t*>(message);
+        if (changed->atom == FrameExtentsAtom()) FrameMayHaveChanged(changed->window);
+        break;
+      }
+      case XCB_REPARENT_NOTIFY:
+        FrameMayHaveChanged(static_cast<const xcb_reparent_notify_event_t*>(message)->window);
+        break;
+      default:
+        break;
     }
     return false;
+  }
+
+ private:
+  static void FrameMayHaveChanged(xcb_window_t window) {
+    TForm* form = FormOfWindow(window);
+    if (!form) return;
+    auto* widget = static_cast<TFormWidget*>(form->Widget());
+    QMetaObject::invokeMethod(
+        widget, [widget] { CallGuarded([widget] { widget->FrameMayHaveChanged(); }); },
+        Qt::QueuedConnection);
   }
 };
 
 }  // namespace
 
 void InstallNativeEventFilters() {
-  static MainWindowDestroyedFilter destroyedFilter;
-  QApplication::instance()->installNativeEventFilter(&destroyedFilter);
+  static FormWindowFilter filter;
+  QApplication::instance()->installNativeEventFilter(&filter);
+}
+
+bool ReadFrameExtents(const QWidget& window, QMargins& extents) {
+  xcb_connection_t* connection = Connection();
+  const xcb_atom_t atom = FrameExtentsAtom();
+  const auto id = static_cast<xcb_window_t>(window.internalWinId());
+  if (!connection || atom == XCB_ATOM_NONE || id == 0) return false;
+  const auto cookie = xcb_get_property(connection, 0, id, atom, XCB_ATOM_CARDINAL, 0, 4);
+  const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+  if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 ||
+      xcb_get_property_value_length(reply.get()) != 16) {
+    return false;
+  }
+  uint32_t v[4];
+  std::memcpy(v, xcb_get_property_value(reply.get()), sizeof v);
+  // Announced as left, right, top, bottom; absurd values are not a frame.
+  for (uint32_t x : v) {
+    if (x > 4096) return false;
+  }
+  extents = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                     static_cast<int>(v[3]));
+  return true;
 }
 
 }  // namespace qx

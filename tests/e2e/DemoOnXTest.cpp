@@ -1,5 +1,6 @@
-// Starts the demo program on its own Xvfb server, drives it with xdotool and compares what the
-// X server shows of its window with frames computed here from the stored picture's bytes.
+// Starts the demo program on its own Xvfb server, without a window manager and under a
+// reparenting one (openbox), drives it with xdotool and compares what the X server shows of its
+// window with frames computed here from the stored picture's bytes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,12 +16,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 extern char** environ;
+
+// The two ways the end-to-end tests run: on a bare X server and under a reparenting window
+// manager.
+struct NoWindowManager {
+  static constexpr bool kOpenbox = false;
+};
+struct UnderOpenbox {
+  static constexpr bool kOpenbox = true;
+};
 
 namespace {
 
@@ -100,6 +111,54 @@ QImage ExpectedFrame(int displayW, int displayH, const std::function<QColor(int,
   return f;
 }
 
+// Where the X server shows a window: its absolute position and its size.
+struct Geometry {
+  int x = -1, y = -1, width = -1, height = -1;
+  friend bool operator==(const Geometry&, const Geometry&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Geometry& g) {
+  return out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
+}
+
+int FieldOf(const std::string& text, const std::string& label) {
+  const size_t at = text.find(label);
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
+}
+
+unsigned long WindowIdOf(const std::string& text, const std::string& label) {
+  const size_t at = text.find(label);
+  return at == std::string::npos ? 0 : std::strtoul(text.c_str() + at + label.size(), nullptr, 0);
+}
+
+Geometry GeometryOf(unsigned long window) {
+  const std::string info = RunCommand("xwininfo -id " + std::to_string(window));
+  return Geometry{FieldOf(info, "Absolute upper-left X:"), FieldOf(info, "Absolute upper-left Y:"),
+                  FieldOf(info, "Width:"), FieldOf(info, "Height:")};
+}
+
+// The window that the root holds for a client window: the window manager's frame, or the client
+// itself where no window manager reparents it.
+unsigned long OuterWindowOf(unsigned long client) {
+  unsigned long window = client;
+  for (int depth = 0; depth < 8; ++depth) {
+    const std::string tree = RunCommand("xwininfo -tree -id " + std::to_string(window));
+    const unsigned long root = WindowIdOf(tree, "Root window id:");
+    const unsigned long parent = WindowIdOf(tree, "Parent window id:");
+    if (parent == 0 || parent == root) return window;
+    window = parent;
+  }
+  return window;
+}
+
+struct ModeNames {
+  template <class T>
+  static std::string GetName(int) {
+    return T::kOpenbox ? "UnderOpenbox" : "NoWindowManager";
+  }
+};
+
+template <class Mode>
 class DemoOnX : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -121,26 +180,64 @@ class DemoOnX : public ::testing::Test {
     static char runtimeDir[] = "/tmp/qx-e2e-XXXXXX";  // private, as Qt expects
     if (!getenv("XDG_RUNTIME_DIR") && mkdtemp(runtimeDir)) setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
     unsetenv("QT_QPA_PLATFORM");
+    if (Mode::kOpenbox) {
+      windowManager = Spawn({"openbox", "--sm-disable"});
+      ASSERT_GT(windowManager, 0) << "openbox could not be started";
+      // It manages windows once it has announced itself on the root window.
+      std::string check;
+      for (int i = 0; i < 100 && check.find("window id") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(50ms);
+        check = RunCommand("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+      }
+      ASSERT_NE(check.find("window id"), std::string::npos) << "openbox did not start: " << check;
+    }
   }
   static void TearDownTestSuite() {
-    if (xvfb > 0) {
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
+    for (pid_t* pid : {&windowManager, &xvfb}) {
+      if (*pid > 0) {
+        kill(*pid, SIGTERM);
+        waitpid(*pid, nullptr, 0);
+        *pid = -1;
+      }
     }
   }
 
-  void SetUp() override {
-    demo = Spawn({DEMO_PATH});
+  void SetUp() override { StartDemo({}); }
+  void TearDown() override { StopDemo(); }
+
+  void StartDemo(const std::vector<std::string>& options) {
+    std::vector<std::string> args{DEMO_PATH};
+    args.insert(args.end(), options.begin(), options.end());
+    demo = Spawn(args);
     ASSERT_GT(demo, 0);
-    window =
-        RunCommand("timeout 20 xdotool search --sync --onlyvisible --name '^Form2$' | head -n 1");
+    window = RunCommand("timeout 60 xdotool search --sync --onlyvisible --pid " +
+                        std::to_string(demo) + " --name '^Form2$' | head -n 1");
     ASSERT_FALSE(window.empty()) << "the demo window did not appear";
-  }
-  void TearDown() override {
-    if (demo > 0) {
-      kill(demo, SIGTERM);
-      waitpid(demo, nullptr, 0);
+    // Under a window manager the window is managed (framed) before the test goes on.
+    if (Mode::kOpenbox) {
+      for (int i = 0; i < 100 && OuterWindowOf(ClientId()) == ClientId(); ++i)
+        std::this_thread::sleep_for(20ms);
     }
+  }
+  void StopDemo() {
+    if (demo > 0) {
+      kill(this->demo, SIGTERM);
+      waitpid(demo, nullptr, 0);
+      demo = -1;
+    }
+  }
+
+  unsigned long ClientId() const { return std::strtoul(window.c_str(), nullptr, 10); }
+
+  // Polls until the outer window (frame) stands where it should: the frame may come late.
+  Geometry SettledOuterGeometry(const Geometry& wanted) {
+    Geometry g;
+    for (int i = 0; i < 50; ++i) {
+      g = GeometryOf(OuterWindowOf(ClientId()));
+      if (g == wanted) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return g;
   }
 
   QImage Grab(const std::string& name) {
@@ -149,13 +246,16 @@ class DemoOnX : public ::testing::Test {
     return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
   }
 
-  // Compares the view's area (201 x 305 at 368, 16 in the window) with a frame; returns the
-  // number of differing pixels and describes the first.
-  static int Differences(const QImage& shot, const QImage& frame, std::string& first) {
+  // Compares the view's area, at origin in the window and clipped to the given part of it, with
+  // a frame; returns the number of differing pixels and describes the first.
+  static int Differences(const QImage& shot, const QImage& frame, QPoint origin, QRect visible,
+                         std::string& first) {
     int count = 0;
     for (int y = 0; y < frame.height(); ++y)
       for (int x = 0; x < frame.width(); ++x) {
-        const QRgb got = shot.pixel(368 + x, 16 + y) & 0xFFFFFF;
+        const QPoint at = origin + QPoint(x, y);
+        if (!visible.contains(at)) continue;
+        const QRgb got = shot.pixel(at) & 0xFFFFFF;
         const QRgb want = frame.pixel(x, y) & 0xFFFFFF;
         if (got != want && count++ == 0) {
           char text[128];
@@ -166,16 +266,17 @@ class DemoOnX : public ::testing::Test {
     return count;
   }
 
-  // Polls the screen until the view shows the frame (the program paints asynchronously).
-  void ExpectViewShows(const QImage& frame, const std::string& name) {
+  // Polls the screen until the view shows the frame (the program paints asynchronously). The
+  // view stands at origin in the window; only the visible part of it is compared.
+  void ExpectViewShows(const QImage& frame, const std::string& name,
+                       QPoint origin = QPoint(368, 16), QRect visible = QRect(0, 0, 569, 321)) {
     std::string first;
     int diff = -1;
     for (int attempt = 0; attempt < 50; ++attempt) {
       const QImage shot = Grab(name);
       ASSERT_FALSE(shot.isNull());
-      ASSERT_GE(shot.width(), 569);
-      ASSERT_GE(shot.height(), 321);
-      diff = Differences(shot, frame, first);
+      ASSERT_TRUE(shot.rect().contains(visible)) << shot.width() << "x" << shot.height();
+      diff = Differences(shot, frame, origin, visible, first);
       if (diff == 0) return;
       std::this_thread::sleep_for(100ms);
     }
@@ -183,53 +284,84 @@ class DemoOnX : public ::testing::Test {
   }
 
   // The headless screenshot tool, run with the script of the gestures made so far, shows the
-  // whole window as the real program does after them: the last capture, taken once the view
-  // showed its frame.
+  // window as the real program does after them (the view has shown its frame); without a
+  // window manager only, as the tool's window has no frame.
   void ExpectShotToolAgrees(const std::string& name, const std::string& script) {
+    if constexpr (Mode::kOpenbox) return;
     const std::string dir = SHOT_DIR;
-    { std::ofstream(dir + "/" + name + ".shot") << script; }
-    const std::string out = dir + "/" + name + "-tool.png";
+    const std::string stem = dir + "/" + name + "-" + ModeNames::GetName<Mode>(0);
+    { std::ofstream(stem + ".shot") << script; }
+    const QImage real = Grab(name + "-" + ModeNames::GetName<Mode>(0) + "-real");
+    const std::string out = stem + "-tool.png";
     std::remove(out.c_str());
-    ASSERT_EQ(std::system((std::string(SHOT_TOOL_PATH) + " --form demo " + dir + "/" + name +
-                           ".shot " + out + " 2>/dev/null")
+    ASSERT_EQ(std::system((std::string(SHOT_TOOL_PATH) + " --form demo " + stem + ".shot " + out +
+                           " 2>/dev/null")
                               .c_str()),
               0);
     const QImage tool = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
-    const QImage real = QImage(QString::fromStdString(dir + "/" + name + ".png"))
-                            .convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(tool.size(), real.size());
+    // The view's area: the window's standard controls follow the X server's focus and
+    // activation, which the offscreen platform does not reproduce for every control.
     int count = 0;
-    for (int y = 0; y < real.height(); ++y)
-      for (int x = 0; x < real.width(); ++x)
+    for (int y = 16; y < 16 + 305; ++y)
+      for (int x = 368; x < 368 + 201; ++x)
         if ((tool.pixel(x, y) & 0xFFFFFF) != (real.pixel(x, y) & 0xFFFFFF) && count++ == 0)
           ADD_FAILURE() << name << ": first difference at (" << x << ", " << y << ")";
     EXPECT_EQ(count, 0) << name;
   }
 
   static inline pid_t xvfb = -1;
+  static inline pid_t windowManager = -1;
   static inline std::string display;
   pid_t demo = -1;
   std::string window;
 };
 
-TEST_F(DemoOnX, OpensAtItsPositionAndShowsTheBlankViewThenTheReset) {
-  const std::string geometry = RunCommand("xdotool getwindowgeometry " + window);
-  EXPECT_NE(geometry.find("Position: 463,219"), std::string::npos) << geometry;
-  EXPECT_NE(geometry.find("Geometry: 592x401"), std::string::npos) << geometry;
+using Modes = ::testing::Types<NoWindowManager, UnderOpenbox>;
+TYPED_TEST_SUITE(DemoOnX, Modes, ModeNames);
 
+QImage BlankFrame() {
+  return ExpectedFrame(
+      100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0);
+}
+
+// The outer size is the frame's where a window manager draws one: the client area is what is
+// left inside it. Without one the client is the whole 592 x 401.
+TYPED_TEST(DemoOnX, TheOuterWindowStandsAtItsPositionWithItsOuterSize) {
+  const Geometry outer = this->SettledOuterGeometry(Geometry{463, 219, 592, 401});
+  EXPECT_EQ(outer, (Geometry{463, 219, 592, 401}));
+  const Geometry client = GeometryOf(this->ClientId());
+  if (TypeParam::kOpenbox) {
+    // The frame announced by the window manager surrounds the client exactly.
+    const std::string extents = RunCommand("xprop -id " + this->window + " _NET_FRAME_EXTENTS");
+    int left = -1, right = -1, top = -1, bottom = -1;
+    ASSERT_EQ(std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left,
+                          &right, &top, &bottom),
+              4)
+        << extents;
+    EXPECT_GT(top, 0) << "openbox drew no title bar";
+    EXPECT_EQ(client, (Geometry{463 + left, 219 + top, 592 - left - right, 401 - top - bottom}));
+  } else {
+    EXPECT_EQ(client, (Geometry{463, 219, 592, 401}));
+  }
+  this->ExpectViewShows(BlankFrame(), "outer");
+}
+
+TYPED_TEST(DemoOnX, ShowsTheBlankViewThenTheReset) {
   // Start-up: the blank 100 x 150 display bitmap, its thumbs running past the strips.
-  ExpectViewShows(ExpectedFrame(
-                      100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
-                  "start");
+  this->ExpectViewShows(ExpectedFrame(
+                            100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
+                        "start");
 
   // A real double-click on the view resets it: the picture at natural size from its corner.
-  RunCommand("xdotool mousemove --window " + window + " 450 120 click --repeat 2 --delay 80 1");
+  RunCommand("xdotool mousemove --window " + this->window +
+             " 450 120 click --repeat 2 --delay 80 1");
   const StoredPicture picture;
   ASSERT_EQ(picture.bytes.size(), 393478u);
-  ExpectViewShows(ExpectedFrame(
-                      315, 415, [&](int x, int y) { return picture.At(x, y); }, 0, 0),
-                  "after-reset");
-  ExpectShotToolAgrees("after-reset", "move 450 120\ndblclick 450 120\n");
+  this->ExpectViewShows(ExpectedFrame(
+                            315, 415, [&](int x, int y) { return picture.At(x, y); }, 0, 0),
+                        "after-reset");
+  this->ExpectShotToolAgrees("after-reset", "move 450 120\ndblclick 450 120\n");
 }
 
 // How the program ended, waiting at most a few seconds.
@@ -256,70 +388,175 @@ QImage WithBand(QImage frame, int left, int top, int right, int bottom) {
   return frame;
 }
 
-TEST_F(DemoOnX, AZoomBandAPanAndAResetFromTheCornerSquare) {
+TYPED_TEST(DemoOnX, AZoomBandAPanAndAResetFromTheCornerSquare) {
   const StoredPicture picture;
   const auto original = [&](int x, int y) { return picture.At(x, y); };
   const auto doubled = [&](int x, int y) { return picture.At(x / 2, y / 2); };
-  ExpectViewShows(ExpectedFrame(
-                      100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
-                  "gestures-start");
-  ExpectShotToolAgrees("gestures-start", "");
+  this->ExpectViewShows(ExpectedFrame(
+                            100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
+                        "gestures-start");
+  this->ExpectShotToolAgrees("gestures-start", "");
   std::string script;
-  const std::string at = "mousemove --window " + window + " ";
+  const std::string at = "mousemove --window " + this->window + " ";
   auto point = [](int x, int y) { return std::to_string(368 + x) + " " + std::to_string(16 + y); };
 
   // A right drag over the stored picture's first 97 x 97 pixels: the band is shown while the
   // button is held; the release zooms to 200 %, scrolled to the band's corner.
   RunCommand("xdotool " + at + point(20, 30) + " sleep 0.1 mousedown 3 sleep 0.1 " + at +
              point(117, 127));
-  ExpectViewShows(WithBand(ExpectedFrame(
-                               100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
-                           20, 30, 117, 127),
-                  "gestures-band");
+  this->ExpectViewShows(WithBand(ExpectedFrame(
+                                     100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
+                                 20, 30, 117, 127),
+                        "gestures-band");
   script += "move 388 46\ndown right 388 46\nmove 485 143\n";
-  ExpectShotToolAgrees("gestures-band", script);
+  this->ExpectShotToolAgrees("gestures-band", script);
   RunCommand("xdotool mouseup 3");
-  ExpectViewShows(ExpectedFrame(630, 830, doubled, 40, 60), "gestures-zoomed");
+  this->ExpectViewShows(ExpectedFrame(630, 830, doubled, 40, 60), "gestures-zoomed");
   script += "up right 485 143\n";
-  ExpectShotToolAgrees("gestures-zoomed", script);
+  this->ExpectShotToolAgrees("gestures-zoomed", script);
 
   // A left drag 10 pixels left and 20 up: -32.5 and -55.7 display pixels.
   RunCommand("xdotool " + at + point(100, 100) + " sleep 0.1 mousedown 1 sleep 0.1 " + at +
              point(90, 80) + " sleep 0.1 mouseup 1");
-  ExpectViewShows(ExpectedFrame(630, 830, doubled, 8, 4), "gestures-panned");
+  this->ExpectViewShows(ExpectedFrame(630, 830, doubled, 8, 4), "gestures-panned");
   script += "move 468 116\ndown left 468 116\nmove 458 96\nup left 458 96\n";
-  ExpectShotToolAgrees("gestures-panned", script);
+  this->ExpectShotToolAgrees("gestures-panned", script);
 
   // A press on the corner square resets to the picture at natural size.
   std::this_thread::sleep_for(600ms);  // not a double-click with the pan's release
   RunCommand("xdotool " + at + point(197, 300) + " sleep 0.1 click 1");
-  ExpectViewShows(ExpectedFrame(315, 415, original, 0, 0), "gestures-reset");
+  this->ExpectViewShows(ExpectedFrame(315, 415, original, 0, 0), "gestures-reset");
   script += "move 565 316\nclick left 565 316\n";
-  ExpectShotToolAgrees("gestures-reset", script);
+  this->ExpectShotToolAgrees("gestures-reset", script);
 
   // A clean close after the session; in the sanitizer build a leak would change the exit code.
-  RunCommand("xdotool windowclose " + window);
-  const int status = ExitStatusOf(demo);
-  demo = -1;
+  RunCommand("xdotool windowclose " + this->window);
+  const int status = ExitStatusOf(this->demo);
+  this->demo = -1;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(DemoOnX, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
-  RunCommand("xdotool windowclose " + window);
-  const int status = ExitStatusOf(demo);
-  demo = -1;
+TYPED_TEST(DemoOnX, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
+  RunCommand("xdotool windowclose " + this->window);
+  const int status = ExitStatusOf(this->demo);
+  this->demo = -1;
   ASSERT_NE(status, -1) << "the program went on after its window was closed";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(DemoOnX, EndsWithExitCodeZeroWhenAskedToTerminate) {
-  ASSERT_EQ(kill(demo, SIGTERM), 0);
-  const int status = ExitStatusOf(demo);
-  demo = -1;
+TYPED_TEST(DemoOnX, EndsWithExitCodeZeroWhenAskedToTerminate) {
+  ASSERT_EQ(kill(this->demo, SIGTERM), 0);
+  const int status = ExitStatusOf(this->demo);
+  this->demo = -1;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A window shrunk below its controls scrolls: the wheel on the bars moves the form by 24 pixels a
+// notch (three lines of 8), the view is painted at its scrolled place, and a zoom band drawn
+// there zooms exactly as the same band on the unscrolled form.
+TYPED_TEST(DemoOnX, AShrunkWindowScrollsAndABandInTheScrolledViewZoomsAsUnscrolled) {
+  RunCommand("xdotool windowsize " + this->window + " 300 250");
+  Geometry client;
+  for (int i = 0; i < 50; ++i) {
+    client = GeometryOf(this->ClientId());
+    if (client.width == 300 && client.height == 250) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(client.width, 300);
+  ASSERT_EQ(client.height, 250);
+  // The bars stand at the window's bottom and right edges, a few pixels in.
+  const std::string at = "mousemove --window " + this->window + " ";
+  RunCommand("xdotool " + at + "100 247 click --repeat 10 --delay 30 5");
+  RunCommand("xdotool " + at + "297 100 click --repeat 2 --delay 30 5");
+  const QPoint origin(368 - 240, 16 - 48);
+  const QRect visible(0, 0, 270, 230);  // the client area, bars left out
+  this->ExpectViewShows(BlankFrame(), "scrolled", origin, visible);
+
+  const StoredPicture picture;
+  const auto doubled = [&](int x, int y) { return picture.At(x / 2, y / 2); };
+  auto point = [&](int x, int y) {
+    return std::to_string(origin.x() + x) + " " + std::to_string(origin.y() + y);
+  };
+  RunCommand("xdotool " + at + point(40, 50) + " sleep 0.1 mousedown 3 sleep 0.1 " + at +
+             point(137, 147));
+  this->ExpectViewShows(WithBand(BlankFrame(), 40, 50, 137, 147), "scrolled-band", origin, visible);
+  RunCommand("xdotool mouseup 3");
+  // 97 x 97 pixels to 194 x 298: 200 %, from the band's corner, as on the unscrolled form.
+  this->ExpectViewShows(ExpectedFrame(630, 830, doubled, 80, 100), "scrolled-zoomed", origin,
+                        visible);
+}
+
+// A band left on the screen goes when the window is covered and uncovered: the uncovered part
+// is painted anew, and the view's paint draws no band.
+TYPED_TEST(DemoOnX, CoveringAndUncoveringTheWindowPaintsTheBandAway) {
+  this->ExpectViewShows(BlankFrame(), "cover-start");
+  const std::string at = "mousemove --window " + this->window + " ";
+  auto point = [](int x, int y) { return std::to_string(368 + x) + " " + std::to_string(16 + y); };
+  RunCommand("xdotool " + at + point(20, 30) + " sleep 0.1 mousedown 3 sleep 0.1 " + at +
+             point(117, 127));
+  this->ExpectViewShows(WithBand(BlankFrame(), 20, 30, 117, 127), "cover-band");
+
+  // A second demo opens at the same place, on top of the first; then it goes away.
+  const pid_t cover = Spawn({DEMO_PATH});
+  ASSERT_GT(cover, 0);
+  const std::string coverWindow =
+      RunCommand("timeout 60 xdotool search --sync --onlyvisible --pid " + std::to_string(cover) +
+                 " --name '^Form2$'");
+  EXPECT_FALSE(coverWindow.empty());
+  std::this_thread::sleep_for(300ms);
+  kill(cover, SIGTERM);
+  waitpid(cover, nullptr, 0);
+
+  this->ExpectViewShows(BlankFrame(), "cover-uncovered");
+  RunCommand("xdotool mouseup 3");
+}
+
+// Qt's own command-line options reach nothing: the window is where and as it always is.
+TYPED_TEST(DemoOnX, QtOptionsOnTheCommandLineChangeNothing) {
+  this->ExpectViewShows(BlankFrame(), "options-plain");
+  const QImage plain = this->Grab("options-plain");
+  this->StopDemo();
+  this->StartDemo({"-geometry", "100x100+0+0", "-reverse", "-style", "windows", "-platform",
+                   "offscreen", "-stylesheet", "/nonexistent.qss"});
+  ASSERT_FALSE(this->window.empty()) << "the window did not open on the X server";
+  EXPECT_EQ(this->SettledOuterGeometry(Geometry{463, 219, 592, 401}),
+            (Geometry{463, 219, 592, 401}));
+  this->ExpectViewShows(BlankFrame(), "options-given");
+  // The whole window as without options: no mirrored layout, no other style.
+  QImage given;
+  int differing = -1;
+  for (int attempt = 0; attempt < 20 && differing != 0; ++attempt) {
+    given = this->Grab("options-given");
+    ASSERT_EQ(given.size(), plain.size());
+    differing = 0;
+    for (int y = 0; y < plain.height(); ++y)
+      for (int x = 0; x < plain.width(); ++x) differing += given.pixel(x, y) != plain.pixel(x, y);
+    if (differing != 0) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// A window manager that starts after the window is shown frames it late: the window is then
+// sized again so that the frame has the outer size.
+using DemoBeforeWindowManager = DemoOnX<NoWindowManager>;
+
+TEST_F(DemoBeforeWindowManager, AFrameThatComesLateStillHasTheOuterSize) {
+  ASSERT_EQ(GeometryOf(ClientId()), (Geometry{463, 219, 592, 401}));
+  const pid_t late = Spawn({"openbox", "--sm-disable"});
+  ASSERT_GT(late, 0);
+  for (int i = 0; i < 100 && OuterWindowOf(ClientId()) == ClientId(); ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(OuterWindowOf(ClientId()), ClientId()) << "openbox did not frame the window";
+  EXPECT_EQ(SettledOuterGeometry(Geometry{463, 219, 592, 401}), (Geometry{463, 219, 592, 401}));
+  const Geometry client = GeometryOf(ClientId());
+  EXPECT_LT(client.height, 401);
+  ExpectViewShows(BlankFrame(), "late-frame");
+  StopDemo();
+  kill(late, SIGTERM);
+  waitpid(late, nullptr, 0);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace {
 // pictures; the errors in order.
 std::vector<test::BitmapState> RunChain(uint32_t seed, bool reference,
                                         std::vector<std::string>& errors) {
-  rows::UseReferencePaths(reference);
+  const rows::TReferencePaths paths(reference);
   // Compounding zooms soon pass a small limit: the test stays small, and both ways must fail
   // alike.
   const test::MemoryLimitScope limit(int64_t{4} << 20);
@@ -57,7 +57,6 @@ std::vector<test::BitmapState> RunChain(uint32_t seed, bool reference,
   for (const auto& r : results) shots.push_back(test::StateOf(*r));
   shots.push_back(test::StateOf(*engine.WorkBitmap));
   shots.push_back(test::StateOf(*engine.OriginalBitmap));
-  rows::UseReferencePaths(false);
   return shots;
 }
 

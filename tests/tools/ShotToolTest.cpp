@@ -1,6 +1,6 @@
 // qximageview-shot run as a program, with no X server: its exit codes and messages, and its
-// frames against the real program's. The docs/*.png screenshots are the frames the end-to-end
-// test captures from the real demo on X for the gestures of docs/*.shot.
+// frames against the real program's. The docs/*.png screenshots were captured by the
+// end-to-end test from the real demo on X for the gestures of docs/*.shot.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

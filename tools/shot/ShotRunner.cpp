@@ -20,9 +20,10 @@ class TDemoFormTarget final : public TShotTarget {
  public:
   TDemoFormTarget() {
     Application->CreateForm(Form2);
+    // As on a display without a window manager: no frame, so the client area is the form's
+    // outer size.
+    Form2->Widget()->setWindowFlag(Qt::FramelessWindowHint);
     Form2->Show();
-    // The demo's window is the active one on a desktop; some controls draw differently then.
-    QApplication::setActiveWindow(Form2->Widget());
   }
   QWidget& Root() override { return *Form2->Widget(); }
   TQXImageEffectView& View() override { return *Form2->QXImageEffectView1; }

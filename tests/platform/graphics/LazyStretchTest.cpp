@@ -32,7 +32,7 @@ constexpr TPixelFormat kFormats[] = {pf24bit, pf32bit, pf24bit, pf32bit, pf8bit,
 // One scenario: random bitmaps, stretched (also stretches of stretches), copied, written,
 // converted, resized, drawn on and read, in a random order.
 Outcome RunScenario(uint32_t seed, bool reference) {
-  rows::UseReferencePaths(reference);
+  const rows::TReferencePaths paths(reference);
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
   auto side = [&] { return pick(10) == 0 ? 0 : 1 + pick(45); };
@@ -145,7 +145,6 @@ Outcome RunScenario(uint32_t seed, bool reference) {
     }
   }
   for (const auto& b : pool) out.bitmaps.push_back(test::StateOf(*b));
-  rows::UseReferencePaths(false);
   return out;
 }
 
@@ -203,14 +202,52 @@ TEST(LazyStretch, ChainsComposeAndReadFromTheLastMadePicture) {
     }
     last = next.get();
     chain.push_back(std::move(next));
-    rows::UseReferencePaths(true);
-    ResizeAndStretchDraw(eager, w, h, eager);
-    rows::UseReferencePaths(false);
+    {
+      const rows::TReferencePaths paths;
+      ResizeAndStretchDraw(eager, w, h, eager);
+    }
     expected.push_back(test::StateOf(eager));
   }
   std::vector<test::BitmapState> made;
   for (const auto& b : chain) made.push_back(test::StateOf(*b));
   EXPECT_TRUE(test::SameStates(expected, made));
+}
+
+// Reading a held stretch by colour goes through its maps: every pixel is the made stretch's,
+// out-of-range reads fail as on a made bitmap, and the pixels are still not made afterwards.
+TEST(LazyStretch, ReadingPixelsMakesNothing) {
+  std::mt19937 rng(7);
+  for (const TPixelFormat format : {pf24bit, pf32bit}) {
+    SCOPED_TRACE(format == pf24bit ? "24-bit" : "32-bit");
+    TBitmap source;
+    source.SetPixelFormat(format);
+    source.SetSize(23, 17);
+    for (int32_t y = 0; y < 17; ++y) {
+      for (int64_t i = 0; i < source.RowStride(); ++i)
+        source.ScanLine(y)[i] = static_cast<uint8_t>(rng());
+    }
+    TBitmap held;
+    held.SetPixelFormat(format);
+    ASSERT_TRUE(held.StretchLazily(source, 200, 150));
+    TBitmap made;
+    made.Assign(&held);
+    made.ScanLine(0);  // a writable row: pixels of its own
+    ASSERT_EQ(made.ReadAccess().RowMap, nullptr);
+    for (int32_t y = 0; y < 150; ++y) {
+      for (int32_t x = 0; x < 200; ++x) {
+        ASSERT_EQ(held.PixelColor(x, y), made.PixelColor(x, y)) << x << ", " << y;
+        ASSERT_EQ(held.Canvas().Pixel(x, y), made.PixelColor(x, y)) << x << ", " << y;
+      }
+    }
+    EXPECT_THROW(held.PixelColor(200, 0), EInvalidGraphicOperation);
+    EXPECT_THROW(held.PixelColor(0, 150), EInvalidGraphicOperation);
+    EXPECT_THROW(held.PixelColor(-1, 0), EInvalidGraphicOperation);
+    EXPECT_NE(held.ReadAccess().RowMap, nullptr);
+    // A conversion makes them.
+    held.SetPixelFormat(format == pf24bit ? pf32bit : pf24bit);
+    EXPECT_EQ(held.ReadAccess().RowMap, nullptr);
+    EXPECT_EQ(held.PixelColor(199, 149), made.PixelColor(199, 149));
+  }
 }
 
 }  // namespace

@@ -141,12 +141,6 @@ std::unique_ptr<TBitmap> RandomBitmap(std::mt19937& rng, TPixelFormat format, in
   return b;
 }
 
-class ReferencePaths {
- public:
-  explicit ReferencePaths(bool on) { rows::UseReferencePaths(on); }
-  ~ReferencePaths() { rows::UseReferencePaths(false); }
-};
-
 constexpr TPixelFormat kFormats[] = {pf1bit, pf8bit, pf24bit, pf32bit};
 constexpr TCopyMode kModes[] = {cmSrcCopy, cmSrcCopy, cmSrcInvert, cmNotSrcCopy};
 
@@ -170,7 +164,7 @@ TEST(BlockTransferFastPaths, GiveTheReferenceBytes) {
     fast.Assign(start.get());
     reference.Assign(start.get());
     for (TBitmap* target : {&fast, &reference}) {
-      ReferencePaths paths(target == &reference);
+      rows::TReferencePaths paths(target == &reference);
       target->Canvas().SetCopyMode(mode);
       if (stretch)
         target->Canvas().StretchDraw(dest, *source);
@@ -213,7 +207,7 @@ TEST(ResizeAndStretchDraw, EqualsItsTwoSteps) {
       fastError = e.Message();
     }
     try {
-      ReferencePaths paths(true);
+      rows::TReferencePaths paths(true);
       reference.Canvas().SetCopyMode(mode);
       reference.SetSize(w, h);
       reference.Canvas().StretchDraw(TRect{0, 0, w, h}, *source);

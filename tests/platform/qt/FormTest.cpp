@@ -38,7 +38,7 @@ class DemoFormTest : public ::testing::Test {
   }
   // What Qt shows of the client area.
   QImage Shown() const {
-    return form->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return form->ClientWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
   QPoint ViewPoint(int x, int y) const { return QPoint(view->Left() + x, view->Top() + y); }
 
@@ -188,7 +188,7 @@ TEST_F(DemoFormTest, WindowShowsTheSurfaceAndAWhitePictureArea) {
 
 TEST_F(DemoFormTest, FirstDoubleClickShowsThePictureAtNaturalSize) {
   ShowAndSettle();
-  test::DoubleClick(form->Widget(), ViewPoint(60, 70));
+  test::DoubleClick(form->ClientWidget(), ViewPoint(60, 70));
   Settle();
   EXPECT_EQ(view->DisplayBitmap().Width(), 315);
   EXPECT_EQ(view->DisplayBitmap().Height(), 415);
@@ -209,10 +209,10 @@ TEST_F(DemoFormTest, FirstDoubleClickShowsThePictureAtNaturalSize) {
 // A right drag draws the band on the screen at each move and zooms at the release.
 TEST_F(DemoFormTest, ARightDragShowsTheBandAndThenTheZoomedPicture) {
   ShowAndSettle();
-  test::DoubleClick(form->Widget(), ViewPoint(60, 70));
+  test::DoubleClick(form->ClientWidget(), ViewPoint(60, 70));
   Settle();
   const QImage before = Shown();
-  QWidget* w = form->Widget();
+  QWidget* w = form->ClientWidget();
   test::SendMouse(w, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, ViewPoint(20, 30));
   test::SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, ViewPoint(117, 127));
   const QImage banded = Shown();
@@ -249,9 +249,9 @@ TEST_F(DemoFormTest, ARightDragShowsTheBandAndThenTheZoomedPicture) {
 // A left drag shows the hand cursor from the press to the first move and moves the picture.
 TEST_F(DemoFormTest, ALeftDragPansWithTheHandCursor) {
   ShowAndSettle();
-  test::DoubleClick(form->Widget(), ViewPoint(60, 70));
+  test::DoubleClick(form->ClientWidget(), ViewPoint(60, 70));
   Settle();
-  QWidget* w = form->Widget();
+  QWidget* w = form->ClientWidget();
   test::SendMouse(w, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, ViewPoint(20, 30));
   test::SendMouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, ViewPoint(20, 30));
   ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
@@ -277,7 +277,7 @@ TEST_F(DemoFormTest, CompoundingZoomsEndInTheErrorWithTheLastGoodPictureShown) {
   test::MemoryLimitScope limit(int64_t{256} << 20);
   ShowAndSettle();
   view->SetUseOriginalBitmap(false);
-  QWidget* w = form->Widget();
+  QWidget* w = form->ClientWidget();
   test::DoubleClick(w, ViewPoint(60, 70));
   Settle();
   int zooms = 0;
@@ -319,7 +319,7 @@ TEST_F(DemoFormTest, CompoundingZoomsEndInTheErrorWithTheLastGoodPictureShown) {
 // the picture stays where it was, and the next gesture works.
 TEST_F(DemoFormTest, APanStepThatDividesByZeroReachesTheHandlerAndChangesNothing) {
   ShowAndSettle();
-  QWidget* w = form->Widget();
+  QWidget* w = form->ClientWidget();
   test::DoubleClick(w, ViewPoint(60, 70));
   view->SetShowBorder(false);
   view->SetBorderWidth(view->Width());
@@ -357,7 +357,7 @@ TEST_F(DemoFormTest, AnErrorInAMouseHandlerReachesTheHandler) {
   view->OnMouseDown = [](TComponent*, TMouseButton, TShiftState, int32_t, int32_t) {
     throw Exception("raised in a handler");
   };
-  test::Click(form->Widget(), ViewPoint(10, 10));
+  test::Click(form->ClientWidget(), ViewPoint(10, 10));
   ASSERT_EQ(test::g_handledErrors.size(), 1u);
   EXPECT_EQ(test::g_handledErrors[0], "raised in a handler");
   // The capture taken at the press was given back at the release despite the error.

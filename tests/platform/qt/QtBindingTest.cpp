@@ -46,7 +46,7 @@ class BindingTest : public ::testing::Test {
     Screen->SetCursor(crDefault);
     delete form;
   }
-  QWidget* window() const { return form->Widget(); }
+  QWidget* window() const { return form->ClientWidget(); }
 
   TForm* form = nullptr;
   Recorder* recorder = nullptr;

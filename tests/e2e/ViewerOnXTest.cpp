@@ -1,0 +1,325 @@
+// Starts the picture viewer on its own Xvfb server with files written here: the picture given
+// on the command line is what the X server shows, pixel for pixel; a corrupt one leaves the
+// program running with its message; a crop drawn with real mouse events and saved with the
+// keyboard holds the original's pixels; closing ends the program with exit code 0.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/viewer/PictureFiles.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+pid_t Spawn(const std::vector<std::string>& args, int stderrFd = -1, int extraFd = -1) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
+  if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    std::array<char, 256> buffer;
+    while (fgets(buffer.data(), buffer.size(), p)) out += buffer.data();
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// How the program ended, waiting a few seconds; -1 when it is still running.
+int ExitStatusOf(pid_t pid) {
+  for (int i = 0; i < 100; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(50ms);
+  }
+  return -1;
+}
+
+// A picture whose every pixel differs from its neighbours, so that a match is no accident.
+QImage Pattern(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB888);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.setPixel(x, y, qRgb((x * 9) & 0xFF, (y * 11) & 0xFF, (x * y + 40) & 0xFF));
+  return image;
+}
+
+// Where the picture's top-left corner lies in the shot: the first place where a 4 x 4 block
+// matches.
+std::optional<QPoint> Find(const QImage& shot, const QImage& picture) {
+  for (int y = 0; y + 4 <= shot.height(); ++y)
+    for (int x = 0; x + 4 <= shot.width(); ++x) {
+      bool same = true;
+      for (int j = 0; j < 4 && same; ++j)
+        for (int i = 0; i < 4 && same; ++i)
+          same = (shot.pixel(x + i, y + j) & 0xFFFFFF) == (picture.pixel(i, j) & 0xFFFFFF);
+      if (same) return QPoint(x, y);
+    }
+  return std::nullopt;
+}
+
+int Differences(const QImage& shot, QPoint at, const QImage& picture) {
+  int count = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const int sx = at.x() + x, sy = at.y() + y;
+      if (sx >= shot.width() || sy >= shot.height() ||
+          (shot.pixel(sx, sy) & 0xFFFFFF) != (picture.pixel(x, y) & 0xFFFFFF))
+        ++count;
+    }
+  return count;
+}
+
+// Without a window manager and under a reparenting one (openbox).
+class ViewerOnX : public ::testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    // -noreset: the server stays up between the tests, when it has no clients for a moment.
+    xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-dpi", "96",
+                  "-nolisten", "tcp", "-noreset"},
+                 -1, fds[1]);
+    close(fds[1]);
+    ASSERT_GT(xvfb, 0) << "Xvfb could not be started";
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    static char runtimeDir[] = "/tmp/qx-e2e-XXXXXX";
+    if (!getenv("XDG_RUNTIME_DIR") && mkdtemp(runtimeDir)) setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
+    unsetenv("QT_QPA_PLATFORM");
+  }
+  static void TearDownTestSuite() {
+    if (xvfb > 0) {
+      kill(xvfb, SIGTERM);
+      waitpid(xvfb, nullptr, 0);
+    }
+  }
+  void SetUp() override {
+    if (std::string(GetParam()) != "openbox") return;
+    if (RunCommand("command -v openbox").empty()) GTEST_SKIP() << "openbox is not installed";
+    const int quiet = open("/dev/null", O_WRONLY);
+    windowManager = Spawn({"openbox", "--sm-disable"}, quiet);
+    if (quiet >= 0) close(quiet);
+    ASSERT_GT(windowManager, 0);
+    // Running once it announces itself on the root window.
+    bool running = false;
+    for (int i = 0; i < 50 && !running; ++i) {
+      running = RunCommand("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+                std::string::npos;
+      if (!running) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(running) << "openbox did not start";
+  }
+  void TearDown() override {
+    if (viewer > 0) {
+      kill(viewer, SIGKILL);
+      waitpid(viewer, nullptr, 0);
+    }
+    if (windowManager > 0) {
+      kill(windowManager, SIGTERM);
+      waitpid(windowManager, nullptr, 0);
+    }
+  }
+
+  // Starts the viewer on a file, its error output to a file, and waits for its window.
+  void Start(const QString& file) {
+    errors = dir.filePath("stderr.txt");
+    const int fd = open(errors.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    viewer = Spawn({VIEWER_PATH, file.toStdString()}, fd);
+    close(fd);
+    ASSERT_GT(viewer, 0);
+    window = RunCommand(
+        "timeout 20 xdotool search --sync --onlyvisible --name 'qximageview' | head -n 1");
+    ASSERT_FALSE(window.empty()) << "the viewer's window did not appear";
+  }
+  QImage Grab() {
+    const std::string path = std::string(SHOT_DIR) + "/viewer-shot.png";
+    RunCommand(std::string(GRAB_PATH) + " " + path + " " + window);
+    return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+  }
+  // Polls until the picture shows whole; where its corner is.
+  std::optional<QPoint> WaitForPicture(const QImage& picture) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      const QImage shot = Grab();
+      if (const auto at = Find(shot, picture); at && Differences(shot, *at, picture) == 0)
+        return at;
+      std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+  }
+  std::string ErrorOutput() const {
+    QFile file(errors);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+  }
+  void Xdotool(const std::string& args) { RunCommand("xdotool " + args); }
+  // Keys reach the window that has the input focus; without a window manager nobody gives it.
+  void Keys(const std::string& keys) {
+    Xdotool("windowfocus --sync " + window);
+    std::this_thread::sleep_for(200ms);
+    Xdotool("key --clearmodifiers " + keys);
+  }
+
+  static inline pid_t xvfb = -1;
+  QTemporaryDir dir;
+  QString errors;
+  pid_t viewer = -1;
+  pid_t windowManager = -1;
+  std::string window;
+};
+
+TEST_P(ViewerOnX, AFileGivenOnTheCommandLineShowsAtNaturalSize) {
+  const QImage picture = Pattern(300, 200);
+  const QString path = dir.filePath("pattern.png");
+  ASSERT_TRUE(picture.save(path));
+  Start(path);
+  const std::string title = RunCommand("xdotool getwindowname " + window);
+  EXPECT_EQ(title.rfind("pattern.png", 0), 0u) << title;
+  const auto at = WaitForPicture(picture);
+  ASSERT_TRUE(at) << "the picture is not on the screen pixel for pixel";
+
+  // Quit from the keyboard ends the program with exit code 0.
+  Xdotool("mousemove --window " + window + " " + std::to_string(at->x() + 50) + " " +
+          std::to_string(at->y() + 50));
+  Keys("ctrl+q");
+  const int status = ExitStatusOf(viewer);
+  ASSERT_NE(status, -1) << "the program went on after Quit";
+  viewer = -1;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_P(ViewerOnX, TheWindowDestroyedFromOutsideEndsTheProgramWithExitCodeZero) {
+  const QString path = dir.filePath("small.png");
+  ASSERT_TRUE(Pattern(40, 30).save(path));
+  Start(path);
+  ASSERT_TRUE(WaitForPicture(Pattern(40, 30)));
+  Xdotool("windowclose " + window);
+  const int status = ExitStatusOf(viewer);
+  ASSERT_NE(status, -1) << "the program went on without its window";
+  viewer = -1;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_P(ViewerOnX, ACropDrawnWithTheMouseIsSavedWithTheOriginalsPixels) {
+  const QImage picture = Pattern(300, 200);
+  const QString path = dir.filePath("pattern.png");
+  ASSERT_TRUE(picture.save(path));
+  Start(path);
+  const auto at = WaitForPicture(picture);
+  ASSERT_TRUE(at);
+  auto point = [&](int x, int y) {
+    return std::to_string(at->x() + x) + " " + std::to_string(at->y() + y);
+  };
+  // Crop mode from its key, then a right drag from (60, 70) up to (10, 20) of the picture.
+  Keys("c");
+  const std::string move = "mousemove --window " + window + " ";
+  Xdotool(move + point(60, 70) + " sleep 0.1 mousedown 3 sleep 0.1 " + move + point(35, 45) +
+          " sleep 0.1 " + move + point(10, 20) + " sleep 0.1 mouseup 3");
+  // Save selection as...: the file dialog, answered as a user would.
+  Keys("ctrl+s");
+  const std::string dialog = RunCommand(
+      "timeout 10 xdotool search --sync --onlyvisible --name 'Save selection as' | head -n 1");
+  ASSERT_FALSE(dialog.empty()) << "no file dialog";
+  const QString crop = dir.filePath("crop.png");
+  Xdotool("windowfocus --sync " + dialog + " sleep 0.3 key --clearmodifiers ctrl+a type '" +
+          crop.toStdString() + "'");
+  Xdotool("sleep 0.2 key --clearmodifiers Return");
+  for (int i = 0; i < 50 && !QFile::exists(crop); ++i) std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(200ms);
+  const QImage saved = QImage(crop).convertToFormat(QImage::Format_RGB888);
+  ASSERT_FALSE(saved.isNull()) << "nothing saved";
+  EXPECT_EQ(saved, picture.copy(10, 20, 50, 50));
+}
+
+TEST_P(ViewerOnX, APicturePast256MegabytesOpens) {
+  // 9000 x 8000: 288 MB as Qt decodes it, past its default limit.
+  const QString path = dir.filePath("huge.png");
+  ASSERT_TRUE(qx::viewer::test::WriteSolidPng(path, 9000, 8000, qRgb(10, 120, 230)));
+  Start(path);
+  std::string title;
+  for (int i = 0; i < 100 && title.rfind("huge.png", 0) != 0; ++i) {
+    std::this_thread::sleep_for(100ms);
+    title = RunCommand("xdotool getwindowname " + window);
+  }
+  EXPECT_EQ(title.rfind("huge.png", 0), 0u) << title << "\n" << ErrorOutput();
+  QImage shot;
+  for (int i = 0; i < 50; ++i) {
+    shot = Grab();
+    if ((shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF) == 0x0A78E6u) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF, 0x0A78E6u);
+}
+
+TEST_P(ViewerOnX, ACorruptFileLeavesTheProgramRunningWithItsMessage) {
+  QByteArray png;
+  {
+    const QString good = dir.filePath("good.png");
+    ASSERT_TRUE(Pattern(64, 64).save(good));
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    png = file.readAll();
+  }
+  const QString corrupt = dir.filePath("corrupt.png");
+  {
+    QFile file(corrupt);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(png.left(png.size() / 2));
+  }
+  Start(corrupt);
+  std::this_thread::sleep_for(1s);
+  int status = 0;
+  ASSERT_EQ(waitpid(viewer, &status, WNOHANG), 0) << "the viewer ended";
+  EXPECT_NE(ErrorOutput().find("Cannot open \"" + corrupt.toStdString() + "\""), std::string::npos)
+      << ErrorOutput();
+  EXPECT_EQ(RunCommand("xdotool getwindowname " + window), "qximageview");
+  // It still answers: Page Down opens the good picture beside it.
+  Xdotool("mousemove --window " + window + " 300 300");
+  Keys("Next");
+  EXPECT_TRUE(WaitForPicture(Pattern(64, 64))) << "Page Down did not show the next picture";
+  ASSERT_EQ(kill(viewer, SIGTERM), 0);
+  status = ExitStatusOf(viewer);
+  viewer = -1;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ViewerOnX, ::testing::Values("none", "openbox"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace

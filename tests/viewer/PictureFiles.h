@@ -1,0 +1,156 @@
+#pragma once
+
+// Picture files that the viewer tests write for themselves.
+
+#include <zlib.h>
+
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <QtEndian>
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+// Test failures show the text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
+namespace qx::viewer::test {
+
+// A smooth picture, for the lossy formats.
+inline QImage SmoothPicture(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB888);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.setPixel(x, y, qRgb(40 + x * 150 / width, 60 + y * 120 / height, 90));
+  return image;
+}
+
+// A picture in which every pixel differs from its neighbours; colours from a 256-entry palette
+// when paletted is set, so that GIF holds it exactly.
+inline QImage PatternPicture(int width, int height, bool paletted = false) {
+  QImage image(width, height, QImage::Format_RGB888);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int i = (x * 7 + y * 13) & 0xFF;
+      image.setPixel(x, y,
+                     paletted ? qRgb(i, 255 - i, (i * 5) & 0xFF)
+                              : qRgb((x * 9) & 0xFF, (y * 11) & 0xFF, (x * y) & 0xFF));
+    }
+  return image;
+}
+
+// A GIF of PatternPicture(width, height, true), written by hand since Qt reads GIF but does
+// not write it: 9-bit codes throughout, a clear code before every 254 pixels so that the code
+// width never grows.
+inline QByteArray GifOfPattern(int width, int height) {
+  QByteArray out("GIF89a");
+  auto u16 = [&out](int v) {
+    out.append(static_cast<char>(v & 0xFF));
+    out.append(static_cast<char>(v >> 8));
+  };
+  u16(width);
+  u16(height);
+  out.append(static_cast<char>(0xF7));  // a global table of 256 colours
+  out.append('\0');
+  out.append('\0');
+  for (int i = 0; i < 256; ++i) {
+    out.append(static_cast<char>(i));
+    out.append(static_cast<char>(255 - i));
+    out.append(static_cast<char>((i * 5) & 0xFF));
+  }
+  out.append(',');
+  u16(0);
+  u16(0);
+  u16(width);
+  u16(height);
+  out.append('\0');
+  out.append('\x08');  // the smallest code size
+  QByteArray data;
+  uint32_t bits = 0;
+  int count = 0;
+  auto code = [&](int c) {
+    bits |= static_cast<uint32_t>(c) << count;
+    for (count += 9; count >= 8; count -= 8, bits >>= 8) data.append(static_cast<char>(bits));
+  };
+  int n = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x, ++n) {
+      if (n % 254 == 0) code(256);
+      code((x * 7 + y * 13) & 0xFF);
+    }
+  code(257);
+  if (count) data.append(static_cast<char>(bits));
+  for (qsizetype i = 0; i < data.size(); i += 255) {
+    const qsizetype k = std::min<qsizetype>(255, data.size() - i);
+    out.append(static_cast<char>(k));
+    out.append(data.mid(i, k));
+  }
+  out.append('\0');
+  out.append(';');
+  return out;
+}
+
+// A PNG of one colour, written row by row so that neither the picture nor the file is ever
+// held whole: each row after the first says "same as the row above", which compresses to
+// almost nothing.
+inline bool WriteSolidPng(const QString& path, int width, int height, QRgb colour) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  auto chunk = [&file](const char* type, const QByteArray& data) {
+    uchar length[4];
+    qToBigEndian<quint32>(static_cast<quint32>(data.size()), length);
+    file.write(reinterpret_cast<const char*>(length), 4);
+    const QByteArray body = QByteArray(type, 4) + data;
+    file.write(body);
+    uchar crc[4];
+    qToBigEndian<quint32>(
+        static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.constData()),
+                                   static_cast<uInt>(body.size()))),
+        crc);
+    file.write(reinterpret_cast<const char*>(crc), 4);
+  };
+  file.write("\x89PNG\r\n\x1a\n", 8);
+  QByteArray header(13, '\0');
+  qToBigEndian<quint32>(static_cast<quint32>(width), header.data());
+  qToBigEndian<quint32>(static_cast<quint32>(height), header.data() + 4);
+  header[8] = 8;  // bits per channel
+  header[9] = 2;  // RGB
+  chunk("IHDR", header);
+
+  z_stream z{};
+  deflateInit(&z, Z_BEST_SPEED);
+  std::vector<uint8_t> first(1 + static_cast<size_t>(width) * 3), up(first.size(), 0);
+  for (int x = 0; x < width; ++x) {
+    first[1 + 3 * x] = static_cast<uint8_t>(qRed(colour));
+    first[2 + 3 * x] = static_cast<uint8_t>(qGreen(colour));
+    first[3 + 3 * x] = static_cast<uint8_t>(qBlue(colour));
+  }
+  up[0] = 2;  // the "up" filter: every byte equals the one above
+  std::vector<uint8_t> out(1 << 16);
+  for (int y = 0; y < height; ++y) {
+    std::vector<uint8_t>& row = y == 0 ? first : up;
+    z.next_in = row.data();
+    z.avail_in = static_cast<uInt>(row.size());
+    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      const size_t produced = out.size() - z.avail_out;
+      if (produced)
+        chunk("IDAT", QByteArray(reinterpret_cast<const char*>(out.data()),
+                                 static_cast<qsizetype>(produced)));
+    } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in != 0));
+  }
+  deflateEnd(&z);
+  chunk("IEND", {});
+  return file.error() == QFileDevice::NoError;
+}
+
+}  // namespace qx::viewer::test

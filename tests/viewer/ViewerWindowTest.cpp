@@ -1,0 +1,385 @@
+// The viewer's window on the offscreen platform, driven through its actions and Qt mouse
+// events: pictures open at natural size, bad files leave the picture shown, the folder's order,
+// the pointer's readout and the crop, compared with the original's pixels.
+#include <gtest/gtest.h>
+#include <qximageview/ImageEffectWidget.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFile>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+#include <vector>
+
+#include "qximageview/graphics/Bitmap.h"
+#include "tests/viewer/PictureFiles.h"
+#include "viewer/PictureFile.h"
+#include "viewer/ViewerWindow.h"
+
+namespace qx::viewer {
+namespace {
+
+using test::PatternPicture;
+
+// Nearest-neighbour source index of destination index i, from s to d pixels.
+int Nearest(int i, int d, int s) {
+  return d == s ? i : static_cast<int>((2 * int64_t{i} + 1) * s / (2 * int64_t{d}));
+}
+
+class Viewer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = std::make_unique<ViewerWindow>();
+    window->resize(800, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Settle();
+  }
+
+  ImageEffectWidget& widget() { return window->imageWidget(); }
+  // The widget's child that takes the mouse.
+  QWidget* host() {
+    QWidget* child = widget().findChild<QWidget*>();
+    return child ? child : &widget();
+  }
+  static void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+  QString Save(const QString& name, const QImage& image) {
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path));
+    return path;
+  }
+  QString Write(const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  }
+
+  void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint at) {
+    QWidget* target = host();
+    const QPoint local = target->mapFrom(&widget(), at);
+    QMouseEvent event(type, QPointF(local), target->mapToGlobal(QPointF(local)), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  }
+  void Drag(Qt::MouseButton button, QPoint from, QPoint to) {
+    Mouse(QEvent::MouseButtonPress, button, button, from);
+    Mouse(QEvent::MouseMove, Qt::NoButton, button, (from + to) / 2);
+    Mouse(QEvent::MouseMove, Qt::NoButton, button, to);
+    Mouse(QEvent::MouseButtonRelease, button, Qt::NoButton, to);
+    Settle();
+  }
+  // A zoom band from corner that makes the picture 200 %: half the picture area's width (made
+  // even), kept aspect.
+  void Zoom200(QPoint corner) {
+    if (widget().pictureArea().width() % 2) {
+      window->resize(window->width() + 1, window->height());
+      Settle();
+    }
+    const QRect area = widget().pictureArea();
+    widget().setKeepAspect(true);
+    widget().zoomToRect(QRect(corner, QSize(area.width() / 2, area.height() / 3)));
+    Settle();
+  }
+  // The readout the pointer at a widget point gives.
+  QString ReadoutAt(QPoint at) {
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, at);
+    return window->pointerText();
+  }
+  static QString Expected(const QImage& picture, int x, int y) {
+    const QColor c = picture.pixelColor(x, y);
+    return QStringLiteral("x %1, y %2  #%3")
+        .arg(x)
+        .arg(y)
+        .arg(QString::asprintf("%02X%02X%02X", c.red(), c.green(), c.blue()));
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<ViewerWindow> window;
+};
+
+TEST_F(Viewer, APictureOpensAtNaturalSizeAndIsNamed) {
+  const QImage picture = PatternPicture(300, 200);
+  const QString path = Save("first.png", picture);
+  ASSERT_TRUE(window->openFile(path));
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(300, 200));
+  EXPECT_EQ(widget().scrollPos(), QPoint(0, 0));
+  EXPECT_EQ(widget().image(), picture.convertToFormat(QImage::Format_RGB888));
+  EXPECT_TRUE(window->windowTitle().startsWith("first.png")) << window->windowTitle().toStdString();
+  EXPECT_EQ(window->fileText(), "first.png");
+  EXPECT_EQ(window->sizeText(), QString::fromUtf8("300 × 200"));
+  EXPECT_EQ(window->zoomText(), "100%");
+  EXPECT_EQ(window->message(), QString());
+}
+
+TEST_F(Viewer, StartedWithABadFileItShowsTheMessageOverAnEmptyView) {
+  const QString bad = Write("broken.png", "not a picture at all");
+  EXPECT_FALSE(window->openFile(bad));
+  Settle();
+  EXPECT_EQ(window->message(), LoadPicture(bad).Error);
+  EXPECT_TRUE(widget().image().isNull());
+  EXPECT_EQ(window->windowTitle(), "qximageview");
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(Viewer, WithNoPictureEveryActionIsHarmless) {
+  EXPECT_EQ(window->fileText(), "No picture");
+  for (QAction* action :
+       {window->fitAction(), window->actualSizeAction(), window->keepAspectAction(),
+        window->cropModeAction(), window->compoundAction(), window->nextAction(),
+        window->previousAction(), window->fitAction()}) {
+    action->trigger();
+    Settle();
+  }
+  Drag(Qt::RightButton, {10, 10}, {80, 80});
+  Drag(Qt::LeftButton, {80, 80}, {10, 10});
+  EXPECT_EQ(ReadoutAt({20, 20}), QString());
+  EXPECT_TRUE(window->selectionInPicture().IsEmpty());
+  EXPECT_FALSE(window->saveSelectionAction()->isEnabled());
+  EXPECT_EQ(window->message(), QString());
+  EXPECT_TRUE(widget().image().isNull());
+}
+
+TEST_F(Viewer, ABadFileLeavesThePictureShown) {
+  const QImage picture = PatternPicture(120, 90);
+  const QString good = Save("good.png", picture);
+  ASSERT_TRUE(window->openFile(good));
+  QByteArray png;
+  {
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    png = file.readAll();
+  }
+  const QString bad[] = {dir.filePath("missing.png"), dir.path(), Write("empty.png", {}),
+                         Write("words.png", "words"), Write("cut.png", png.left(png.size() / 2))};
+  for (const QString& path : bad) {
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_FALSE(window->openFile(path));
+    Settle();
+    EXPECT_EQ(window->message(), LoadPicture(path).Error);
+    EXPECT_TRUE(window->message().contains(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(window->currentFile(), good);
+    EXPECT_EQ(widget().image(), picture.convertToFormat(QImage::Format_RGB888));
+    EXPECT_EQ(window->fileText(), "good.png");
+  }
+  // The next picture that opens clears the message.
+  ASSERT_TRUE(window->openFile(good));
+  EXPECT_EQ(window->message(), QString());
+}
+
+TEST_F(Viewer, PageDownAndPageUpGoThroughTheFolderInNameOrder) {
+  const QString a = Save("pic1.png", PatternPicture(10, 10));
+  const QString b = Save("pic2.bmp", PatternPicture(20, 10));
+  const QString broken = Write("pic3.png", "broken");
+  const QString c = Save("pic10.png", PatternPicture(30, 10));
+  Write("pic4.txt", "not a picture");
+  ASSERT_TRUE(window->openFile(a));
+  auto press = [&](Qt::Key key) {
+    QTest::keyClick(window.get(), key);
+    Settle();
+  };
+  press(Qt::Key_PageDown);
+  EXPECT_EQ(window->currentFile(), b);
+  EXPECT_EQ(widget().displaySize(), QSize(20, 10));
+  // The broken one gets its message, the picture stays, and the next step goes on past it.
+  press(Qt::Key_PageDown);
+  EXPECT_EQ(window->currentFile(), b);
+  EXPECT_TRUE(window->message().contains("pic3.png"));
+  press(Qt::Key_PageDown);
+  EXPECT_EQ(window->currentFile(), c);
+  EXPECT_FALSE(window->showNext());  // the folder's end
+  EXPECT_EQ(window->currentFile(), c);
+  press(Qt::Key_PageUp);
+  EXPECT_EQ(window->currentFile(), c);  // pic3 again, still broken
+  press(Qt::Key_PageUp);
+  EXPECT_EQ(window->currentFile(), b);
+  window->previousAction()->trigger();
+  EXPECT_EQ(window->currentFile(), a);
+  EXPECT_FALSE(window->showPrevious());
+  (void)broken;
+}
+
+TEST_F(Viewer, TheReadoutNamesTheOriginalsPixelAtEveryZoom) {
+  const QImage picture = PatternPicture(315, 415);
+  ASSERT_TRUE(window->openFile(Save("p.png", picture)));
+  Settle();
+  const QRect area = widget().pictureArea();
+  ASSERT_GT(area.width(), 100);
+  const QPoint points[] = {{0, 0}, {1, 0}, {37, 58}, {99, 101}, {150, 203}};
+
+  // The sizes the display bitmap went through since the last reset, the original's first.
+  std::vector<int> widths{315}, heights{415};
+  auto zoomed = [&](bool compounding) {
+    Settle();
+    if (!compounding) widths.resize(1), heights.resize(1);
+    widths.push_back(widget().displaySize().width());
+    heights.push_back(widget().displaySize().height());
+  };
+  auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const QSize display = widget().displaySize();
+    const QPoint scroll = widget().scrollPos();
+    for (const QPoint p : points) {
+      const int dx = p.x() - area.left() + scroll.x(), dy = p.y() - area.top() + scroll.y();
+      if (dx >= display.width() || dy >= display.height()) continue;
+      int ox = dx, oy = dy;
+      for (size_t k = widths.size() - 1; k > 0; --k) {
+        ox = Nearest(ox, widths[k], widths[k - 1]);
+        oy = Nearest(oy, heights[k], heights[k - 1]);
+      }
+      EXPECT_EQ(ReadoutAt(p), Expected(picture, ox, oy)) << p.x() << "," << p.y();
+    }
+  };
+  check("natural size");
+  EXPECT_EQ(ReadoutAt({37, 58}), Expected(picture, 37, 58));
+
+  Zoom200({50, 60});
+  zoomed(false);
+  EXPECT_EQ(window->zoomText(), "200%");
+  check("200 %");
+  EXPECT_EQ(ReadoutAt({37, 58}), Expected(picture, (37 + 100) / 2, (58 + 120) / 2));
+  // The enlargement is held lazily, and reading it out, painting it included, keeps it so.
+  EXPECT_NE(widget().view().DisplayBitmap().ReadAccess().RowMap, nullptr);
+
+  window->keepAspectAction()->setChecked(false);
+  const QRect a = widget().pictureArea();
+  widget().zoomToRect(QRect(10, 10, a.width() * 2 / 5, a.height() * 7 / 10));
+  zoomed(false);
+  EXPECT_TRUE(window->zoomText().contains(QString::fromUtf8("×")))
+      << window->zoomText().toStdString();
+  check("unequal factors");
+
+  // Zooms that compound: the readout follows every stretch.
+  window->compoundAction()->setChecked(true);
+  widget().zoomToRect(QRect(0, 0, a.width() * 13 / 10, a.height() * 11 / 10));
+  zoomed(true);
+  widget().zoomToRect(QRect(5, 8, a.width() * 6 / 10, a.height() * 8 / 10));
+  zoomed(true);
+  EXPECT_EQ(window->zoomHistory().Stretches(), 3u);
+  check("compounding");
+
+  // A double-click resets to natural size.
+  Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {20, 20});
+  Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {20, 20});
+  Mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, {20, 20});
+  Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {20, 20});
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(315, 415));
+  EXPECT_EQ(ReadoutAt({37, 58}), Expected(picture, 37, 58));
+  // Off the picture: nothing.
+  EXPECT_EQ(ReadoutAt({area.right() + 3, 10}), QString());
+}
+
+TEST_F(Viewer, FitAndActualSize) {
+  ASSERT_TRUE(window->openFile(Save("wide.png", PatternPicture(1600, 400))));
+  Settle();
+  window->fitAction()->trigger();
+  Settle();
+  const QRect area = widget().pictureArea();
+  const QSize fitted = widget().displaySize();
+  // Whole, with its aspect kept: as wide as the picture area.
+  EXPECT_EQ(fitted.width(), area.width());
+  EXPECT_NEAR(fitted.height(), fitted.width() / 4.0, 1.0);
+  // A fitted picture follows the window's size.
+  window->resize(window->width() - 200, window->height());
+  Settle();
+  EXPECT_EQ(widget().displaySize().width(), widget().pictureArea().width());
+  EXPECT_LT(widget().displaySize().width(), fitted.width());
+  window->actualSizeAction()->trigger();
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(1600, 400));
+  EXPECT_FALSE(window->fitAction()->isChecked());
+}
+
+TEST_F(Viewer, TheCropHoldsTheOriginalsPixelsUnderTheSelection) {
+  const QImage picture = PatternPicture(315, 415).convertToFormat(QImage::Format_RGB888);
+  ASSERT_TRUE(window->openFile(Save("p.png", picture)));
+  Settle();
+  EXPECT_FALSE(window->saveSelectionAction()->isEnabled());
+  EXPECT_FALSE(window->copySelectionAction()->isEnabled());
+  window->cropModeAction()->setChecked(true);
+  EXPECT_TRUE(widget().cropMode());
+
+  auto selectAndCheck = [&](const char* what, QPoint from, QPoint to, QRect expected) {
+    SCOPED_TRACE(what);
+    Drag(Qt::RightButton, from, to);
+    const TRect s = window->selectionInPicture();
+    EXPECT_EQ(QRect(s.Left, s.Top, s.Right - s.Left, s.Bottom - s.Top), expected);
+    EXPECT_TRUE(window->saveSelectionAction()->isEnabled());
+    EXPECT_TRUE(window->copySelectionAction()->isEnabled());
+    EXPECT_FALSE(window->selectionText().isEmpty());
+    const QString path = dir.filePath(QStringLiteral("crop-%1.png").arg(what));
+    ASSERT_TRUE(window->saveSelection(path)) << window->message().toStdString();
+    const QImage back = QImage(path).convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(back, picture.copy(expected));
+    window->copySelection();
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB888),
+              picture.copy(expected));
+  };
+  selectAndCheck("natural", {10, 20}, {60, 70}, QRect(10, 20, 50, 50));
+  // A band drawn right to left, at 200 %.
+  Zoom200({50, 60});  // scrolled to (100, 120)
+  ASSERT_EQ(widget().scrollPos(), QPoint(100, 120));
+  selectAndCheck("zoomed", {71, 71}, {10, 20}, QRect(55, 70, 31, 26));
+  // A pan, then a selection reaching past the picture area and the picture: clipped to both.
+  Drag(Qt::LeftButton, {200, 200}, {150, 170});
+  const QPoint s = widget().scrollPos();
+  ASSERT_NE(s, QPoint(100, 120));
+  const QRect area = widget().pictureArea();
+  const QPoint far(area.right() + 40, area.bottom() + 40);
+  const int lastX = std::min(area.right(), 629 - s.x()),
+            lastY = std::min(area.bottom(), 829 - s.y());
+  selectAndCheck(
+      "panned", {30, 40}, far,
+      QRect((30 + s.x()) / 2, (40 + s.y()) / 2, (lastX + s.x()) / 2 - (30 + s.x()) / 2 + 1,
+            (lastY + s.y()) / 2 - (40 + s.y()) / 2 + 1));
+
+  // A repaint erases the shown selection: nothing to save then.
+  widget().reset();
+  Settle();
+  EXPECT_TRUE(window->selectionInPicture().IsEmpty());
+  EXPECT_FALSE(window->saveSelectionAction()->isEnabled());
+  EXPECT_FALSE(window->saveSelection(dir.filePath("none.png")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("none.png")));
+}
+
+TEST_F(Viewer, AFailingWriterIsReported) {
+  ASSERT_TRUE(window->openFile(Save("p.png", PatternPicture(100, 100))));
+  Settle();
+  window->cropModeAction()->setChecked(true);
+  Drag(Qt::RightButton, {10, 10}, {50, 50});
+  ASSERT_FALSE(window->selectionInPicture().IsEmpty());
+  const QString nowhere = dir.filePath("no-folder/crop.png");
+  EXPECT_FALSE(window->saveSelection(nowhere));
+  EXPECT_TRUE(window->message().startsWith("Cannot save")) << window->message().toStdString();
+  EXPECT_FALSE(window->saveSelection(dir.filePath("crop.gif")));
+  EXPECT_TRUE(window->message().contains(".png, .jpg or .bmp"));
+}
+
+TEST_F(Viewer, AFileDroppedOnTheWindowOpens) {
+  const QString path = Save("dropped.png", PatternPicture(64, 32));
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  const QPoint at = window->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &drop);
+  Settle();
+  EXPECT_EQ(window->currentFile(), path);
+  EXPECT_EQ(widget().displaySize(), QSize(64, 32));
+}
+
+}  // namespace
+}  // namespace qx::viewer
