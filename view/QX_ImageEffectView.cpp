@@ -1,6 +1,8 @@
 #include "qximageview/view/QX_ImageEffectView.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "qximageview/controls/Screen.h"
@@ -24,6 +26,7 @@ TQXImageEffectView::TQXImageEffectView(TComponent* owner) : TGraphicControl(owne
   FDisplayBitmap->SetWidth(Width());
   FDisplayBitmap->SetHeight(Height());
   FImageRect = FDisplayBitmap->Canvas().ClipRect();
+  FGrid.Reset(FDisplayBitmap->Width(), FDisplayBitmap->Height());
   SetControlStyle(ControlStyle() + csOpaque);
   Canvas().Brush().SetColor(clBlack);
 }
@@ -60,6 +63,19 @@ void TQXImageEffectView::SetBitmap(const TBitmap* value) {
   DblClick();
 }
 
+void TQXImageEffectView::SetPixelGrid(bool value) {
+  if (value == FPixelGrid) return;
+  FPixelGrid = value;
+  Invalidate();
+}
+
+void TQXImageEffectView::SetPixelGridThreshold(int32_t value) {
+  if (value < 2) throw EInvalidProperty("PixelGridThreshold must be at least 2");
+  if (value == FPixelGridThreshold) return;
+  FPixelGridThreshold = value;
+  if (FPixelGrid) Invalidate();
+}
+
 void TQXImageEffectView::SetBorderWidth(int32_t value) {
   FBorderWidth = value;
   Invalidate();
@@ -76,6 +92,7 @@ void TQXImageEffectView::SetUseOriginalBitmap(bool value) {
 void TQXImageEffectView::DblClick() {
   FEffect->WorkBitmap->Assign(FEffect->OriginalBitmap.get());
   FDisplayBitmap->Assign(FEffect->OriginalBitmap.get());
+  FGrid.Reset(FDisplayBitmap->Width(), FDisplayBitmap->Height());
   FImageRect = TRect{0, 0, FDisplayBitmap->Width(), FDisplayBitmap->Height()};
   FScrollPos = TPoint{0, 0};
   if (!FAutoSize) FitToView();
@@ -108,11 +125,78 @@ void TQXImageEffectView::ZoomToRect(const TRect& R) {
   // Taken from R as given: for a band drawn right to left R.Left is its right edge. Computed
   // before the resize so that a failure leaves the view as it was.
   const TPoint scroll{RoundToInt32(Multiply(R.Left, sx)), RoundToInt32(Multiply(R.Top, sy))};
+  ResizeDisplay(xPercent, yPercent);
+  FScrollPos = scroll;
+}
+
+void TQXImageEffectView::ResizeDisplay(float xPercent, float yPercent) {
+  const bool fromPicture = FEffect->UseOriginalBitmap;
+  const TBitmap& source = ZoomSource();
+  const int32_t sourceW = source.Width(), sourceH = source.Height();
   std::unique_ptr<TBitmap> resized = FEffect->ResizeImage(false, xPercent, yPercent);
   FDisplayBitmap->Assign(resized.get());
+  FGrid.Columns.Resized(sourceW, FDisplayBitmap->Width(), fromPicture);
+  FGrid.Rows.Resized(sourceH, FDisplayBitmap->Height(), fromPicture);
   resized.reset();
   FImageRect = TRect{0, 0, FDisplayBitmap->Width(), FDisplayBitmap->Height()};
+}
+
+const TBitmap& TQXImageEffectView::ZoomSource() const {
+  return FEffect->UseOriginalBitmap ? *FEffect->OriginalBitmap : *FEffect->WorkBitmap;
+}
+
+// Scales of the display bitmap against the zoom's source, per axis.
+void TQXImageEffectView::ZoomAt(double factor, TPoint anchor) {
+  const TBitmap& source = ZoomSource();
+  const int64_t srcW = source.Width(), srcH = source.Height();
+  const int64_t curW = FDisplayBitmap->Width(), curH = FDisplayBitmap->Height();
+  if (!(factor > 0) || !std::isfinite(factor) || srcW == 0 || srcH == 0 || curW == 0 || curH == 0)
+    return;
+  const long double curSx = static_cast<long double>(curW) / srcW;
+  const long double curSy = static_cast<long double>(curH) / srcH;
+  long double sx = curSx * factor, sy = curSy * factor;
+  if (factor < 1) {
+    // Never below the scale at which the whole picture fits the picture area.
+    long double fitX = static_cast<long double>(VisibleWidth()) / srcW;
+    long double fitY = static_cast<long double>(VisibleHeight()) / srcH;
+    if (FKeepAspect) fitX = fitY = std::min(fitX, fitY);
+    // Past the fit on the axis that reaches it last: the fit itself.
+    if (std::min(fitX / sx, fitY / sy) > 1) sx = fitX, sy = fitY;
+    if (sx >= curSx && sy >= curSy) return;  // already as small as it may get
+  }
+  const float xPercent = ToSingle(Multiply(static_cast<Extended>(sx), 100));
+  const float yPercent = ToSingle(Multiply(static_cast<Extended>(sy), 100));
+  // The display pixel under the anchor's centre, in the display's continuous coordinates.
+  const long double ax = FScrollPos.X + static_cast<long double>(anchor.X) + 0.5L;
+  const long double ay = FScrollPos.Y + static_cast<long double>(anchor.Y) + 0.5L;
+  ResizeDisplay(xPercent, yPercent);
+  const long double newW = FDisplayBitmap->Width(), newH = FDisplayBitmap->Height();
+  auto scrollFor = [](long double a, long double ratio, int32_t at, long double side,
+                      int64_t visible) {
+    const long double s = std::nearbyint(a * ratio - at - 0.5L);
+    // Within the pan range where the display is larger than the area, else at its start.
+    const long double most = std::clamp<long double>(side - static_cast<long double>(visible), 0,
+                                                     std::numeric_limits<int32_t>::max());
+    return static_cast<int32_t>(std::clamp<long double>(s, 0, most));
+  };
+  FScrollPos = TPoint{scrollFor(ax, newW / curW, anchor.X, newW, VisibleWidth()),
+                      scrollFor(ay, newH / curH, anchor.Y, newH, VisibleHeight())};
+}
+
+void TQXImageEffectView::ZoomToSize(int32_t width, int32_t height, TPoint scroll) {
+  const TBitmap& source = ZoomSource();
+  if (source.Width() == 0 || source.Height() == 0) return;
+  const float xPercent = ToSingle(Divide(Extended{100} * width, source.Width()));
+  const float yPercent = ToSingle(Divide(Extended{100} * height, source.Height()));
+  ResizeDisplay(xPercent, yPercent);
   FScrollPos = scroll;
+}
+
+void TQXImageEffectView::CancelBand() {
+  if (FMouseMode != mmZoomBand && FMouseMode != mmCropBand) return;
+  DrawBand(FLastPos);
+  FMouseMode = mmNone;
+  SetMouseCapture(false);
 }
 
 namespace {
@@ -218,6 +302,18 @@ void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes
         TRect{static_cast<int32_t>(shown.Left + X), static_cast<int32_t>(shown.Top + Y),
               static_cast<int32_t>(shown.Right + X), static_cast<int32_t>(shown.Bottom + Y)});
   }
+  if (FPixelGrid && !shown.IsEmpty()) {
+    // The shown part on the surface, within what this paint may change.
+    const TRect onSurface = IntersectRect(
+        TRect{Clamp32(int64_t{shown.Left} + Left()), Clamp32(int64_t{shown.Top} + Top()),
+              Clamp32(int64_t{shown.Right} + Left()), Clamp32(int64_t{shown.Bottom} + Top())},
+        Parent()->PaintClip());
+    if (!onSurface.IsEmpty()) {
+      const TPoint scroll{Clamp32(int64_t{onSurface.Left} - Left() + X),
+                          Clamp32(int64_t{onSurface.Top} - Top() + Y)};
+      FGrid.Draw(Parent()->Surface(), onSurface, scroll, FPixelGridThreshold);
+    }
+  }
   // White only where nothing else is drawn; every shape covers all of its rectangle.
   std::vector<TRect> covers{shown}, blank{control}, rest;
   for (const TFrameShape& shape : shapes) covers.push_back(NormalizedRect(shape.Bounds));
@@ -241,6 +337,7 @@ void TQXImageEffectView::ComposeInBuffer(const TRect& source,
   TCanvas& frame = buffer->Canvas();
   frame.SetCopyMode(cmSrcCopy);
   frame.CopyRect(FViewRect, FDisplayBitmap->Canvas(), source);
+  if (FPixelGrid) FGrid.Draw(*buffer, FViewRect, FScrollPos, FPixelGridThreshold);
   for (const TFrameShape& shape : shapes) {
     frame.Brush().SetColor(shape.Brush);
     frame.Rectangle(shape.Bounds);
@@ -347,12 +444,17 @@ void TQXImageEffectView::PanStep(int32_t x, int32_t y) {
   const int64_t dy =
       Round(Divide(static_cast<Extended>((int64_t{y} - FLastPos.Y) * FImageRect.Bottom),
                    static_cast<Extended>(vh)));
+  FLastPos = TPoint{x, y};
+  ScrollBy(dx, dy);
+}
+
+void TQXImageEffectView::ScrollBy(int64_t dx, int64_t dy) {
+  const int64_t vw = VisibleWidth(), vh = VisibleHeight();
   // A step that would leave the range is dropped, not clamped; each axis on its own.
   const int64_t nx = int64_t{FScrollPos.X} + dx;
   if (nx >= 0 && nx < int64_t{FImageRect.Right} - vw + 1) FScrollPos.X = static_cast<int32_t>(nx);
   const int64_t ny = int64_t{FScrollPos.Y} + dy;
   if (ny >= 0 && ny < int64_t{FImageRect.Bottom} - vh + 1) FScrollPos.Y = static_cast<int32_t>(ny);
-  FLastPos = TPoint{x, y};
   if (FForceRepaint)
     Repaint();
   else

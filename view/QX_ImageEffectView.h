@@ -10,6 +10,7 @@
 #include "qximageview/engine/QX_ImageEffect.h"
 #include "qximageview/graphics/Bitmap.h"
 #include "qximageview/graphics/Types.h"
+#include "qximageview/view/PixelGrid.h"
 
 namespace qx {
 
@@ -51,6 +52,14 @@ class TQXImageEffectView : public TGraphicControl {
   void SetUseOriginalBitmap(bool value);
   const std::string& Version() const { return FVersion; }
   void SetVersion(const std::string& value) { FVersion = value; }
+  // A one-pixel grid between picture pixels once each covers PixelGridThreshold screen pixels
+  // on both axes; off by default, so the frame is the plain one.
+  bool PixelGrid() const { return FPixelGrid; }
+  void SetPixelGrid(bool value);
+  int32_t PixelGridThreshold() const { return FPixelGridThreshold; }
+  // At least 2 (a line must leave some of the pixel visible); smaller values raise
+  // EInvalidProperty and change nothing.
+  void SetPixelGridThreshold(int32_t value);
   // Off by default. On, having no picture is a state like any other: a zoom or fit of an empty
   // display bitmap leaves it as it is and the paint leaves out the position thumbs of an empty
   // side, where both would otherwise fail on the zero size.
@@ -65,6 +74,21 @@ class TQXImageEffectView : public TGraphicControl {
   // Makes the display bitmap a resized copy such that R (control coordinates, not necessarily
   // normalised) fills the picture area. Does not invalidate.
   void ZoomToRect(const TRect& R);
+  // Zooms the display bitmap by factor on both axes, through the same resize as ZoomToRect, so
+  // that the picture pixel under anchor (control coordinates) stays under it; the scroll stays
+  // within the pan range. Zooming out stops at the scale at which the whole picture fits the
+  // picture area. A failure leaves the view as it was. Does not invalidate.
+  void ZoomAt(double factor, TPoint anchor);
+  // The display bitmap as the zoom's source resized to width x height, scrolled to scroll: an
+  // earlier zoom again. Does not invalidate.
+  void ZoomToSize(int32_t width, int32_t height, TPoint scroll);
+  // Moves the scroll position by display pixels with the pan step's rule (a step that would
+  // leave the range is dropped, each axis on its own) and its repaint.
+  void ScrollBy(int64_t dx, int64_t dy);
+  // Ends a zoom or crop band without zooming or selecting, and erases it.
+  void CancelBand();
+  // The bitmap the next zoom resizes: the original, or the last zoom's result.
+  const TBitmap& ZoomSource() const;
 
   void Paint() override;
 
@@ -88,6 +112,8 @@ class TQXImageEffectView : public TGraphicControl {
   // The band: the normalised rectangle of the press point and the pointer.
   void DrawBand(TPoint corner);
   void PanStep(int32_t x, int32_t y);
+  // The display bitmap becomes the zoom source resized by the percentages.
+  void ResizeDisplay(float xPercent, float yPercent);
   // One shape of the frame's border, drawn with the default pen and the brush given.
   struct TFrameShape {
     TRect Bounds;
@@ -122,6 +148,10 @@ class TQXImageEffectView : public TGraphicControl {
   std::string FVersion = SViewVersion;
   std::unique_ptr<TQXImageEffect> FEffect = std::make_unique<TQXImageEffect>();
   bool FAllowEmptyPicture = false;
+  bool FPixelGrid = false;
+  int32_t FPixelGridThreshold = 8;
+  // Which picture pixel each display pixel shows, followed through every reset and zoom.
+  TPixelGrid FGrid;
 };
 
 }  // namespace qx

@@ -1,10 +1,14 @@
 #include "qximageview/ImageEffectWidget.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaMethod>
+#include <QMouseEvent>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -207,6 +211,7 @@ struct ImageEffectWidget::Impl {
     const bool viewChanged = !sameDisplay || a.Display.Width() != b.Display.Width() ||
                              a.Display.Height() != b.Display.Height() || a.Scroll != b.Scroll ||
                              a.ImageRect != b.ImageRect;
+    if (!sameDisplay) RecordStep(b);
     // No display bitmap is kept alive by the comparison while the slots run.
     a.Display.Assign(nullptr);
     b.Display.Assign(nullptr);
@@ -238,6 +243,65 @@ struct ImageEffectWidget::Impl {
     }
   }
 
+  // ---- The view history ----
+  struct TStep {
+    int32_t W = 0, H = 0;
+    TPoint Scroll;
+    friend bool operator==(const TStep&, const TStep&) = default;
+  };
+  std::vector<TStep> History;
+  size_t Current = 0;
+  bool Restoring = false;
+  bool WheelZoom = true;
+  double WheelZoomFactor = 1.25;
+  bool WheelZoomNeedsCtrl = false;
+
+  TStep Now() const {
+    return TStep{View->DisplayBitmap().Width(), View->DisplayBitmap().Height(), View->ScrollPos()};
+  }
+  void ClearHistory() {
+    History.assign(1, Now());
+    Current = 0;
+  }
+  // A zoom, fit or reset completed: a step after the current one, replacing any forward steps.
+  void RecordStep(const TObservedState& before) {
+    if (Restoring) return;
+    if (History.empty()) History.push_back(Now());
+    TStep& left = History[Current];
+    if (left.W == before.Display.Width() && left.H == before.Display.Height())
+      left.Scroll = before.Scroll;
+    History.resize(Current + 1);
+    if (History.back() == Now()) return;
+    History.push_back(Now());
+    Current = History.size() - 1;
+  }
+  void GoTo(size_t index) {
+    if (index >= History.size() || index == Current) return;
+    History[Current].Scroll = View->ScrollPos();
+    const TStep target = History[index];
+    const TStep before = Now();
+    Restoring = true;
+    Run([&] {
+      View->ZoomToSize(target.W, target.H, target.Scroll);
+      View->Invalidate();
+    });
+    Restoring = false;
+    // A failed resize (the memory limit) leaves the view, and so the history, where it was.
+    if (!(Now() == before) || target == before) Current = index;
+  }
+
+  // The picture area's size, the border subtracted as the zoom and the pan do.
+  TPoint VisibleSize() const {
+    return TPoint{Clamp32(int64_t{View->Width()} - View->BorderWidth()),
+                  Clamp32(int64_t{View->Height()} - View->BorderWidth())};
+  }
+  void ZoomAbout(double factor, TPoint anchor) {
+    Run([&] {
+      View->ZoomAt(factor, anchor);
+      View->Invalidate();
+    });
+  }
+
   // The window, the view and the host all take the widget's size.
   void Layout() {
     const int w = Self.width(), h = Self.height();
@@ -263,6 +327,15 @@ ImageEffectWidget::ImageEffectWidget(QWidget* parent)
   // A widget without a picture is empty, as after setImage(QImage()).
   d->Host->Guarded([this] { d->View->SetBitmap(nullptr); });
   d->Layout();
+  // Keys: focus by click (on the host, which passes it here) and by Tab.
+  setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(tr("Image view"));
+  setAccessibleDescription(
+      tr("Shows a picture. Drag with the left button or use the arrow keys to pan; drag with the "
+         "right button, turn the wheel or press + and - to zoom; double-click, 0 or Home resets; "
+         "F fits; Alt+Left and Alt+Right go back and forward."));
+  d->Host->installEventFilter(this);
+  d->ClearHistory();
 }
 
 ImageEffectWidget::~ImageEffectWidget() {
@@ -278,6 +351,7 @@ void ImageEffectWidget::setImage(const QImage& image) {
     const std::unique_ptr<TBitmap> bitmap = ToBitmap(image);
     d->View->SetBitmap(bitmap.get());
   });
+  d->ClearHistory();
   updateGeometry();
 }
 
@@ -425,6 +499,177 @@ void ImageEffectWidget::zoomToRect(const QRect& r) {
 void ImageEffectWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   d->Observe([this] { d->Layout(); });
+}
+
+}  // namespace qx
+
+namespace qx {
+
+bool ImageEffectWidget::wheelZoom() const {
+  return d->WheelZoom;
+}
+double ImageEffectWidget::wheelZoomFactor() const {
+  return d->WheelZoomFactor;
+}
+bool ImageEffectWidget::wheelZoomNeedsCtrl() const {
+  return d->WheelZoomNeedsCtrl;
+}
+bool ImageEffectWidget::pixelGrid() const {
+  return d->View->PixelGrid();
+}
+int ImageEffectWidget::pixelGridThreshold() const {
+  return d->View->PixelGridThreshold();
+}
+bool ImageEffectWidget::canGoBack() const {
+  return d->Current > 0;
+}
+bool ImageEffectWidget::canGoForward() const {
+  return d->Current + 1 < d->History.size();
+}
+
+void ImageEffectWidget::setWheelZoom(bool value) {
+  if (value == d->WheelZoom) return;
+  d->WheelZoom = value;
+  emit wheelZoomChanged(value);
+}
+
+void ImageEffectWidget::setWheelZoomFactor(double value) {
+  if (!(value > 1) || !std::isfinite(value)) {
+    d->ReportError(Exception("The wheel zoom factor must be a finite number above 1"));
+    return;
+  }
+  if (value == d->WheelZoomFactor) return;
+  d->WheelZoomFactor = value;
+  emit wheelZoomFactorChanged(value);
+}
+
+void ImageEffectWidget::setWheelZoomNeedsCtrl(bool value) {
+  if (value == d->WheelZoomNeedsCtrl) return;
+  d->WheelZoomNeedsCtrl = value;
+  emit wheelZoomNeedsCtrlChanged(value);
+}
+
+void ImageEffectWidget::setPixelGrid(bool value) {
+  if (value == pixelGrid()) return;
+  d->Run([&] { d->View->SetPixelGrid(value); });
+  emit pixelGridChanged(value);
+}
+
+void ImageEffectWidget::setPixelGridThreshold(int value) {
+  if (value == pixelGridThreshold()) return;
+  d->Run([&] { d->View->SetPixelGridThreshold(value); });
+  if (pixelGridThreshold() == value) emit pixelGridThresholdChanged(value);
+}
+
+void ImageEffectWidget::back() {
+  if (canGoBack()) d->GoTo(d->Current - 1);
+}
+
+void ImageEffectWidget::forward() {
+  if (canGoForward()) d->GoTo(d->Current + 1);
+}
+
+void ImageEffectWidget::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  const TPoint visible = d->VisibleSize();
+  const TPoint centre{visible.X / 2, visible.Y / 2};
+  auto pan = [&](int sx, int sy) {
+    int64_t stepX = std::max<int64_t>(1, visible.X / 10),
+            stepY = std::max<int64_t>(1, visible.Y / 10);
+    if (mods & Qt::ShiftModifier) {
+      // One picture pixel: the display's pixels per pixel of the picture.
+      const TBitmap* picture = d->View->GetBitmap();
+      const TBitmap& display = d->View->DisplayBitmap();
+      stepX = stepY = 1;
+      if (picture && picture->Width() > 0 && picture->Height() > 0) {
+        stepX = std::max<int64_t>(
+            1, std::llround(static_cast<double>(display.Width()) / picture->Width()));
+        stepY = std::max<int64_t>(
+            1, std::llround(static_cast<double>(display.Height()) / picture->Height()));
+      }
+    }
+    d->Run([&] { d->View->ScrollBy(sx * stepX, sy * stepY); });
+  };
+  const bool alt = (mods & Qt::AltModifier) != 0;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      alt ? back() : pan(-1, 0);
+      break;
+    case Qt::Key_Right:
+      alt ? forward() : pan(1, 0);
+      break;
+    case Qt::Key_Up:
+      pan(0, -1);
+      break;
+    case Qt::Key_Down:
+      pan(0, 1);
+      break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      d->ZoomAbout(2, centre);
+      break;
+    case Qt::Key_Minus:
+      d->ZoomAbout(0.5, centre);
+      break;
+    case Qt::Key_0:
+    case Qt::Key_Home:
+      reset();
+      break;
+    case Qt::Key_F:
+      d->Run([&] {
+        // The band of the whole zoom source fills the picture area.
+        const TBitmap& source = d->View->ZoomSource();
+        d->View->ZoomToRect(TRect{0, 0, source.Width(), source.Height()});
+        d->View->Invalidate();
+      });
+      break;
+    case Qt::Key_Escape:
+      // Without a band Escape is someone else's (a dialog closes on it).
+      if (d->View->MouseMode() != mmZoomBand && d->View->MouseMode() != mmCropBand) {
+        QWidget::keyPressEvent(event);
+        return;
+      }
+      d->Run([&] { d->View->CancelBand(); });
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+void ImageEffectWidget::wheelEvent(QWheelEvent* event) {
+  const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+  if (!d->WheelZoom || (d->WheelZoomNeedsCtrl && !ctrl)) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  const int delta =
+      !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y();
+  if (delta == 0) return;
+  const double factor = std::pow(d->WheelZoomFactor, delta / 120.0);
+  // The pointer, held inside the picture area.
+  const TPoint visible = d->VisibleSize();
+  const QPoint p = event->position().toPoint();
+  const TPoint anchor{std::clamp(p.x(), 0, std::max(0, visible.X - 1)),
+                      std::clamp(p.y(), 0, std::max(0, visible.Y - 1))};
+  d->ZoomAbout(factor, anchor);
+}
+
+bool ImageEffectWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == d->Host && event->type() == QEvent::MouseButtonPress) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::BackButton) {
+      back();
+      return true;
+    }
+    if (mouse->button() == Qt::ForwardButton) {
+      forward();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace qx

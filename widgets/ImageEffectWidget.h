@@ -30,6 +30,19 @@ class ImageEffectWidget : public QWidget {
   Q_PROPERTY(bool dblClkEnable READ dblClkEnable WRITE setDblClkEnable NOTIFY dblClkEnableChanged)
   Q_PROPERTY(bool useOriginalBitmap READ useOriginalBitmap WRITE setUseOriginalBitmap NOTIFY
                  useOriginalBitmapChanged)
+  // The wheel zooms about the pointer: on by default; one notch (120 units) zooms by
+  // wheelZoomFactor (above 1, default 1.25), a touchpad's pixel delta in proportion. With
+  // wheelZoomNeedsCtrl only Ctrl+wheel zooms and a plain wheel goes on to the parent (a
+  // scrolling page).
+  Q_PROPERTY(bool wheelZoom READ wheelZoom WRITE setWheelZoom NOTIFY wheelZoomChanged)
+  Q_PROPERTY(double wheelZoomFactor READ wheelZoomFactor WRITE setWheelZoomFactor NOTIFY
+                 wheelZoomFactorChanged)
+  Q_PROPERTY(bool wheelZoomNeedsCtrl READ wheelZoomNeedsCtrl WRITE setWheelZoomNeedsCtrl NOTIFY
+                 wheelZoomNeedsCtrlChanged)
+  // The view's pixel grid (off by default) and its threshold (at least 2, default 8).
+  Q_PROPERTY(bool pixelGrid READ pixelGrid WRITE setPixelGrid NOTIFY pixelGridChanged)
+  Q_PROPERTY(int pixelGridThreshold READ pixelGridThreshold WRITE setPixelGridThreshold NOTIFY
+                 pixelGridThresholdChanged)
 
  public:
   explicit ImageEffectWidget(QWidget* parent = nullptr);
@@ -59,6 +72,15 @@ class ImageEffectWidget : public QWidget {
   bool forceRepaint() const;
   bool dblClkEnable() const;
   bool useOriginalBitmap() const;
+  bool wheelZoom() const;
+  double wheelZoomFactor() const;
+  bool wheelZoomNeedsCtrl() const;
+  bool pixelGrid() const;
+  int pixelGridThreshold() const;
+
+  // The view history: every completed zoom, fit and reset is a step; setImage clears it.
+  bool canGoBack() const;
+  bool canGoForward() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -80,6 +102,19 @@ class ImageEffectWidget : public QWidget {
   void fitToView();
   void zoomToRect(const QRect& r);
 
+  void setWheelZoom(bool value);
+  // Values that are not above 1 (or not finite) are refused with errorOccurred.
+  void setWheelZoomFactor(double value);
+  void setWheelZoomNeedsCtrl(bool value);
+  void setPixelGrid(bool value);
+  // Values below 2 are refused with errorOccurred.
+  void setPixelGridThreshold(int value);
+  // The display size and scroll position of the step before or after the current one
+  // (Alt+Left / Alt+Right, the mouse's back and forward buttons). The scroll position of the
+  // step left is kept as it is now, so going forward again returns there.
+  void back();
+  void forward();
+
  signals:
   // After any zoom, fit, reset or pan step; once per change. A step or reset that leaves the
   // display bitmap and the scroll position as they were is no change.
@@ -97,9 +132,20 @@ class ImageEffectWidget : public QWidget {
   void forceRepaintChanged(bool value);
   void dblClkEnableChanged(bool value);
   void useOriginalBitmapChanged(bool value);
+  void wheelZoomChanged(bool value);
+  void wheelZoomFactorChanged(double value);
+  void wheelZoomNeedsCtrlChanged(bool value);
+  void pixelGridChanged(bool value);
+  void pixelGridThresholdChanged(int value);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Arrows pan by a tenth of the picture area (Shift: one picture pixel), + and - zoom by 2
+  // about its centre, 0 or Home resets, F fits, Escape ends a band without zooming, Alt+Left
+  // and Alt+Right go back and forward.
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Impl;

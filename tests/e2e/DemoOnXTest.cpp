@@ -283,6 +283,33 @@ class DemoOnX : public ::testing::Test {
     FAIL() << diff << " pixels differ, first at " << first;
   }
 
+  // The headless screenshot tool, run with the script of the gestures made so far, shows the
+  // window as the real program does after them (the view has shown its frame); without a
+  // window manager only, as the tool's window has no frame.
+  void ExpectShotToolAgrees(const std::string& name, const std::string& script) {
+    if constexpr (Mode::kOpenbox) return;
+    const std::string dir = SHOT_DIR;
+    const std::string stem = dir + "/" + name + "-" + ModeNames::GetName<Mode>(0);
+    { std::ofstream(stem + ".shot") << script; }
+    const QImage real = Grab(name + "-" + ModeNames::GetName<Mode>(0) + "-real");
+    const std::string out = stem + "-tool.png";
+    std::remove(out.c_str());
+    ASSERT_EQ(std::system((std::string(SHOT_TOOL_PATH) + " --form demo " + stem + ".shot " + out +
+                           " 2>/dev/null")
+                              .c_str()),
+              0);
+    const QImage tool = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(tool.size(), real.size());
+    // The view's area: the window's standard controls follow the X server's focus and
+    // activation, which the offscreen platform does not reproduce for every control.
+    int count = 0;
+    for (int y = 16; y < 16 + 305; ++y)
+      for (int x = 368; x < 368 + 201; ++x)
+        if ((tool.pixel(x, y) & 0xFFFFFF) != (real.pixel(x, y) & 0xFFFFFF) && count++ == 0)
+          ADD_FAILURE() << name << ": first difference at (" << x << ", " << y << ")";
+    EXPECT_EQ(count, 0) << name;
+  }
+
   static inline pid_t xvfb = -1;
   static inline pid_t windowManager = -1;
   static inline std::string display;
@@ -334,6 +361,7 @@ TYPED_TEST(DemoOnX, ShowsTheBlankViewThenTheReset) {
   this->ExpectViewShows(ExpectedFrame(
                             315, 415, [&](int x, int y) { return picture.At(x, y); }, 0, 0),
                         "after-reset");
+  this->ExpectShotToolAgrees("after-reset", "move 450 120\ndblclick 450 120\n");
 }
 
 // How the program ended, waiting at most a few seconds.
@@ -367,6 +395,8 @@ TYPED_TEST(DemoOnX, AZoomBandAPanAndAResetFromTheCornerSquare) {
   this->ExpectViewShows(ExpectedFrame(
                             100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
                         "gestures-start");
+  this->ExpectShotToolAgrees("gestures-start", "");
+  std::string script;
   const std::string at = "mousemove --window " + this->window + " ";
   auto point = [](int x, int y) { return std::to_string(368 + x) + " " + std::to_string(16 + y); };
 
@@ -378,18 +408,26 @@ TYPED_TEST(DemoOnX, AZoomBandAPanAndAResetFromTheCornerSquare) {
                                      100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
                                  20, 30, 117, 127),
                         "gestures-band");
+  script += "move 388 46\ndown right 388 46\nmove 485 143\n";
+  this->ExpectShotToolAgrees("gestures-band", script);
   RunCommand("xdotool mouseup 3");
   this->ExpectViewShows(ExpectedFrame(630, 830, doubled, 40, 60), "gestures-zoomed");
+  script += "up right 485 143\n";
+  this->ExpectShotToolAgrees("gestures-zoomed", script);
 
   // A left drag 10 pixels left and 20 up: -32.5 and -55.7 display pixels.
   RunCommand("xdotool " + at + point(100, 100) + " sleep 0.1 mousedown 1 sleep 0.1 " + at +
              point(90, 80) + " sleep 0.1 mouseup 1");
   this->ExpectViewShows(ExpectedFrame(630, 830, doubled, 8, 4), "gestures-panned");
+  script += "move 468 116\ndown left 468 116\nmove 458 96\nup left 458 96\n";
+  this->ExpectShotToolAgrees("gestures-panned", script);
 
   // A press on the corner square resets to the picture at natural size.
   std::this_thread::sleep_for(600ms);  // not a double-click with the pan's release
   RunCommand("xdotool " + at + point(197, 300) + " sleep 0.1 click 1");
   this->ExpectViewShows(ExpectedFrame(315, 415, original, 0, 0), "gestures-reset");
+  script += "move 565 316\nclick left 565 316\n";
+  this->ExpectShotToolAgrees("gestures-reset", script);
 
   // A clean close after the session; in the sanitizer build a leak would change the exit code.
   RunCommand("xdotool windowclose " + this->window);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/graphics/Types.h"
+
+namespace qx {
+
+// A property given a value it cannot take.
+class EInvalidProperty : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Which picture pixel each display-bitmap pixel shows along one axis. The display bitmap is
+// the picture resized, nearest-neighbour, once or (when zooms compound) several times; the
+// sides of those resizes are enough to follow any display pixel back to its picture pixel.
+class TPictureAxis {
+ public:
+  // The display bitmap is the picture itself, this many pixels long.
+  void Reset(int32_t size);
+  // The display bitmap became a resized copy of a bitmap sourceSize long: of the picture when
+  // fromPicture, else of the previous display bitmap (zooms compound).
+  void Resized(int32_t sourceSize, int32_t size, bool fromPicture);
+
+  int32_t DisplaySize() const { return FSides.empty() ? 0 : FSides.back(); }
+  // The picture pixel shown by display pixel i, 0 <= i < DisplaySize().
+  int64_t PictureIndex(int64_t i) const;
+  // How many display pixels the narrowest picture pixel covers (0 for an empty display).
+  int64_t SmallestRun() const;
+
+ private:
+  // FSides[0] is the picture's side, then the side after each resize.
+  std::vector<int32_t> FSides{0};
+  mutable int64_t FSmallestRun = -1;  // -1: not yet computed
+};
+
+// A one-pixel grid between picture pixels, drawn once every picture pixel covers at least
+// threshold screen pixels on both axes. The lines alternate black and white pixel by pixel
+// (anchored to display-bitmap coordinates, so they move with the picture), which shows on
+// light, dark and mid-tone pictures alike.
+struct TPixelGrid {
+  TPictureAxis Columns;
+  TPictureAxis Rows;
+
+  void Reset(int32_t width, int32_t height) {
+    Columns.Reset(width);
+    Rows.Reset(height);
+  }
+  bool Shows(int32_t threshold) const;
+  // Draws the grid into the part area of target (target coordinates) that shows the display
+  // bitmap from scroll on: area's top-left pixel shows display pixel scroll. Nothing outside
+  // area, the display bitmap or target is touched.
+  void Draw(TBitmap& target, const TRect& area, TPoint scroll, int32_t threshold) const;
+};
+
+}  // namespace qx
