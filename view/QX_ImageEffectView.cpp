@@ -199,26 +199,6 @@ void TQXImageEffectView::CancelBand() {
   SetMouseCapture(false);
 }
 
-namespace {
-
-// The parts of a that b does not cover.
-void Subtract(const TRect& a, const TRect& b, std::vector<TRect>& out) {
-  const TRect i = IntersectRect(a, b);
-  if (i.IsEmpty()) {
-    out.push_back(a);
-    return;
-  }
-  const TRect pieces[] = {{a.Left, a.Top, a.Right, i.Top},
-                          {a.Left, i.Bottom, a.Right, a.Bottom},
-                          {a.Left, i.Top, i.Left, i.Bottom},
-                          {i.Right, i.Top, a.Right, i.Bottom}};
-  for (const TRect& p : pieces) {
-    if (!p.IsEmpty()) out.push_back(p);
-  }
-}
-
-}  // namespace
-
 void TQXImageEffectView::Paint() {
   const int32_t W = Width(), H = Height(), BW = FBorderWidth;
   FSelectRect = TRect{};
@@ -319,7 +299,7 @@ void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes
   for (const TFrameShape& shape : shapes) covers.push_back(NormalizedRect(shape.Bounds));
   for (const TRect& cover : covers) {
     rest.clear();
-    for (const TRect& r : blank) Subtract(r, cover, rest);
+    for (const TRect& r : blank) SubtractRect(r, cover, rest);
     blank.swap(rest);
   }
   for (const TRect& r : blank) frame.FillBlank(r);

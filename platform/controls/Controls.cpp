@@ -186,22 +186,6 @@ TGraphicControl::~TGraphicControl() {
 
 namespace {
 
-// The parts of a that b does not cover.
-void SubtractRect(const TRect& a, const TRect& b, std::vector<TRect>& out) {
-  const TRect i = IntersectRect(a, b);
-  if (i.IsEmpty()) {
-    out.push_back(a);
-    return;
-  }
-  const TRect pieces[] = {{a.Left, a.Top, a.Right, i.Top},
-                          {a.Left, i.Bottom, a.Right, a.Bottom},
-                          {a.Left, i.Top, i.Left, i.Bottom},
-                          {i.Right, i.Top, a.Right, i.Bottom}};
-  for (const TRect& p : pieces) {
-    if (!p.IsEmpty()) out.push_back(p);
-  }
-}
-
 // Marks the window as painting a clip for the lifetime of the scope, and presents the clip at
 // its end, also when a control's painting failed.
 class PaintScope {

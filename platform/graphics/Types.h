@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <vector>
 
 namespace qx {
 
@@ -58,6 +59,22 @@ inline TRect IntersectRect(const TRect& a, const TRect& b) {
   TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
           std::min(a.Bottom, b.Bottom)};
   return r.IsEmpty() ? TRect{} : r;
+}
+
+// Appends the parts of a that b does not cover (at most four, none empty).
+inline void SubtractRect(const TRect& a, const TRect& b, std::vector<TRect>& out) {
+  const TRect i = IntersectRect(a, b);
+  if (i.IsEmpty()) {
+    out.push_back(a);
+    return;
+  }
+  const TRect pieces[] = {{a.Left, a.Top, a.Right, i.Top},
+                          {a.Left, i.Bottom, a.Right, a.Bottom},
+                          {a.Left, i.Top, i.Left, i.Bottom},
+                          {i.Right, i.Top, a.Right, i.Bottom}};
+  for (const TRect& p : pieces) {
+    if (!p.IsEmpty()) out.push_back(p);
+  }
 }
 
 // The smallest rectangle holding both; an empty operand does not count.

@@ -18,23 +18,13 @@
 #include "qximageview/controls/MemoryHost.h"
 #include "qximageview/graphics/Bitmap.h"
 #include "tests/view/ViewTestSupport.h"
+#include "tests/widgets/WidgetTestPictures.h"
 
 namespace qx {
 namespace {
 
 using testing_support::MakePicture;
 using testing_support::PictureColor;
-
-// The test picture (every pixel different, none white, silver or black) as a QImage.
-QImage PictureImage(int w = testing_support::kPictureW, int h = testing_support::kPictureH) {
-  QImage image(w, h, QImage::Format_RGB888);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const TColor c = PictureColor(x, y);
-      image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
-    }
-  return image;
-}
 
 // The view as the control itself shows it: headless, on a window of the widget's size, given
 // the same picture the same way.

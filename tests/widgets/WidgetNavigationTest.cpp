@@ -17,6 +17,7 @@
 #include "qximageview/controls/MemoryHost.h"
 #include "tests/MemoryLimitScope.h"
 #include "tests/view/ViewTestSupport.h"
+#include "tests/widgets/WidgetTestPictures.h"
 
 namespace qx {
 namespace {
@@ -25,16 +26,6 @@ using testing_support::MakePicture;
 using testing_support::PictureColor;
 
 constexpr int kW = 201, kH = 305;  // picture area 194 x 298
-
-QImage PictureImage(int w = testing_support::kPictureW, int h = testing_support::kPictureH) {
-  QImage image(w, h, QImage::Format_RGB888);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const TColor c = PictureColor(x, y);
-      image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
-    }
-  return image;
-}
 
 // The control itself, headless, with the same picture: the gestures' reference.
 struct Reference {
