@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "qximageview/graphics/RealMath.h"
+#include "qximageview/platform/graphics/RealMath.h"
 
 namespace qx::bench {
 

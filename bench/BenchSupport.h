@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "qximageview/controls/Controls.h"
-#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/platform/controls/Controls.h"
+#include "qximageview/platform/graphics/Bitmap.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 
 namespace qx::bench {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 
 #ifdef QX_BENCH_QT
 #include <QImage>

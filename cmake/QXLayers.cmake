@@ -1,4 +1,5 @@
-# Each layer publishes only its own headers, under the include prefix "qximageview/<name>/".
+# Each layer publishes only its own headers, under the include prefix "qximageview/<name>/", where the
+# name is the layer's folder in the tree, so that an include path leads to its file.
 # The build tree gets one include root per layer (a directory holding a link to the layer's
 # folder), so a layer that includes a header of a layer it does not link fails to compile.
 function(qx_publish_headers target)

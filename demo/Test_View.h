@@ -1,7 +1,7 @@
 #pragma once
 
-#include "qximageview/qt/Forms.h"
-#include "qximageview/qt/StdCtrls.h"
+#include "qximageview/platform/qt/Forms.h"
+#include "qximageview/platform/qt/StdCtrls.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 
 namespace qx {

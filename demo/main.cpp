@@ -3,7 +3,7 @@
 
 #include "demo/Icon.h"
 #include "demo/Test_View.h"
-#include "qximageview/qt/Application.h"
+#include "qximageview/platform/qt/Application.h"
 
 int main(int /*argc*/, char** argv) {
   // The program takes no command line: Qt sees only the program's name, so none of its own

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "qximageview/engine/Smoothing.h"
-#include "qximageview/graphics/Canvas.h"
-#include "qximageview/graphics/RealMath.h"
+#include "qximageview/platform/graphics/Canvas.h"
+#include "qximageview/platform/graphics/RealMath.h"
 
 namespace qx {
 

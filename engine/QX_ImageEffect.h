@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Bitmap.h"
 
 namespace qx {
 

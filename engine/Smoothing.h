@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Bitmap.h"
 
 namespace qx::smoothing {
 

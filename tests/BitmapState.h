@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Bitmap.h"
 
 namespace qx::test {
 

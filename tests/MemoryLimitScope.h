@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Bitmap.h"
 
 namespace qx::test {
 

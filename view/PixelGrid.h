@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Exceptions.h"
-#include "qximageview/graphics/Types.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Types.h"
 
 namespace qx {
 

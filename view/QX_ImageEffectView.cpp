@@ -5,9 +5,9 @@
 #include <limits>
 #include <vector>
 
-#include "qximageview/controls/Screen.h"
-#include "qximageview/graphics/Canvas.h"
-#include "qximageview/graphics/RealMath.h"
+#include "qximageview/platform/controls/Screen.h"
+#include "qximageview/platform/graphics/Canvas.h"
+#include "qximageview/platform/graphics/RealMath.h"
 
 namespace qx {
 

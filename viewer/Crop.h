@@ -5,8 +5,8 @@
 #include <QImage>
 #include <QString>
 
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Types.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Types.h"
 
 namespace qx::viewer {
 

@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Bitmap.h"
 #include "viewer/TruncationCheck.h"
 
 namespace qx::viewer {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "qximageview/graphics/PixelAccess.h"
-#include "qximageview/graphics/PixelRows.h"
+#include "qximageview/platform/graphics/PixelAccess.h"
+#include "qximageview/platform/graphics/PixelRows.h"
 
 namespace qx::viewer {
 

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Colors.h"
-#include "qximageview/graphics/Types.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Colors.h"
+#include "qximageview/platform/graphics/Types.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 
 namespace qx::viewer {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "qximageview/graphics/Types.h"
+#include "qximageview/platform/graphics/Types.h"
 #include "viewer/PictureMap.h"
 
 class QAction;

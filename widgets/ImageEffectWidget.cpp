@@ -12,13 +12,13 @@
 #include <functional>
 #include <limits>
 
-#include "qximageview/controls/Controls.h"
-#include "qximageview/controls/Screen.h"
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Exceptions.h"
-#include "qximageview/qt/Application.h"
-#include "qximageview/qt/HostWidget.h"
-#include "qximageview/qt/QtConvert.h"
+#include "qximageview/platform/controls/Controls.h"
+#include "qximageview/platform/controls/Screen.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/qt/Application.h"
+#include "qximageview/platform/qt/HostWidget.h"
+#include "qximageview/platform/qt/QtConvert.h"
 
 namespace qx {
 

@@ -1,9 +1,9 @@
-#include "qximageview/controls/Classes.h"
+#include "qximageview/platform/controls/Classes.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 
 namespace qx {
 

@@ -1,8 +1,8 @@
-#include "qximageview/controls/Controls.h"
+#include "qximageview/platform/controls/Controls.h"
 
 #include <algorithm>
 
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 
 namespace qx {
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/controls/Classes.h"
-#include "qximageview/controls/EnumSet.h"
-#include "qximageview/controls/Mouse.h"
-#include "qximageview/controls/Screen.h"
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Canvas.h"
-#include "qximageview/graphics/Colors.h"
-#include "qximageview/graphics/Types.h"
+#include "qximageview/platform/controls/Classes.h"
+#include "qximageview/platform/controls/EnumSet.h"
+#include "qximageview/platform/controls/Mouse.h"
+#include "qximageview/platform/controls/Screen.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Canvas.h"
+#include "qximageview/platform/graphics/Colors.h"
+#include "qximageview/platform/graphics/Types.h"
 
 namespace qx {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "qximageview/controls/Controls.h"
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Canvas.h"
+#include "qximageview/platform/controls/Controls.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Canvas.h"
 
 namespace qx {
 

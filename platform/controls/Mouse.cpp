@@ -1,4 +1,4 @@
-#include "qximageview/controls/Mouse.h"
+#include "qximageview/platform/controls/Mouse.h"
 
 namespace qx {
 

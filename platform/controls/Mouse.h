@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "qximageview/controls/EnumSet.h"
+#include "qximageview/platform/controls/EnumSet.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "qximageview/controls/Screen.h"
+#include "qximageview/platform/controls/Screen.h"
 
 namespace qx {
 

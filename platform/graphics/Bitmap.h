@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "qximageview/graphics/Colors.h"
+#include "qximageview/platform/graphics/Colors.h"
 
 namespace qx {
 

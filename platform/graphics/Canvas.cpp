@@ -1,4 +1,4 @@
-#include "qximageview/graphics/Canvas.h"
+#include "qximageview/platform/graphics/Canvas.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,10 +6,10 @@
 #include <limits>
 #include <vector>
 
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Exceptions.h"
-#include "qximageview/graphics/PixelAccess.h"
-#include "qximageview/graphics/PixelRows.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/PixelAccess.h"
+#include "qximageview/platform/graphics/PixelRows.h"
 
 namespace qx {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "qximageview/graphics/Colors.h"
-#include "qximageview/graphics/Types.h"
+#include "qximageview/platform/graphics/Colors.h"
+#include "qximageview/platform/graphics/Types.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "qximageview/graphics/Colors.h"
+#include "qximageview/platform/graphics/Colors.h"
 
 namespace qx {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "qximageview/graphics/Colors.h"
+#include "qximageview/platform/graphics/Colors.h"
 
 namespace qx {
 

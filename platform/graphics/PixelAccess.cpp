@@ -1,9 +1,9 @@
-#include "qximageview/graphics/PixelAccess.h"
+#include "qximageview/platform/graphics/PixelAccess.h"
 
 #include <cstdlib>
 #include <limits>
 
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 
 namespace qx::pixel {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Colors.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Colors.h"
 
 namespace qx::pixel {
 

@@ -1,4 +1,4 @@
-#include "qximageview/graphics/PixelRows.h"
+#include "qximageview/platform/graphics/PixelRows.h"
 
 #include <algorithm>
 #include <cstring>

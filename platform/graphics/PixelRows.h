@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Bitmap.h"
 
 namespace qx::rows {
 

@@ -1,9 +1,9 @@
-#include "qximageview/graphics/RealMath.h"
+#include "qximageview/platform/graphics/RealMath.h"
 
 #include <cmath>
 #include <limits>
 
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "qximageview/qt/Application.h"
+#include "qximageview/platform/qt/Application.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,11 +10,11 @@
 #include <QWidget>
 #include <csignal>
 
-#include "qximageview/controls/Screen.h"
-#include "qximageview/graphics/Exceptions.h"
-#include "qximageview/qt/Forms.h"
-#include "qximageview/qt/NativeEvents.h"
-#include "qximageview/qt/QtConvert.h"
+#include "qximageview/platform/controls/Screen.h"
+#include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/qt/Forms.h"
+#include "qximageview/platform/qt/NativeEvents.h"
+#include "qximageview/platform/qt/QtConvert.h"
 
 namespace qx {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/controls/Classes.h"
-#include "qximageview/controls/Screen.h"
+#include "qximageview/platform/controls/Classes.h"
+#include "qximageview/platform/controls/Screen.h"
 
 class QApplication;
 

@@ -1,4 +1,4 @@
-#include "qximageview/qt/FormWidget.h"
+#include "qximageview/platform/qt/FormWidget.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -7,9 +7,9 @@
 #include <QScrollBar>
 #include <QWindow>
 
-#include "qximageview/qt/Application.h"
-#include "qximageview/qt/Forms.h"
-#include "qximageview/qt/NativeEvents.h"
+#include "qximageview/platform/qt/Application.h"
+#include "qximageview/platform/qt/Forms.h"
+#include "qximageview/platform/qt/NativeEvents.h"
 
 namespace qx {
 

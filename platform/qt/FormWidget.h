@@ -3,7 +3,7 @@
 #include <QMargins>
 #include <QWidget>
 
-#include "qximageview/qt/HostWidget.h"
+#include "qximageview/platform/qt/HostWidget.h"
 
 class QScrollBar;
 

@@ -1,4 +1,4 @@
-#include "qximageview/qt/Forms.h"
+#include "qximageview/platform/qt/Forms.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -9,10 +9,10 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "qximageview/graphics/RealMath.h"
-#include "qximageview/qt/Application.h"
-#include "qximageview/qt/FormWidget.h"
-#include "qximageview/qt/QtConvert.h"
+#include "qximageview/platform/graphics/RealMath.h"
+#include "qximageview/platform/qt/Application.h"
+#include "qximageview/platform/qt/FormWidget.h"
+#include "qximageview/platform/qt/QtConvert.h"
 
 namespace qx {
 

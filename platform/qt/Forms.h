@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "qximageview/controls/Controls.h"
-#include "qximageview/graphics/Font.h"
+#include "qximageview/platform/controls/Controls.h"
+#include "qximageview/platform/graphics/Font.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "qximageview/qt/HostWidget.h"
+#include "qximageview/platform/qt/HostWidget.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -8,9 +8,9 @@
 #include <QPixmap>
 #include <QTimer>
 
-#include "qximageview/graphics/Exceptions.h"
-#include "qximageview/qt/Application.h"
-#include "qximageview/qt/QtConvert.h"
+#include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/qt/Application.h"
+#include "qximageview/platform/qt/QtConvert.h"
 
 namespace qx {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <functional>
 
-#include "qximageview/controls/Controls.h"
+#include "qximageview/platform/controls/Controls.h"
 
 namespace qx {
 

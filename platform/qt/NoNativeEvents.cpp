@@ -1,5 +1,5 @@
 // Built where XCB is not found: no window-system filters.
-#include "qximageview/qt/NativeEvents.h"
+#include "qximageview/platform/qt/NativeEvents.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "qximageview/qt/QtConvert.h"
+#include "qximageview/platform/qt/QtConvert.h"
 
 #include <QMouseEvent>
 #include <algorithm>

@@ -6,11 +6,11 @@
 #include <QRect>
 #include <QString>
 
-#include "qximageview/controls/Mouse.h"
-#include "qximageview/controls/Screen.h"
-#include "qximageview/graphics/Colors.h"
-#include "qximageview/graphics/Font.h"
-#include "qximageview/graphics/Types.h"
+#include "qximageview/platform/controls/Mouse.h"
+#include "qximageview/platform/controls/Screen.h"
+#include "qximageview/platform/graphics/Colors.h"
+#include "qximageview/platform/graphics/Font.h"
+#include "qximageview/platform/graphics/Types.h"
 
 class QMouseEvent;
 

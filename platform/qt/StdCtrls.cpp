@@ -1,4 +1,4 @@
-#include "qximageview/qt/StdCtrls.h"
+#include "qximageview/platform/qt/StdCtrls.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -15,8 +15,8 @@
 #include <QRadioButton>
 #include <QSlider>
 
-#include "qximageview/graphics/Exceptions.h"
-#include "qximageview/qt/QtConvert.h"
+#include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/qt/QtConvert.h"
 
 namespace qx {
 

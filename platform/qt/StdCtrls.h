@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/qt/Forms.h"
+#include "qximageview/platform/qt/Forms.h"
 
 class QLabel;
 class QCheckBox;

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <memory>
 
-#include "qximageview/qt/Application.h"
-#include "qximageview/qt/FormWidget.h"
-#include "qximageview/qt/Forms.h"
-#include "qximageview/qt/NativeEvents.h"
+#include "qximageview/platform/qt/Application.h"
+#include "qximageview/platform/qt/FormWidget.h"
+#include "qximageview/platform/qt/Forms.h"
+#include "qximageview/platform/qt/NativeEvents.h"
 
 namespace qx {
 

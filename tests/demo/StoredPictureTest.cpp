@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "demo/StoredPicture.h"
-#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Bitmap.h"
 
 #ifndef MAKE_PICTURE_PATH
 #error "MAKE_PICTURE_PATH must be the path of the make_picture program, as a string"

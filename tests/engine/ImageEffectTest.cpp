@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "qximageview/engine/QX_ImageEffect.h"
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Colors.h"
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Colors.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 #include "tests/MemoryLimitScope.h"
 
 namespace qx {

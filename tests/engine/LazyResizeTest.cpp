@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "qximageview/engine/QX_ImageEffect.h"
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Exceptions.h"
-#include "qximageview/graphics/PixelRows.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/PixelRows.h"
 #include "tests/BitmapState.h"
 #include "tests/MemoryLimitScope.h"
 #include "tests/RandomSeed.h"

@@ -7,7 +7,7 @@
 
 #include "qximageview/engine/QX_ImageEffect.h"
 #include "qximageview/engine/Smoothing.h"
-#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Bitmap.h"
 #include "tests/RandomSeed.h"
 
 namespace qx {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qx;

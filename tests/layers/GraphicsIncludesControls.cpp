@@ -1,2 +1,2 @@
 // Must not compile: see CMakeLists.txt.
-#include "qximageview/controls/Controls.h"
+#include "qximageview/platform/controls/Controls.h"

@@ -1,2 +1,2 @@
 // Must not compile: see CMakeLists.txt.
-#include "qximageview/qt/Forms.h"
+#include "qximageview/platform/qt/Forms.h"

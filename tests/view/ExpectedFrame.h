@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Colors.h"
-#include "qximageview/graphics/Types.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Colors.h"
+#include "qximageview/platform/graphics/Types.h"
 #include "tests/view/ViewTestSupport.h"
 
 namespace qx::testing_support::frames {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/controls/Controls.h"
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Canvas.h"
-#include "qximageview/graphics/Colors.h"
-#include "qximageview/graphics/Exceptions.h"
-#include "qximageview/graphics/RealMath.h"
+#include "qximageview/platform/controls/Controls.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Canvas.h"
+#include "qximageview/platform/graphics/Colors.h"
+#include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/RealMath.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 
 namespace qx {

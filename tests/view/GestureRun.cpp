@@ -5,9 +5,9 @@
 #include <functional>
 #include <sstream>
 
-#include "qximageview/controls/Screen.h"
-#include "qximageview/graphics/Colors.h"
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/controls/Screen.h"
+#include "qximageview/platform/graphics/Colors.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 
 namespace qx::testing_support {
 

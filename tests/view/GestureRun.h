@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/controls/Mouse.h"
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Types.h"
+#include "qximageview/platform/controls/Mouse.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Types.h"
 #include "tests/MemoryLimitScope.h"
 #include "tests/view/ViewTestSupport.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/controls/MemoryHost.h"
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Colors.h"
+#include "qximageview/platform/controls/MemoryHost.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Colors.h"
 #include "qximageview/view/PixelGrid.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 #include "tests/view/ViewTestSupport.h"

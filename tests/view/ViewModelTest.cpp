@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Colors.h"
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Colors.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 #include "tests/view/ViewTestSupport.h"
 

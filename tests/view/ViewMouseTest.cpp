@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/controls/Mouse.h"
-#include "qximageview/controls/Screen.h"
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/controls/Mouse.h"
+#include "qximageview/platform/controls/Screen.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 #include "tests/MemoryLimitScope.h"
 #include "tests/view/ExpectedFrame.h"

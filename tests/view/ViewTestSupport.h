@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/controls/Controls.h"
-#include "qximageview/controls/MemoryHost.h"
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Colors.h"
-#include "qximageview/graphics/Types.h"
+#include "qximageview/platform/controls/Controls.h"
+#include "qximageview/platform/controls/MemoryHost.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Colors.h"
+#include "qximageview/platform/graphics/Types.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 #include "tests/platform/controls/MouseLog.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 #include "tests/MemoryLimitScope.h"
 #include "tests/view/ViewTestSupport.h"

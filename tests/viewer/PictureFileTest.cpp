@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Bitmap.h"
 #include "tests/viewer/PictureFiles.h"
 #include "viewer/Crop.h"
 #include "viewer/FolderPictures.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Bitmap.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 #include "tests/view/ViewTestSupport.h"
 #include "viewer/Crop.h"

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Bitmap.h"
 #include "tests/viewer/PictureFiles.h"
 #include "viewer/PictureFile.h"
 #include "viewer/ViewerWindow.h"

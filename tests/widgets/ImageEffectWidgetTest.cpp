@@ -14,9 +14,9 @@
 #include <string>
 
 #include "qximageview/ImageEffectWidget.h"
-#include "qximageview/controls/Controls.h"
-#include "qximageview/controls/MemoryHost.h"
-#include "qximageview/graphics/Bitmap.h"
+#include "qximageview/platform/controls/Controls.h"
+#include "qximageview/platform/controls/MemoryHost.h"
+#include "qximageview/platform/graphics/Bitmap.h"
 #include "tests/view/ViewTestSupport.h"
 #include "tests/widgets/WidgetTestPictures.h"
 

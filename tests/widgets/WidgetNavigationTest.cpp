@@ -14,7 +14,7 @@
 #include <string>
 
 #include "qximageview/ImageEffectWidget.h"
-#include "qximageview/controls/MemoryHost.h"
+#include "qximageview/platform/controls/MemoryHost.h"
 #include "tests/MemoryLimitScope.h"
 #include "tests/view/ViewTestSupport.h"
 #include "tests/widgets/WidgetTestPictures.h"

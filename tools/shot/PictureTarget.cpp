@@ -1,8 +1,8 @@
 #include <QApplication>
 
 #include "qximageview/ImageEffectWidget.h"
-#include "qximageview/graphics/Exceptions.h"
-#include "qximageview/qt/Application.h"
+#include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/qt/Application.h"
 #include "tools/shot/ShotRunner.h"
 
 namespace qx::shot {

@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 
 #include "demo/Test_View.h"
-#include "qximageview/qt/Application.h"
+#include "qximageview/platform/qt/Application.h"
 
 namespace qx::shot {
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "qximageview/controls/Controls.h"
+#include "qximageview/platform/controls/Controls.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 #include "tools/shot/ShotScript.h"
 

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/controls/Mouse.h"
-#include "qximageview/graphics/Types.h"
+#include "qximageview/platform/controls/Mouse.h"
+#include "qximageview/platform/graphics/Types.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 
 namespace qx::shot {

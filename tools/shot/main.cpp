@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "demo/Test_View.h"
-#include "qximageview/qt/Application.h"
-#include "qximageview/qt/Forms.h"
+#include "qximageview/platform/qt/Application.h"
+#include "qximageview/platform/qt/Forms.h"
 #include "tools/shot/ShotRunner.h"
 #include "tools/shot/ShotScript.h"
 

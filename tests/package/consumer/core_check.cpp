@@ -1,5 +1,5 @@
 // The control without any window system: a view on an in-memory window, painted and read back.
-#include <qximageview/controls/MemoryHost.h>
+#include <qximageview/platform/controls/MemoryHost.h>
 #include <qximageview/view/QX_ImageEffectView.h>
 
 #include <cstdio>

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/controls/Classes.h"
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/controls/Classes.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 
 namespace qx {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "qximageview/controls/Controls.h"
-#include "qximageview/controls/Mouse.h"
+#include "qximageview/platform/controls/Controls.h"
+#include "qximageview/platform/controls/Mouse.h"
 
 namespace qx {
 namespace {

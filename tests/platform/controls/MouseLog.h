@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/controls/Controls.h"
-#include "qximageview/controls/Mouse.h"
-#include "qximageview/graphics/Types.h"
+#include "qximageview/platform/controls/Controls.h"
+#include "qximageview/platform/controls/Mouse.h"
+#include "qximageview/platform/graphics/Types.h"
 
 namespace qx::test {
 

@@ -7,13 +7,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "qximageview/controls/Controls.h"
-#include "qximageview/controls/MemoryHost.h"
-#include "qximageview/controls/Screen.h"
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Canvas.h"
-#include "qximageview/graphics/Colors.h"
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/controls/Controls.h"
+#include "qximageview/platform/controls/MemoryHost.h"
+#include "qximageview/platform/controls/Screen.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Canvas.h"
+#include "qximageview/platform/graphics/Colors.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 #include "tests/platform/controls/MouseLog.h"
 #include "tests/platform/graphics/TestPictures.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Colors.h"
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Colors.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 #include "tests/MemoryLimitScope.h"
 
 namespace qx {

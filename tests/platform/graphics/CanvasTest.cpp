@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Canvas.h"
-#include "qximageview/graphics/Colors.h"
-#include "qximageview/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Canvas.h"
+#include "qximageview/platform/graphics/Colors.h"
+#include "qximageview/platform/graphics/Exceptions.h"
 #include "tests/platform/graphics/TestPictures.h"
 
 namespace qx {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Canvas.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Canvas.h"
 
 namespace qx {
 namespace {

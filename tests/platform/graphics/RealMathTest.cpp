@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "qximageview/graphics/Exceptions.h"
-#include "qximageview/graphics/RealMath.h"
-#include "qximageview/graphics/Types.h"
+#include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/RealMath.h"
+#include "qximageview/platform/graphics/Types.h"
 #include "tests/platform/graphics/TestPictures.h"
 
 namespace qx {

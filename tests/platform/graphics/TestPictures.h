@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/graphics/Bitmap.h"
-#include "qximageview/graphics/Colors.h"
-#include "qximageview/graphics/Exceptions.h"
-#include "qximageview/graphics/Types.h"
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Colors.h"
+#include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Types.h"
 
 namespace qx::test {
 

@@ -9,8 +9,8 @@
 #include <QWindow>
 
 #include "demo/Test_View.h"
-#include "qximageview/qt/Application.h"
-#include "qximageview/qt/QtConvert.h"
+#include "qximageview/platform/qt/Application.h"
+#include "qximageview/platform/qt/QtConvert.h"
 #include "tests/platform/qt/QtTestSupport.h"
 
 namespace qx {

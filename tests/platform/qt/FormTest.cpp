@@ -9,9 +9,9 @@
 #include <QTimer>
 
 #include "demo/Test_View.h"
-#include "qximageview/graphics/Exceptions.h"
-#include "qximageview/qt/Application.h"
-#include "qximageview/qt/QtConvert.h"
+#include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/qt/Application.h"
+#include "qximageview/platform/qt/QtConvert.h"
 #include "tests/MemoryLimitScope.h"
 #include "tests/platform/qt/QtTestSupport.h"
 

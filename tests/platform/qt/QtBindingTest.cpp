@@ -5,9 +5,9 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-#include "qximageview/qt/Application.h"
-#include "qximageview/qt/Forms.h"
-#include "qximageview/qt/StdCtrls.h"
+#include "qximageview/platform/qt/Application.h"
+#include "qximageview/platform/qt/Forms.h"
+#include "qximageview/platform/qt/StdCtrls.h"
 #include "tests/platform/controls/MouseLog.h"
 #include "tests/platform/qt/QtTestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-#include "qximageview/qt/Application.h"
+#include "qximageview/platform/qt/Application.h"
 #include "tests/platform/qt/QtTestSupport.h"
 
 namespace qx::test {

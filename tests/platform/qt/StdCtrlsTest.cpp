@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "demo/Test_View.h"
-#include "qximageview/qt/Application.h"
+#include "qximageview/platform/qt/Application.h"
 #include "tests/platform/qt/QtTestSupport.h"
 
 namespace qx {
