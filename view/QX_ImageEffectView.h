@@ -154,4 +154,8 @@ class TQXImageEffectView : public TGraphicControl {
   TPixelGrid FGrid;
 };
 
+// Whether SelectRect holds a selection (a crop band kept, or drawn on the screen): any rectangle
+// but one of no extent on both axes.
+bool SelectionPresent(const TRect& selectRect);
+
 }  // namespace qx
