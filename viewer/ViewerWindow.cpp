@@ -96,6 +96,7 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
   layout->addWidget(FMessageBar);
 
   FImage = new ImageEffectWidget(central);
+  FImage->setSmoothZoomOut(true);
   layout->addWidget(FImage, 1);
   setCentralWidget(central);
 

@@ -453,6 +453,9 @@ bool ImageEffectWidget::pixelGrid() const {
 int ImageEffectWidget::pixelGridThreshold() const {
   return d->View->PixelGridThreshold();
 }
+bool ImageEffectWidget::smoothZoomOut() const {
+  return d->View->SmoothZoomOut();
+}
 bool ImageEffectWidget::canGoBack() const {
   return d->Current > 0;
 }
@@ -492,6 +495,24 @@ void ImageEffectWidget::setPixelGridThreshold(int value) {
   if (value == pixelGridThreshold()) return;
   d->Run([&] { d->View->SetPixelGridThreshold(value); });
   if (pixelGridThreshold() == value) emit pixelGridThresholdChanged(value);
+}
+
+void ImageEffectWidget::setSmoothZoomOut(bool value) {
+  if (value == smoothZoomOut()) return;
+  d->View->SetSmoothZoomOut(value);
+  // The zoom shown, made again with the new filter; a compounded one has no source left.
+  const TBitmap& display = d->View->DisplayBitmap();
+  const TBitmap& original = *d->View->Bitmap();
+  if (d->View->UseOriginalBitmap() && !original.Empty() &&
+      (display.Width() != original.Width() || display.Height() != original.Height())) {
+    const int32_t w = display.Width(), h = display.Height();
+    const TPoint scroll = d->View->ScrollPos();
+    d->Run([&] {
+      d->View->ZoomToSize(w, h, scroll);
+      d->View->Invalidate();
+    });
+  }
+  emit smoothZoomOutChanged(value);
 }
 
 void ImageEffectWidget::back() {

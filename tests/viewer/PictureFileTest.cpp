@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "qximageview/platform/qt/QtConvert.h"
@@ -148,6 +150,46 @@ TEST_F(Files, EveryBadFileNamesItselfAndTheReason) {
     EXPECT_EQ(message.rfind("Cannot open \"" + c.path.toStdString() + "\": ", 0), 0u) << message;
     EXPECT_NE(message.find(c.reason), std::string::npos) << message;
   }
+}
+
+// A read against a budget: refused before the decode in words that give the numbers, held while
+// the picture is, given back when it goes; a cancelled read stops with no picture; progress
+// reaches the file's size.
+TEST_F(Files, AReadHoldsItsPictureAgainstTheBudget) {
+  const QString bomb = Write("bomb.png", test::PngClaiming(38000, 38000));
+  TMemoryBudget budget(int64_t{1} << 30);
+  TReadRequest request;
+  request.Path = bomb;
+  request.Budget = &budget;
+  const TLoadedPicture refused = LoadPicture(request);
+  EXPECT_FALSE(refused.Ok());
+  // 38000 x 38000 at 32 bits as decoded and at 24 bits as the view keeps it.
+  EXPECT_EQ(refused.Error, OpenError(bomb, QString::fromUtf8("38000 \u00d7 38000 pixels need "
+                                                             "9.4 GiB; 1.0 GiB is left of the "
+                                                             "1.0 GiB limit")));
+  EXPECT_EQ(budget.Used(), 0);
+
+  request.Path = Saved("small.png", PatternPicture(100, 50), "png");
+  std::vector<std::pair<qint64, qint64>> progress;
+  request.Progress = [&progress](qint64 done, qint64 total) { progress.emplace_back(done, total); };
+  {
+    const TLoadedPicture loaded = LoadPicture(request);
+    ASSERT_TRUE(loaded.Ok()) << loaded.Error.toStdString();
+    EXPECT_EQ(loaded.ClaimedSize, QSize(100, 50));
+    EXPECT_EQ(loaded.Reservation.Bytes(), 100 * 50 * 4 + ViewBytes(QSize(100, 50)));
+    EXPECT_EQ(budget.Used(), loaded.Reservation.Bytes());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, QFileInfo(request.Path).size());
+    EXPECT_EQ(progress.back().second, QFileInfo(request.Path).size());
+  }
+  EXPECT_EQ(budget.Used(), 0);
+
+  const std::atomic<bool> cancel{true};
+  request.Cancel = &cancel;
+  const TLoadedPicture cancelled = LoadPicture(request);
+  EXPECT_TRUE(cancelled.Cancelled);
+  EXPECT_FALSE(cancelled.Ok());
+  EXPECT_EQ(budget.Used(), 0);
 }
 
 TEST_F(Files, AnUnreadableFileSaysSo) {

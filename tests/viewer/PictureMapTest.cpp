@@ -49,7 +49,7 @@ class PictureMap : public ::testing::Test {
   TQXImageEffectView& view() { return on.view; }
 
   // Every point of the picture area: the readout's original pixel is the one the chain of sizes
-  // names, and its colour (read from the display bitmap) is that pixel's.
+  // names, and its colour is that pixel's.
   void ExpectEveryPointMaps(const std::vector<int32_t>& widths,
                             const std::vector<int32_t>& heights) {
     const TRect area = view().ViewRect();
@@ -105,20 +105,23 @@ TEST_F(PictureMap, ZoomsFromTheOriginalMapThroughOneStretch) {
       {"a band right to left", {147, 157, 50, 60}, true},
       {"a reduction", {0, 0, 194 * 3, 298 * 2}, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    view().DblClick();
-    Paint();
-    history.Follow(view());
-    view().SetKeepAspect(c.keepAspect);
-    Zoom(c.band);
-    const TBitmap& display = view().DisplayBitmap();
-    const bool lazy = display.ReadAccess().RowMap != nullptr;
-    ExpectEveryPointMaps({315, display.Width()}, {415, display.Height()});
-    // Reading never makes the pixels of a stretch held lazily.
-    EXPECT_EQ(display.ReadAccess().RowMap != nullptr, lazy);
-    EXPECT_EQ(history.Stretches(), 1u);
-  }
+  // A smoothly reduced display shows means, and the readout still gives the original's pixels.
+  for (const bool smooth : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (smooth ? ", smooth zoom-out" : ""));
+      view().SetSmoothZoomOut(smooth);
+      view().DblClick();
+      Paint();
+      history.Follow(view());
+      view().SetKeepAspect(c.keepAspect);
+      Zoom(c.band);
+      const TBitmap& display = view().DisplayBitmap();
+      const bool lazy = display.ReadAccess().RowMap != nullptr;
+      ExpectEveryPointMaps({315, display.Width()}, {415, display.Height()});
+      // Reading never makes the pixels of a stretch held lazily.
+      EXPECT_EQ(display.ReadAccess().RowMap != nullptr, lazy);
+      EXPECT_EQ(history.Stretches(), 1u);
+    }
 }
 
 TEST_F(PictureMap, TheFirstZoomIsHeldLazilyAndStaysSo) {
