@@ -381,11 +381,11 @@ const TShiftState kPanShift{ssLeft};
 const TShiftState kBandShift{ssRight};
 const TShiftState kCursorKeepingShift{ssLeft, ssRight};
 
-bool SelectionPresent(const TRect& r) {
-  return r.Right != r.Left || r.Bottom != r.Top;
-}
-
 }  // namespace
+
+bool SelectionPresent(const TRect& selectRect) {
+  return selectRect.Right != selectRect.Left || selectRect.Bottom != selectRect.Top;
+}
 
 void TQXImageEffectView::DrawBand(TPoint corner) {
   Canvas().DrawFocusRect(NormalizedRect(FStartPos, corner));

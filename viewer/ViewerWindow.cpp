@@ -27,6 +27,7 @@
 #include <exception>
 #include <utility>
 
+#include "qximageview/platform/qt/QtConvert.h"
 #include "viewer/Crop.h"
 #include "viewer/FolderPictures.h"
 #include "viewer/PictureFile.h"
@@ -397,7 +398,7 @@ void ViewerWindow::chooseSaveFile() {
 
 QImage ViewerWindow::selectionPixels() const {
   if (FSelection.IsEmpty()) return QImage();
-  return CopyPixels(*FImage->view().Bitmap(), FSelection);
+  return ToQImage(*FImage->view().Bitmap(), FSelection);
 }
 
 bool ViewerWindow::saveSelection(const QString& path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/qt/QtConvert.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 #include "tests/view/ViewTestSupport.h"
 #include "viewer/Crop.h"
@@ -210,7 +211,7 @@ TEST_F(PictureMap, ASelectionMapsToTheOriginalsPixels) {
   EXPECT_EQ(crop, (TRect{(33 + scroll.X) / 2, (41 + scroll.Y) / 2, (119 + scroll.X) / 2 + 1,
                          (89 + scroll.Y) / 2 + 1}));
   // Its pixels are the original's, every one.
-  const QImage pixels = CopyPixels(*view().Bitmap(), crop);
+  const QImage pixels = ToQImage(*view().Bitmap(), crop);
   ASSERT_EQ(pixels.width(), crop.Width());
   ASSERT_EQ(pixels.height(), crop.Height());
   for (int y = 0; y < pixels.height(); ++y)
