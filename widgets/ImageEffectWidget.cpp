@@ -82,6 +82,10 @@ struct ImageEffectWidget::Impl {
   TQXImageEffectView* View = nullptr;  // owned by Window
   THostWidget* Host = nullptr;         // a child of Self
   int Depth = 0;
+  bool ColorManaged = true;
+  QColor Background = Qt::white;
+  QColorSpace PictureSpace;
+  bool PictureConverted = false;
 
   void Snapshot(TObservedState& s) const {
     s.Display.Assign(&View->DisplayBitmap());
@@ -280,12 +284,23 @@ ImageEffectWidget::~ImageEffectWidget() {
 }
 
 void ImageEffectWidget::setImage(const QImage& image) {
+  const TPictureColours colours{d->ColorManaged, d->Background};
   d->Run([&] {
-    const std::unique_ptr<TBitmap> bitmap = ToBitmap(image);
+    const std::unique_ptr<TBitmap> bitmap = ToBitmap(image, colours);
     d->View->SetBitmap(bitmap.get());
+    d->PictureSpace = image.colorSpace();
+    d->PictureConverted = colours.ToSrgb && ConvertsToSrgb(d->PictureSpace);
   });
   d->ClearHistory();
   updateGeometry();
+}
+
+QColorSpace ImageEffectWidget::pictureColorSpace() const {
+  return d->PictureSpace;
+}
+
+bool ImageEffectWidget::pictureColorConverted() const {
+  return d->PictureConverted;
 }
 
 QImage ImageEffectWidget::image() const {
@@ -453,6 +468,9 @@ bool ImageEffectWidget::pixelGrid() const {
 int ImageEffectWidget::pixelGridThreshold() const {
   return d->View->PixelGridThreshold();
 }
+bool ImageEffectWidget::colorManaged() const {
+  return d->ColorManaged;
+}
 bool ImageEffectWidget::smoothZoomOut() const {
   return d->View->SmoothZoomOut();
 }
@@ -495,6 +513,12 @@ void ImageEffectWidget::setPixelGridThreshold(int value) {
   if (value == pixelGridThreshold()) return;
   d->Run([&] { d->View->SetPixelGridThreshold(value); });
   if (pixelGridThreshold() == value) emit pixelGridThresholdChanged(value);
+}
+
+void ImageEffectWidget::setColorManaged(bool value) {
+  if (value == d->ColorManaged) return;
+  d->ColorManaged = value;
+  emit colorManagedChanged(value);
 }
 
 void ImageEffectWidget::setSmoothZoomOut(bool value) {
