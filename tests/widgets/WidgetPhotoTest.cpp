@@ -98,17 +98,9 @@ QImage Tagged(const QColorSpace& space, int w = 37, int h = 23) {
   return image;
 }
 
-// The largest difference of any channel between two pictures of one size.
+// The largest difference of any channel; pictures of other sizes differ by more than any.
 int WorstChannel(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return 1000;
-  int worst = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                        std::abs(qBlue(p) - qBlue(q))});
-    }
-  return worst;
+  return a.size() == b.size() ? LargestChannelDifference(a, b) : 1000;
 }
 
 // sRGB with its red and green primaries swapped: the file's red is the screen's green.
