@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "viewer/Crop.h"
+#include "viewer/FileNames.h"
 #include "viewer/FolderPictures.h"
 #include "viewer/PictureFile.h"
 
@@ -279,6 +280,7 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
       const QPoint at = widget->mapTo(FImage, mouse->position().toPoint());
       FPointer = at;
       if (event->type() != QEvent::MouseMove) {
+        FKeepSelection = false;  // a press erases the selection, kept or not
         // A left double-click anywhere, or a press on the corner square, resets the view;
         // when a fit follows at once, only this tells the zoom history.
         const TQXImageEffectView& view = FImage->view();
@@ -322,7 +324,10 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
 bool ViewerWindow::openFile(const QString& path) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
   FNavigationFile = absolute;
-  TLoadedPicture picture = LoadPicture(path);
+  TReadRequest request;
+  request.Path = path;
+  request.Budget = &ViewerMemoryBudget();
+  TLoadedPicture picture = LoadPicture(request);
   if (!picture.Ok()) {
     showMessage(picture.Error);
     updateActions();
@@ -336,16 +341,22 @@ bool ViewerWindow::openFile(const QString& path) {
   FHistory.ExpectReset();
   FImage->setImage(picture.Image);
   disconnect(watch);
+  const QSize size = picture.Image.size();
   picture.Image = QImage();  // the widget holds its own copy
   followView();
   if (failed) {
     updateActions();
     return false;
   }
+  // Only the view's copy stays; the picture it replaced gives its bytes back.
+  picture.Reservation.ShrinkTo(ViewBytes(size));
+  FShownReservation = std::move(picture.Reservation);
   FCurrentFile = absolute;
   FSelection = TRect{};
+  FKeepSelection = false;
   clearMessage();
-  setWindowTitle(QStringLiteral("%1 \u2014 %2").arg(QFileInfo(absolute).fileName(), kProgram));
+  setWindowTitle(QStringLiteral("%1 \u2014 %2")
+                     .arg(DisplayFileName(QFileInfo(absolute).fileName()), kProgram));
   if (FFit->isChecked()) resetView();
   updateStatus();
   updateActions();
@@ -407,10 +418,11 @@ bool ViewerWindow::saveSelection(const QString& path) {
   }
   const QString error = SavePicture(pixels, path);
   if (!error.isEmpty()) {
+    FKeepSelection = true;
     showMessage(error);
     return false;
   }
-  statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 3000);
+  statusBar()->showMessage(tr("Saved %1").arg(DisplayFileName(path)), 3000);
   return true;
 }
 
@@ -465,6 +477,10 @@ void ViewerWindow::followView() {
 }
 
 void ViewerWindow::selectionChanged(const QRect& selection) {
+  // After a failed save the message bar's relayout repaints the view, which erases the band:
+  // the selection stays to be saved again, until a press in the view or another picture.
+  if (selection.isNull() && FKeepSelection) return;
+  FKeepSelection = false;
   FSelection = TRect{};
   if (!selection.isNull()) {
     const TRect inControl{selection.left(), selection.top(), selection.left() + selection.width(),
@@ -515,7 +531,7 @@ void ViewerWindow::updateStatus() {
     FFileLabel->setText(tr("No picture"));
     return;
   }
-  FFileLabel->setText(QFileInfo(FCurrentFile).fileName());
+  FFileLabel->setText(DisplayFileName(QFileInfo(FCurrentFile).fileName()));
   FSizeLabel->setText(QStringLiteral("%1 \u00d7 %2").arg(original.Width()).arg(original.Height()));
   const TBitmap& display = view.DisplayBitmap();
   const double zx = 100.0 * display.Width() / original.Width();
@@ -547,16 +563,43 @@ void ViewerWindow::updateActions() {
   FPrevious->setEnabled(!from.isEmpty());
 }
 
+namespace {
+
+// The local files among a drop's URLs, by their bytes.
+QStringList DroppedFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data) return files;
+  for (const QUrl& url : data->urls())
+    if (const QString file = FileNameOfUrl(url); !file.isEmpty()) files.push_back(file);
+  return files;
+}
+
+// A drop is always taken as a copy: a source that deletes what was moved must never lose the
+// file, whether the viewer can show it or not.
+bool AcceptAsCopy(QDropEvent* event) {
+  if (!(event->possibleActions() & Qt::CopyAction) || DroppedFiles(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return false;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
+}
+
+}  // namespace
+
 void ViewerWindow::dragEnterEvent(QDragEnterEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (!urls.isEmpty() && urls.front().isLocalFile()) event->acceptProposedAction();
+  AcceptAsCopy(event);
+}
+
+void ViewerWindow::dragMoveEvent(QDragMoveEvent* event) {
+  AcceptAsCopy(event);
 }
 
 void ViewerWindow::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
-  event->acceptProposedAction();
-  openFile(urls.front().toLocalFile());
+  if (!AcceptAsCopy(event)) return;
+  // Several files: the first is shown; going through the others is the list's work.
+  openFile(DroppedFiles(event->mimeData()).front());
 }
 
 }  // namespace qx::viewer

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "qximageview/platform/graphics/Types.h"
+#include "viewer/MemoryBudget.h"
 #include "viewer/PictureMap.h"
 
 class QAction;
@@ -81,6 +82,7 @@ class ViewerWindow : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
@@ -110,6 +112,8 @@ class ViewerWindow : public QMainWindow {
 
   QString FCurrentFile;     // the picture shown
   QString FNavigationFile;  // the last file opened or tried: next and previous start there
+  TMemoryReservation FShownReservation;  // the budget's bytes for the view's copy of it
+  bool FKeepSelection = false;           // a failed save keeps the selection through an erase
   TZoomHistory FHistory;
   TRect FSelection;                // in the original's pixels
   std::optional<QPoint> FPointer;  // in the widget's coordinates, while over it
