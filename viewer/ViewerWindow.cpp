@@ -27,6 +27,7 @@
 #include <exception>
 #include <utility>
 
+#include "qximageview/platform/qt/QtConvert.h"
 #include "viewer/Crop.h"
 #include "viewer/FileNames.h"
 #include "viewer/FolderPictures.h"
@@ -96,6 +97,7 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
   layout->addWidget(FMessageBar);
 
   FImage = new ImageEffectWidget(central);
+  FImage->setSmoothZoomOut(true);
   layout->addWidget(FImage, 1);
   setCentralWidget(central);
 
@@ -407,7 +409,7 @@ void ViewerWindow::chooseSaveFile() {
 
 QImage ViewerWindow::selectionPixels() const {
   if (FSelection.IsEmpty()) return QImage();
-  return CopyPixels(*FImage->view().Bitmap(), FSelection);
+  return ToQImage(*FImage->view().Bitmap(), FSelection);
 }
 
 bool ViewerWindow::saveSelection(const QString& path) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/qt/QtConvert.h"
 #include "tests/viewer/PictureFiles.h"
 #include "viewer/Crop.h"
 #include "viewer/FolderPictures.h"
@@ -260,7 +261,7 @@ TEST_F(Files, ACropIsSavedAndReadsBackPixelForPixel) {
                              RGB(static_cast<uint8_t>(x * 5), static_cast<uint8_t>(y * 6),
                                  static_cast<uint8_t>(x ^ y)));
   const TRect area{7, 9, 31, 40};
-  const QImage crop = CopyPixels(original, area);
+  const QImage crop = ToQImage(original, area);
   ASSERT_EQ(crop.size(), QSize(24, 31));
   for (const char* name : {"crop.png", "crop.bmp"}) {
     SCOPED_TRACE(name);
@@ -280,8 +281,8 @@ TEST_F(Files, ACropIsSavedAndReadsBackPixelForPixel) {
   ASSERT_EQ(SavePicture(crop, Path("crop.jpg")), QString());
   EXPECT_EQ(LoadPicture(Path("crop.jpg")).Image.size(), crop.size());
   // A clipped area keeps only the part inside the picture; none of it, nothing.
-  EXPECT_EQ(CopyPixels(original, TRect{40, 30, 90, 90}).size(), QSize(10, 10));
-  EXPECT_TRUE(CopyPixels(original, TRect{60, 0, 70, 10}).isNull());
+  EXPECT_EQ(ToQImage(original, TRect{40, 30, 90, 90}).size(), QSize(10, 10));
+  EXPECT_TRUE(ToQImage(original, TRect{60, 0, 70, 10}).isNull());
 }
 
 TEST_F(Files, AWriterThatFailsSaysWhy) {
