@@ -163,6 +163,6 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
 
 // Whether SelectRect holds a selection (a crop band kept, or drawn on the screen): any rectangle
 // but one of no extent on both axes.
-bool SelectionPresent(const TRect& selectRect);
+QX_CORE_EXPORT bool SelectionPresent(const TRect& selectRect);
 
 }  // namespace qx
