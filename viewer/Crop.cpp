@@ -5,9 +5,22 @@
 #include <QImageWriter>
 #include <cstring>
 
-#include "viewer/PictureMap.h"
+#include "qximageview/platform/graphics/PixelAccess.h"
 
 namespace qx::viewer {
+
+namespace {
+
+// The colour of pixel (x, y), read through the bitmap's read access: a stretch not yet made is
+// read through its maps and stays unmade.
+TColor ReadPixel(const TBitmap& bitmap, int32_t x, int32_t y) {
+  const TBitmap::TReadAccess read = bitmap.ReadAccess();
+  const int32_t row = read.RowMap ? read.RowMap[y] : y;
+  const int32_t column = read.ColumnMap ? read.ColumnMap[x] : x;
+  return pixel::Read(read.Rows + row * read.Stride, column, bitmap.PixelFormat(), bitmap.Palette());
+}
+
+}  // namespace
 
 QImage CopyPixels(const TBitmap& bitmap, const TRect& area) {
   const TRect r = IntersectRect(area, TRect{0, 0, bitmap.Width(), bitmap.Height()});

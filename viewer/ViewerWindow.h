@@ -2,12 +2,12 @@
 
 #include <QImage>
 #include <QMainWindow>
-#include <QPoint>
+#include <QPointF>
+#include <QRect>
 #include <QString>
 #include <optional>
 
 #include "qximageview/platform/graphics/Types.h"
-#include "viewer/PictureMap.h"
 
 class QAction;
 class QFrame;
@@ -44,7 +44,6 @@ class ViewerWindow : public QMainWindow {
   void copySelection();
 
   ImageEffectWidget& imageWidget() const { return *FImage; }
-  const TZoomHistory& zoomHistory() const { return FHistory; }
   QString currentFile() const { return FCurrentFile; }
   // The message bar's text; empty while it is hidden.
   QString message() const;
@@ -97,7 +96,6 @@ class ViewerWindow : public QMainWindow {
   void updatePointer();
   void updateStatus();
   void updateActions();
-  void watchImageWidget();
 
   ImageEffectWidget* FImage = nullptr;
   QFrame* FMessageBar = nullptr;
@@ -108,11 +106,10 @@ class ViewerWindow : public QMainWindow {
           *FActualSize = nullptr, *FFit = nullptr, *FKeepAspect = nullptr, *FCropMode = nullptr,
           *FCompound = nullptr, *FNext = nullptr, *FPrevious = nullptr;
 
-  QString FCurrentFile;     // the picture shown
-  QString FNavigationFile;  // the last file opened or tried: next and previous start there
-  TZoomHistory FHistory;
-  TRect FSelection;                // in the original's pixels
-  std::optional<QPoint> FPointer;  // in the widget's coordinates, while over it
+  QString FCurrentFile;             // the picture shown
+  QString FNavigationFile;          // the last file opened or tried: next and previous start there
+  TRect FSelection;                 // in the original's pixels
+  std::optional<QPointF> FPointer;  // in the widget's coordinates, while over it
   bool FRefitPending = false;
 };
 
