@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "qximageview/CoreExport.h"
 #include "qximageview/engine/QX_ImageCommon.h"
 #include "qximageview/engine/QX_ImageEffect.h"
 #include "qximageview/platform/controls/Controls.h"
@@ -30,7 +31,7 @@ struct TViewLayout {
 //
 // Coordinate spaces: "control" points are client coordinates of the control; the picture area
 // (ViewRect) is in control coordinates; ScrollPos is in display-bitmap pixels.
-class TQXImageEffectView : public TGraphicControl {
+class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
  public:
   explicit TQXImageEffectView(TComponent* owner);
   ~TQXImageEffectView() override;
@@ -108,6 +109,11 @@ class TQXImageEffectView : public TGraphicControl {
   TRect SelectionInPicture() const;
   // How many resets the view has made (DblClick, from any cause); the widget signals each.
   uint64_t ResetCount() const { return FResetCount; }
+  // Off by default. On, a zoom below 100 % on an axis averages the source area each display
+  // pixel covers, in linear light, along that axis (TQXImageEffect::ReduceImage); sizes,
+  // scroll, thumbs and errors are those of the nearest-neighbour zoom, only pixel values differ.
+  bool SmoothZoomOut() const { return FSmoothZoomOut; }
+  void SetSmoothZoomOut(bool value) { FSmoothZoomOut = value; }
 
   // The reset: the original at natural size from its top-left pixel, or fitted when AutoSize
   // is False. Fires no event.
@@ -200,6 +206,7 @@ class TQXImageEffectView : public TGraphicControl {
   std::string FVersion = SViewVersion;
   std::unique_ptr<TQXImageEffect> FEffect = std::make_unique<TQXImageEffect>();
   bool FAllowEmptyPicture = false;
+  bool FSmoothZoomOut = false;
   bool FPixelGrid = false;
   int32_t FPixelGridThreshold = 8;
   // Which picture pixel each display pixel shows, followed through every reset and zoom.
@@ -208,5 +215,9 @@ class TQXImageEffectView : public TGraphicControl {
   TPoint FPanStart;  // the scroll position at the pan's press
   uint64_t FResetCount = 0;
 };
+
+// Whether SelectRect holds a selection (a crop band kept, or drawn on the screen): any rectangle
+// but one of no extent on both axes.
+QX_CORE_EXPORT bool SelectionPresent(const TRect& selectRect);
 
 }  // namespace qx

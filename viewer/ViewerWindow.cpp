@@ -27,7 +27,9 @@
 #include <exception>
 #include <utility>
 
+#include "qximageview/platform/qt/QtConvert.h"
 #include "viewer/Crop.h"
+#include "viewer/FileNames.h"
 #include "viewer/FolderPictures.h"
 #include "viewer/PictureFile.h"
 
@@ -97,6 +99,7 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
   FImage = new ImageEffectWidget(central);
   // The picture follows the pointer as it does in image viewers.
   FImage->setPanMode(ImageEffectWidget::GrabPan);
+  FImage->setSmoothZoomOut(true);
   layout->addWidget(FImage, 1);
   setCentralWidget(central);
 
@@ -266,6 +269,8 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
       FPointer = static_cast<QMouseEvent*>(event)->position();
+      // A press erases the selection, kept or not.
+      if (event->type() != QEvent::MouseMove) FKeepSelection = false;
       updatePointer();
       break;
     case QEvent::Leave:
@@ -291,7 +296,10 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
 bool ViewerWindow::openFile(const QString& path) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
   FNavigationFile = absolute;
-  TLoadedPicture picture = LoadPicture(path);
+  TReadRequest request;
+  request.Path = path;
+  request.Budget = &ViewerMemoryBudget();
+  TLoadedPicture picture = LoadPicture(request);
   if (!picture.Ok()) {
     showMessage(picture.Error);
     updateActions();
@@ -304,16 +312,22 @@ bool ViewerWindow::openFile(const QString& path) {
                                                 [&failed](const QString&) { failed = true; });
   FImage->setImage(picture.Image);
   disconnect(watch);
+  const QSize size = picture.Image.size();
   picture.Image = QImage();  // the widget holds its own copy
   followView();
   if (failed) {
     updateActions();
     return false;
   }
+  // Only the view's copy stays; the picture it replaced gives its bytes back.
+  picture.Reservation.ShrinkTo(ViewBytes(size));
+  FShownReservation = std::move(picture.Reservation);
   FCurrentFile = absolute;
   FSelection = TRect{};
+  FKeepSelection = false;
   clearMessage();
-  setWindowTitle(QStringLiteral("%1 \u2014 %2").arg(QFileInfo(absolute).fileName(), kProgram));
+  setWindowTitle(QStringLiteral("%1 \u2014 %2")
+                     .arg(DisplayFileName(QFileInfo(absolute).fileName()), kProgram));
   if (FFit->isChecked()) resetView();
   updateStatus();
   updateActions();
@@ -364,8 +378,7 @@ void ViewerWindow::chooseSaveFile() {
 
 QImage ViewerWindow::selectionPixels() const {
   if (FSelection.IsEmpty()) return QImage();
-  // Only the selected pixels, read in place: a large picture is not converted whole.
-  return CopyPixels(*FImage->view().Bitmap(), FSelection);
+  return ToQImage(*FImage->view().Bitmap(), FSelection);
 }
 
 bool ViewerWindow::saveSelection(const QString& path) {
@@ -376,10 +389,11 @@ bool ViewerWindow::saveSelection(const QString& path) {
   }
   const QString error = SavePicture(pixels, path);
   if (!error.isEmpty()) {
+    FKeepSelection = true;
     showMessage(error);
     return false;
   }
-  statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 3000);
+  statusBar()->showMessage(tr("Saved %1").arg(DisplayFileName(path)), 3000);
   return true;
 }
 
@@ -432,6 +446,10 @@ void ViewerWindow::followView() {
 }
 
 void ViewerWindow::selectionChanged(const QRect& selection) {
+  // After a failed save the message bar's relayout repaints the view, which erases the band:
+  // the selection stays to be saved again, until a press in the view or another picture.
+  if (selection.isNull() && FKeepSelection) return;
+  FKeepSelection = false;
   FSelection = TRect{};
   const QRect inPicture = selection.isNull() ? QRect() : FImage->selectionInPicture();
   if (!inPicture.isNull()) {
@@ -477,7 +495,7 @@ void ViewerWindow::updateStatus() {
     FFileLabel->setText(tr("No picture"));
     return;
   }
-  FFileLabel->setText(QFileInfo(FCurrentFile).fileName());
+  FFileLabel->setText(DisplayFileName(QFileInfo(FCurrentFile).fileName()));
   FSizeLabel->setText(QStringLiteral("%1 \u00d7 %2").arg(original.width()).arg(original.height()));
   const QSize display = FImage->displaySize();
   const QSizeF zoom = FImage->zoom();
@@ -508,16 +526,43 @@ void ViewerWindow::updateActions() {
   FPrevious->setEnabled(!from.isEmpty());
 }
 
+namespace {
+
+// The local files among a drop's URLs, by their bytes.
+QStringList DroppedFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data) return files;
+  for (const QUrl& url : data->urls())
+    if (const QString file = FileNameOfUrl(url); !file.isEmpty()) files.push_back(file);
+  return files;
+}
+
+// A drop is always taken as a copy: a source that deletes what was moved must never lose the
+// file, whether the viewer can show it or not.
+bool AcceptAsCopy(QDropEvent* event) {
+  if (!(event->possibleActions() & Qt::CopyAction) || DroppedFiles(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return false;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
+}
+
+}  // namespace
+
 void ViewerWindow::dragEnterEvent(QDragEnterEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (!urls.isEmpty() && urls.front().isLocalFile()) event->acceptProposedAction();
+  AcceptAsCopy(event);
+}
+
+void ViewerWindow::dragMoveEvent(QDragMoveEvent* event) {
+  AcceptAsCopy(event);
 }
 
 void ViewerWindow::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
-  event->acceptProposedAction();
-  openFile(urls.front().toLocalFile());
+  if (!AcceptAsCopy(event)) return;
+  // Several files: the first is shown; going through the others is the list's work.
+  openFile(DroppedFiles(event->mimeData()).front());
 }
 
 }  // namespace qx::viewer

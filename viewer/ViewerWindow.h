@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "qximageview/platform/graphics/Types.h"
+#include "viewer/MemoryBudget.h"
 
 class QAction;
 class QFrame;
@@ -80,6 +81,7 @@ class ViewerWindow : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
@@ -106,10 +108,12 @@ class ViewerWindow : public QMainWindow {
           *FActualSize = nullptr, *FFit = nullptr, *FKeepAspect = nullptr, *FCropMode = nullptr,
           *FCompound = nullptr, *FNext = nullptr, *FPrevious = nullptr;
 
-  QString FCurrentFile;             // the picture shown
-  QString FNavigationFile;          // the last file opened or tried: next and previous start there
-  TRect FSelection;                 // in the original's pixels
-  std::optional<QPointF> FPointer;  // in the widget's coordinates, while over it
+  QString FCurrentFile;     // the picture shown
+  QString FNavigationFile;  // the last file opened or tried: next and previous start there
+  TMemoryReservation FShownReservation;  // the budget's bytes for the view's copy of it
+  bool FKeepSelection = false;           // a failed save keeps the selection through an erase
+  TRect FSelection;                      // in the original's pixels
+  std::optional<QPointF> FPointer;       // in the widget's coordinates, while over it
   bool FRefitPending = false;
 };
 

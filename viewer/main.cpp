@@ -1,93 +1,66 @@
 // qximageview: a picture viewer on the image view widget.
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QSocketNotifier>
 #include <cstdio>
-#if QX_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
 
+#include "qximageview/platform/qt/Termination.h"
+#include "viewer/FileNames.h"
+#include "viewer/MemoryBudget.h"
 #include "viewer/ViewerWindow.h"
 
 namespace {
 
-// SIGTERM and SIGINT end the event loop as closing the window does, so the program still exits
-// 0. The handler only writes to a pipe; the loop reads it.
-int g_terminatePipe[2] = {-1, -1};
+constexpr int kUsageError = 2;
 
-void OnTerminate(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = write(g_terminatePipe[1], &byte, 1);
+// The arguments Qt left, each by its bytes: a file name need not be UTF-8.
+QStringList ArgumentsByBytes(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(qx::viewer::DecodeFileName(argv[i]));
+  return arguments;
 }
-
-void QuitOnTerminateSignals(QObject* parent) {
-  if (pipe2(g_terminatePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(g_terminatePipe[0], QSocketNotifier::Read, parent);
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
-    char buffer[16];
-    while (read(g_terminatePipe[0], buffer, sizeof buffer) > 0) {
-    }
-    QApplication::quit();
-  });
-  struct sigaction action {};
-  action.sa_handler = OnTerminate;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-}
-
-#if QX_HAVE_XCB
-// A tool that destroys the window from outside (as some X tools close windows where no window
-// manager runs) ends the program as closing the window does.
-class WindowDestroyedFilter final : public QAbstractNativeEventFilter {
- public:
-  explicit WindowDestroyedFilter(const QWidget& window) : FWindow(window) {}
-  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-    if (eventType != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
-    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-    if (FWindow.internalWinId() != 0 && destroyed->window == FWindow.internalWinId())
-      QApplication::quit();
-    return false;
-  }
-
- private:
-  const QWidget& FWindow;
-};
-#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  QApplication application(argc, argv);  // takes Qt's own options out of argv
   QApplication::setApplicationName(QStringLiteral("qximageview"));
   QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
-  QuitOnTerminateSignals(&application);
+  // SIGTERM and SIGINT end the event loop as closing the window does, so the program exits 0.
+  qx::WatchTerminateSignals();
 
   QCommandLineParser options;
   options.setApplicationDescription(
-      QStringLiteral("Shows a picture: zoom, pan, read its pixels, save or copy a crop."));
+      QStringLiteral("Shows a picture: zoom, pan, read its pixels, save or copy a crop.\n"
+                     "Every argument after -- is a file, also one that starts with a dash."));
   options.addHelpOption();
   options.addVersionOption();
-  options.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture to show."));
-  options.process(application);
+  const QCommandLineOption memoryLimit(
+      QStringLiteral("memory-limit"),
+      QStringLiteral("Memory for the pictures held, in MiB (default: a quarter of the "
+                     "machine's memory, at most 4096)."),
+      QStringLiteral("MiB"));
+  options.addOption(memoryLimit);
+  options.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture to show."),
+                                QStringLiteral("[--] [FILE]"));
+  options.process(ArgumentsByBytes(argc, argv));
+  if (options.isSet(memoryLimit)) {
+    bool number = false;
+    const qint64 mebibytes = options.value(memoryLimit).toLongLong(&number);
+    constexpr qint64 kMost = qint64{1} << 30;  // 1 PiB: far past any machine, and no overflow
+    if (!number || mebibytes < 1 || mebibytes > kMost) {
+      std::fprintf(stderr, "qximageview: --memory-limit takes a number of MiB from 1 to %lld\n",
+                   static_cast<long long>(kMost));
+      return kUsageError;
+    }
+    qx::viewer::ViewerMemoryBudget().SetLimit(mebibytes << 20);
+  }
 
   qx::viewer::ViewerWindow window;
   // Whoever started the program from a terminal sees the messages there too.
   QObject::connect(&window, &qx::viewer::ViewerWindow::messageShown, [](const QString& text) {
     std::fprintf(stderr, "qximageview: %s\n", text.toLocal8Bit().constData());
   });
-#if QX_HAVE_XCB
-  WindowDestroyedFilter destroyed(window);
-  application.installNativeEventFilter(&destroyed);
-#endif
+  qx::QuitWhenWindowDestroyed(window);
   window.resize(960, 720);
   window.show();
   const QStringList files = options.positionalArguments();

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "qximageview/WidgetsExport.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 
 namespace qx {
@@ -32,7 +33,7 @@ namespace qx {
 // No call of the widget and none of its events throws: an error raised by the view (or by a
 // picture too large for the memory limit) leaves the view as the control leaves it, cancels a
 // gesture in progress and is emitted as errorOccurred.
-class ImageEffectWidget : public QWidget {
+class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   Q_OBJECT
   Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize NOTIFY autoSizeChanged)
   Q_PROPERTY(bool showBorder READ showBorder WRITE setShowBorder NOTIFY showBorderChanged)
@@ -60,6 +61,11 @@ class ImageEffectWidget : public QWidget {
   // scroll position as a scroll bar's thumb) or GrabPan (the picture point under the pointer
   // stays under it, one to one in device pixels, stopping at the edges).
   Q_PROPERTY(PanMode panMode READ panMode WRITE setPanMode NOTIFY panModeChanged)
+  // Off by default, the control's: on, a zoom below 100 % averages the picture in linear light
+  // along each axis that shrinks (the view's SmoothZoomOut); sizes and scroll stay the
+  // nearest-neighbour zoom's. A change re-makes the zoom shown from the original.
+  Q_PROPERTY(
+      bool smoothZoomOut READ smoothZoomOut WRITE setSmoothZoomOut NOTIFY smoothZoomOutChanged)
 
  public:
   enum PanMode { ScrollBarPan, GrabPan };
@@ -127,6 +133,7 @@ class ImageEffectWidget : public QWidget {
   bool pixelGrid() const;
   int pixelGridThreshold() const;
   PanMode panMode() const;
+  bool smoothZoomOut() const;
 
   // The view history: every completed zoom, fit and reset is a step; setImage clears it.
   bool canGoBack() const;
@@ -160,6 +167,7 @@ class ImageEffectWidget : public QWidget {
   void setPixelGrid(bool value);
   // Values below 2 are refused with errorOccurred.
   void setPixelGridThreshold(int value);
+  void setSmoothZoomOut(bool value);
   // The display size and scroll position of the step before or after the current one
   // (Alt+Left / Alt+Right, the mouse's back and forward buttons). The scroll position of the
   // step left is kept as it is now, so going forward again returns there.
@@ -192,6 +200,7 @@ class ImageEffectWidget : public QWidget {
   void pixelGridChanged(bool value);
   void pixelGridThresholdChanged(int value);
   void panModeChanged(qx::ImageEffectWidget::PanMode mode);
+  void smoothZoomOutChanged(bool value);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "qximageview/WidgetsExport.h"
 #include "qximageview/platform/controls/Controls.h"
 #include "qximageview/platform/graphics/Font.h"
 
@@ -17,21 +18,22 @@ class TFormWidget;
 // controls that reach to extentX, extentY (scroll positions 0), and the client area left beside
 // them. A bar takes barWidth (vertical) or barHeight (horizontal) pixels and may make the other
 // one needed.
-struct TScrollBarLayout {
+struct QX_WIDGETS_EXPORT TScrollBarLayout {
   bool Horz = false;
   bool Vert = false;
   int32_t ClientWidth = 0;
   int32_t ClientHeight = 0;
   friend bool operator==(const TScrollBarLayout&, const TScrollBarLayout&) = default;
 };
-TScrollBarLayout LayoutScrollBars(int32_t width, int32_t height, int32_t extentX, int32_t extentY,
-                                  int32_t barWidth, int32_t barHeight);
+QX_WIDGETS_EXPORT TScrollBarLayout LayoutScrollBars(int32_t width, int32_t height, int32_t extentX,
+                                                    int32_t extentY, int32_t barWidth,
+                                                    int32_t barHeight);
 
 // A top-level window. Left, Top, Width and Height are its outer bounds, the frame included
 // where a window manager draws one; the client area is the surface its windowless controls
 // paint on, less the scroll bars that show when the controls reach past it. Scrolling moves
 // every control by the distance scrolled, the windowless ones and those with widgets alike.
-class TForm : public TWinControl {
+class QX_WIDGETS_EXPORT TForm : public TWinControl {
  public:
   explicit TForm(TComponent* owner);
   ~TForm() override;
@@ -111,7 +113,7 @@ class TForm : public TWinControl {
 };
 
 // A control that wraps a Qt widget of its own, placed on the form's window.
-class TQtControl : public TControl {
+class QX_WIDGETS_EXPORT TQtControl : public TControl {
  public:
   explicit TQtControl(TComponent* owner, QWidget* widget);
   ~TQtControl() override;

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -293,6 +296,38 @@ TEST_F(DevicePixels, TheWheelsAnchorAndAPinchsCentreStayUnderThePointer) {
   EXPECT_EQ(widget.scrollPos(),
             QPoint(std::min<int>(mostX, scroll.x() + static_cast<int>(std::lround(10 * ratio))),
                    std::min<int>(mostY, scroll.y() + static_cast<int>(std::lround(6 * ratio)))));
+  EXPECT_EQ(errors.count(), 0);
+}
+
+// Run on the offscreen platform with two screens of ratios 1 and 2 (TwoScreens.json); skipped
+// elsewhere.
+TEST(ScreenChange, AMoveToAScreenOfAnotherRatioRendersAnewAtThatRatio) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.size() < 2 || screens[0]->devicePixelRatio() == screens[1]->devicePixelRatio())
+    GTEST_SKIP() << "needs two screens of different device pixel ratios";
+  ImageEffectWidget widget;
+  QSignalSpy errors(&widget, &ImageEffectWidget::errorOccurred);
+  widget.setImage(PictureImage());
+  widget.resize(201, 305);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  for (QScreen* screen : {screens[1], screens[0], screens[1]}) {
+    widget.windowHandle()->setScreen(screen);
+    widget.move(screen->geometry().topLeft() + QPoint(10, 10));
+    QTest::qWait(20);
+    const double ratio = screen->devicePixelRatio();
+    ASSERT_EQ(widget.devicePixelRatioF(), ratio) << screen->name().toStdString();
+    EXPECT_EQ(widget.devicePixelScale(), ratio);
+    EXPECT_EQ(widget.view().Width(), std::lround(201 * ratio));
+    EXPECT_EQ(widget.view().BorderWidth(), std::lround(7 * ratio));
+    // Still 100 %: one picture pixel per device pixel at the new ratio.
+    const QImage frame = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(frame.width(), std::lround(201 * ratio));
+    for (const QPoint d : {QPoint(21, 127), QPoint(150, 3)}) {
+      EXPECT_EQ(widget.pixelAt(QPointF((d.x() + 0.5) / ratio, (d.y() + 0.5) / ratio)), d);
+      EXPECT_EQ(frame.pixel(d) & 0xFFFFFF, Rgb(PictureColor(d.x(), d.y())) & 0xFFFFFF);
+    }
+  }
   EXPECT_EQ(errors.count(), 0);
 }
 
