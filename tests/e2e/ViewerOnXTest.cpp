@@ -68,12 +68,15 @@ class ViewerOnX : public XServerTest {
     XServerTest::TearDown();
   }
 
-  // Starts the viewer on a file, its error output to a file, and waits for its window.
-  void Start(const QString& file) {
+  // Starts the viewer on a file, its error output to a file, and waits for its window; with a
+  // scale factor, Qt's QT_SCALE_FACTOR for it.
+  void Start(const QString& file, const char* scaleFactor = nullptr) {
     errors = dir.filePath("stderr.txt");
     const int fd = open(errors.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
+    if (scaleFactor) setenv("QT_SCALE_FACTOR", scaleFactor, 1);
     viewer = Spawn({VIEWER_PATH, file.toStdString()}, TRedirect{-1, fd});
+    unsetenv("QT_SCALE_FACTOR");
     close(fd);
     ASSERT_GT(viewer, 0);
     window = RunCommand(
@@ -105,6 +108,44 @@ class ViewerOnX : public XServerTest {
     Xdotool("windowfocus --sync " + window);
     std::this_thread::sleep_for(200ms);
     Xdotool("key --clearmodifiers " + keys);
+  }
+
+  // A right drag in crop mode from (60, 70) up to (10, 20) of the picture as the screen shows
+  // it, saved through the file dialog as a user would: the file holds the original's pixels.
+  // At 100 % one picture pixel is one screen pixel whatever the scale factor, so the picture is
+  // found on the screen pixel for pixel.
+  void CropAndSave(const char* scaleFactor) {
+    const QImage picture = Pattern(300, 200);
+    const QString path = dir.filePath("pattern.png");
+    ASSERT_TRUE(picture.save(path));
+    Start(path, scaleFactor);
+    const auto at = WaitForPicture(picture);
+    ASSERT_TRUE(at);
+    auto point = [&](int x, int y) {
+      return std::to_string(at->x() + x) + " " + std::to_string(at->y() + y);
+    };
+    // Crop mode from its key, then a right drag from (60, 70) up to (10, 20) of the picture.
+    Keys("c");
+    const std::string move = "mousemove --window " + window + " ";
+    Xdotool(move + point(60, 70) + " sleep 0.1 mousedown 3 sleep 0.1 " + move + point(35, 45) +
+            " sleep 0.1 " + move + point(10, 20) + " sleep 0.1 mouseup 3");
+    // Save selection as...: the file dialog, answered as a user would.
+    Keys("ctrl+s");
+    const std::string dialog = RunCommand(
+        "timeout 10 xdotool search --sync --onlyvisible --name 'Save selection as' | head -n 1");
+    ASSERT_FALSE(dialog.empty()) << "no file dialog";
+    const QString crop = dir.filePath("crop.png");
+    Xdotool("windowfocus --sync " + dialog + " sleep 0.3 key --clearmodifiers ctrl+a type '" +
+            crop.toStdString() + "'");
+    Xdotool("sleep 0.2 key --clearmodifiers Return");
+    for (int i = 0; i < 50 && !QFile::exists(crop); ++i) std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(200ms);
+    const QImage saved = QImage(crop).convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(saved.isNull()) << "nothing saved";
+    const auto from = Find(picture, saved);
+    EXPECT_EQ(saved, picture.copy(10, 20, 50, 50))
+        << saved.width() << "x" << saved.height() << " from "
+        << (from ? std::to_string(from->x()) + "," + std::to_string(from->y()) : "nowhere");
   }
 
   QTemporaryDir dir;
@@ -146,34 +187,11 @@ TEST_P(ViewerOnX, TheWindowDestroyedFromOutsideEndsTheProgramWithExitCodeZero) {
 }
 
 TEST_P(ViewerOnX, ACropDrawnWithTheMouseIsSavedWithTheOriginalsPixels) {
-  const QImage picture = Pattern(300, 200);
-  const QString path = dir.filePath("pattern.png");
-  ASSERT_TRUE(picture.save(path));
-  Start(path);
-  const auto at = WaitForPicture(picture);
-  ASSERT_TRUE(at);
-  auto point = [&](int x, int y) {
-    return std::to_string(at->x() + x) + " " + std::to_string(at->y() + y);
-  };
-  // Crop mode from its key, then a right drag from (60, 70) up to (10, 20) of the picture.
-  Keys("c");
-  const std::string move = "mousemove --window " + window + " ";
-  Xdotool(move + point(60, 70) + " sleep 0.1 mousedown 3 sleep 0.1 " + move + point(35, 45) +
-          " sleep 0.1 " + move + point(10, 20) + " sleep 0.1 mouseup 3");
-  // Save selection as...: the file dialog, answered as a user would.
-  Keys("ctrl+s");
-  const std::string dialog = RunCommand(
-      "timeout 10 xdotool search --sync --onlyvisible --name 'Save selection as' | head -n 1");
-  ASSERT_FALSE(dialog.empty()) << "no file dialog";
-  const QString crop = dir.filePath("crop.png");
-  Xdotool("windowfocus --sync " + dialog + " sleep 0.3 key --clearmodifiers ctrl+a type '" +
-          crop.toStdString() + "'");
-  Xdotool("sleep 0.2 key --clearmodifiers Return");
-  for (int i = 0; i < 50 && !QFile::exists(crop); ++i) std::this_thread::sleep_for(100ms);
-  std::this_thread::sleep_for(200ms);
-  const QImage saved = QImage(crop).convertToFormat(QImage::Format_RGB888);
-  ASSERT_FALSE(saved.isNull()) << "nothing saved";
-  EXPECT_EQ(saved, picture.copy(10, 20, 50, 50));
+  CropAndSave(nullptr);
+}
+
+TEST_P(ViewerOnX, AtScaleFactor1_5TheCropTakesThePixelsUnderThePointersDevicePixels) {
+  CropAndSave("1.5");
 }
 
 TEST_P(ViewerOnX, APicturePast256MegabytesOpens) {
