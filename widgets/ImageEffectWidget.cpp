@@ -57,6 +57,7 @@ struct ImageEffectWidget::Impl {
   double Ratio() const { return Host.Ratio(); }
   int32_t DeviceBorder() const { return Clamp32(std::llround(BorderWidth * Ratio())); }
   bool ColorManaged = true;
+  Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignTop;
   QColor Background = Qt::white;
   QColorSpace PictureSpace;
   bool PictureConverted = false;
@@ -518,7 +519,7 @@ void ImageEffectWidget::zoomToRect(const QRect& r) {
     // In device pixels, each edge to the nearest.
     const double k = d->Ratio();
     auto device = [k](int64_t v) { return k == 1 ? Clamp32(v) : Clamp32(std::llround(v * k)); };
-    d->View->ZoomToRect(TRect{device(r.x()), device(r.y()), device(right), device(bottom)});
+    d->View->ZoomToBand(TRect{device(r.x()), device(r.y()), device(right), device(bottom)});
     d->View->Invalidate();
   });
 }
@@ -585,6 +586,12 @@ bool ImageEffectWidget::pixelGrid() const {
 int ImageEffectWidget::pixelGridThreshold() const {
   return d->View->PixelGridThreshold();
 }
+Qt::Alignment ImageEffectWidget::alignment() const {
+  return d->Alignment;
+}
+QColor ImageEffectWidget::backgroundColor() const {
+  return d->Background;
+}
 bool ImageEffectWidget::colorManaged() const {
   return d->ColorManaged;
 }
@@ -629,6 +636,35 @@ void ImageEffectWidget::setPixelGridThreshold(int value) {
   d->SetViewProperty<int32_t>(value, &TQXImageEffectView::PixelGridThreshold,
                               &TQXImageEffectView::SetPixelGridThreshold,
                               &ImageEffectWidget::pixelGridThresholdChanged);
+}
+
+void ImageEffectWidget::setAlignment(Qt::Alignment value) {
+  if (value == d->Alignment) return;
+  d->Alignment = value;
+  auto along = [](Qt::Alignment a, Qt::AlignmentFlag center, Qt::AlignmentFlag end) {
+    return a & center ? paCenter : a & end ? paEnd : paStart;
+  };
+  d->Run([&] {
+    d->View->SetHorizontalAlignment(along(value, Qt::AlignHCenter, Qt::AlignRight));
+    d->View->SetVerticalAlignment(along(value, Qt::AlignVCenter, Qt::AlignBottom));
+  });
+  emit alignmentChanged(value);
+}
+
+void ImageEffectWidget::setBackgroundColor(const QColor& value) {
+  if (!value.isValid()) {
+    d->ReportError(Exception("The background colour must be a valid colour"));
+    return;
+  }
+  const QColor opaque(value.rgb());
+  if (opaque == d->Background) return;
+  d->Background = opaque;
+  d->Run([&] {
+    d->View->SetBackgroundColor(RGB(static_cast<uint8_t>(opaque.red()),
+                                    static_cast<uint8_t>(opaque.green()),
+                                    static_cast<uint8_t>(opaque.blue())));
+  });
+  emit backgroundColorChanged(opaque);
 }
 
 void ImageEffectWidget::setColorManaged(bool value) {

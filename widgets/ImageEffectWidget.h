@@ -71,6 +71,15 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   // to sRGB (QImage::convertToColorSpace); an invalid or unparsable one leaves its values as
   // they are. Off: the values are shown as they are. Applies from the next setImage.
   Q_PROPERTY(bool colorManaged READ colorManaged WRITE setColorManaged NOTIFY colorManagedChanged)
+  // Where a display bitmap narrower or shorter than the picture area lies along that axis:
+  // top-left by default, the control's; Qt::AlignCenter centres it. The maps, the bands, the
+  // selection and the grid follow.
+  Q_PROPERTY(Qt::Alignment alignment READ alignment WRITE setAlignment NOTIFY alignmentChanged)
+  // The picture area where the display bitmap does not reach (white by default), and what a
+  // picture with alpha is composed over at setImage. An invalid colour is refused with
+  // errorOccurred; the alpha of the colour is not used.
+  Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY
+                 backgroundColorChanged)
 
  public:
   enum PanMode { ScrollBarPan, GrabPan };
@@ -81,7 +90,8 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
 
   // Any format; copied and converted to 24 bits, then handed to the view as SetBitmap does, so
   // the view resets. A null image empties it. With colorManaged its colours are converted to
-  // sRGB first; a picture with alpha is composed over white (source-over, as QPainter does).
+  // sRGB first; a picture with alpha is composed over backgroundColor (source-over, as QPainter
+  // does).
   void setImage(const QImage& image);
   // The colour space the picture last given was tagged with (invalid when it had none, or one
   // Qt could not parse), and whether its colours were converted from it: what a status bar
@@ -146,6 +156,8 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   PanMode panMode() const;
   bool smoothZoomOut() const;
   bool colorManaged() const;
+  Qt::Alignment alignment() const;
+  QColor backgroundColor() const;
 
   // The view history: every completed zoom, fit and reset is a step; setImage clears it.
   bool canGoBack() const;
@@ -181,6 +193,8 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   void setPixelGridThreshold(int value);
   void setSmoothZoomOut(bool value);
   void setColorManaged(bool value);
+  void setAlignment(Qt::Alignment value);
+  void setBackgroundColor(const QColor& value);
   // The display size and scroll position of the step before or after the current one
   // (Alt+Left / Alt+Right, the mouse's back and forward buttons). The scroll position of the
   // step left is kept as it is now, so going forward again returns there.
@@ -215,6 +229,8 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   void panModeChanged(qx::ImageEffectWidget::PanMode mode);
   void smoothZoomOutChanged(bool value);
   void colorManagedChanged(bool value);
+  void alignmentChanged(Qt::Alignment value);
+  void backgroundColorChanged(const QColor& value);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
