@@ -213,9 +213,15 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
   const QImageIOHandler::Transformations transformation = reader.transformation();
   const QSize stored = reader.size();  // in the file's own orientation
   TLoadedPicture out;
+  // Failures from here on still say what the file claimed; any reservation goes.
+  auto fail = [&path, &out](const QString& reason) {
+    TLoadedPicture failed = Failure(path, reason);
+    failed.ClaimedSize = out.ClaimedSize;
+    return failed;
+  };
   QSize expected;  // the size read() must give, orientation applied
   if (stored.isValid()) {
-    if (stored.isEmpty()) return Failure(path, QStringLiteral("The picture has no pixels"));
+    if (stored.isEmpty()) return fail(QStringLiteral("The picture has no pixels"));
     out.ClaimedSize = Transposed(stored, transformation);
     // The reader takes the scaled size in the file's orientation; the request gives it as shown.
     QSize decoded = stored;
@@ -236,13 +242,13 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
       decodedBytes += PictureBytes(decoded, readerBits);
     const QString refused =
         Reserve(request, out.ClaimedSize, decodedBytes, ViewBytes(expected), &out.Reservation);
-    if (!refused.isEmpty()) return Failure(path, refused);
+    if (!refused.isEmpty()) return fail(refused);
   }
   {
     const qint64 at = device.pos();
     const QString missing = MissingPictureData(format, device);
     if (device.Cancelled()) return Cancelled(path);
-    if (!missing.isEmpty()) return Failure(path, missing);
+    if (!missing.isEmpty()) return fail(missing);
     device.seek(at);
   }
 
@@ -254,18 +260,18 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
     corruption = warnings.Corruption();
   }
   if (device.Cancelled()) return Cancelled(path);
-  if (image.isNull()) return Failure(path, reader.errorString());
-  if (!corruption.isEmpty()) return Failure(path, corruption);
+  if (image.isNull()) return fail(reader.errorString());
+  if (!corruption.isEmpty()) return fail(corruption);
   if (image.width() == 0 || image.height() == 0)
-    return Failure(path, QStringLiteral("The picture has no pixels"));
+    return fail(QStringLiteral("The picture has no pixels"));
   if (expected.isValid() && image.size() != expected)
-    return Failure(path, QStringLiteral("The picture decodes to %1, not the %2 its header claims")
-                             .arg(PixelCount(image.size()), PixelCount(expected)));
+    return fail(QStringLiteral("The picture decodes to %1, not the %2 its header claims")
+                    .arg(PixelCount(image.size()), PixelCount(expected)));
   if (!expected.isValid()) {
     // No size before the decode: the picture is held against the budget now, or dropped.
     const QString refused = Reserve(request, image.size(), image.sizeInBytes(),
                                     ViewBytes(image.size()), &out.Reservation);
-    if (!refused.isEmpty()) return Failure(path, refused);
+    if (!refused.isEmpty()) return fail(refused);
   }
   out.Image = std::move(image);
   return out;

@@ -29,6 +29,7 @@
 
 #include "qximageview/platform/qt/QtConvert.h"
 #include "viewer/Crop.h"
+#include "viewer/FileNames.h"
 #include "viewer/FolderPictures.h"
 #include "viewer/PictureFile.h"
 
@@ -49,11 +50,11 @@ QString Percent(double value) {
   return text + u'%';
 }
 
-QString ColourText(TColor c) {
+QString ColourText(const QColor& c) {
   return QStringLiteral("#%1%2%3")
-      .arg(GetRValue(c), 2, 16, QChar(u'0'))
-      .arg(GetGValue(c), 2, 16, QChar(u'0'))
-      .arg(GetBValue(c), 2, 16, QChar(u'0'))
+      .arg(c.red(), 2, 16, QChar(u'0'))
+      .arg(c.green(), 2, 16, QChar(u'0'))
+      .arg(c.blue(), 2, 16, QChar(u'0'))
       .toUpper();
 }
 
@@ -96,6 +97,8 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
   layout->addWidget(FMessageBar);
 
   FImage = new ImageEffectWidget(central);
+  // The picture follows the pointer as it does in image viewers.
+  FImage->setPanMode(ImageEffectWidget::GrabPan);
   FImage->setSmoothZoomOut(true);
   layout->addWidget(FImage, 1);
   setCentralWidget(central);
@@ -135,7 +138,7 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     FCropMode->setChecked(on);
     updateActions();
   });
-  watchImageWidget();
+  FImage->installEventFilter(this);
   followView();
   updateActions();
 }
@@ -259,51 +262,23 @@ void ViewerWindow::createMenusAndToolBar() {
   tools->addAction(FCopySelection);
 }
 
-// The widget's children get the mouse: watching them gives the pointer's position and tells
-// when the view is about to reset on its own.
-void ViewerWindow::watchImageWidget() {
-  FImage->installEventFilter(this);
-  for (QWidget* child : FImage->findChildren<QWidget*>()) {
-    child->setMouseTracking(true);
-    child->installEventFilter(this);
-  }
-}
-
 bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || (widget != FImage && !FImage->isAncestorOf(widget)))
-    return QMainWindow::eventFilter(watched, event);
+  if (watched != FImage) return QMainWindow::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      const QPoint at = widget->mapTo(FImage, mouse->position().toPoint());
-      FPointer = at;
-      if (event->type() != QEvent::MouseMove) {
-        // A left double-click anywhere, or a press on the corner square, resets the view;
-        // when a fit follows at once, only this tells the zoom history.
-        const TQXImageEffectView& view = FImage->view();
-        const TRect area = view.ViewRect();
-        const TPoint p{at.x() - view.Left(), at.y() - view.Top()};
-        const bool corner =
-            p.X >= area.Right && p.Y >= area.Bottom && p.X < view.Width() && p.Y < view.Height();
-        const bool doubleClick =
-            event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton;
-        if (corner || doubleClick) {
-          FHistory.ExpectReset();
-          QTimer::singleShot(0, this, &ViewerWindow::followView);
-        }
-      }
+    case QEvent::MouseButtonDblClick:
+      FPointer = static_cast<QMouseEvent*>(event)->position();
+      // A press erases the selection, kept or not.
+      if (event->type() != QEvent::MouseMove) FKeepSelection = false;
       updatePointer();
       break;
-    }
     case QEvent::Leave:
       FPointer.reset();
       updatePointer();
       break;
     case QEvent::Resize:
-      if (widget == FImage && FFit->isChecked() && !FRefitPending) {
+      if (FFit->isChecked() && !FRefitPending) {
         // A fitted picture follows the window, once its size has settled.
         FRefitPending = true;
         QTimer::singleShot(0, this, [this] {
@@ -311,9 +286,6 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
           if (FFit->isChecked()) resetView();
         });
       }
-      break;
-    case QEvent::ChildAdded:
-      QTimer::singleShot(0, this, &ViewerWindow::watchImageWidget);
       break;
     default:
       break;
@@ -324,7 +296,10 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
 bool ViewerWindow::openFile(const QString& path) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
   FNavigationFile = absolute;
-  TLoadedPicture picture = LoadPicture(path);
+  TReadRequest request;
+  request.Path = path;
+  request.Budget = &ViewerMemoryBudget();
+  TLoadedPicture picture = LoadPicture(request);
   if (!picture.Ok()) {
     showMessage(picture.Error);
     updateActions();
@@ -335,19 +310,24 @@ bool ViewerWindow::openFile(const QString& path) {
   bool failed = false;
   const QMetaObject::Connection watch = connect(FImage, &ImageEffectWidget::errorOccurred, this,
                                                 [&failed](const QString&) { failed = true; });
-  FHistory.ExpectReset();
   FImage->setImage(picture.Image);
   disconnect(watch);
+  const QSize size = picture.Image.size();
   picture.Image = QImage();  // the widget holds its own copy
   followView();
   if (failed) {
     updateActions();
     return false;
   }
+  // Only the view's copy stays; the picture it replaced gives its bytes back.
+  picture.Reservation.ShrinkTo(ViewBytes(size));
+  FShownReservation = std::move(picture.Reservation);
   FCurrentFile = absolute;
   FSelection = TRect{};
+  FKeepSelection = false;
   clearMessage();
-  setWindowTitle(QStringLiteral("%1 \u2014 %2").arg(QFileInfo(absolute).fileName(), kProgram));
+  setWindowTitle(QStringLiteral("%1 \u2014 %2")
+                     .arg(DisplayFileName(QFileInfo(absolute).fileName()), kProgram));
   if (FFit->isChecked()) resetView();
   updateStatus();
   updateActions();
@@ -409,10 +389,11 @@ bool ViewerWindow::saveSelection(const QString& path) {
   }
   const QString error = SavePicture(pixels, path);
   if (!error.isEmpty()) {
+    FKeepSelection = true;
     showMessage(error);
     return false;
   }
-  statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 3000);
+  statusBar()->showMessage(tr("Saved %1").arg(DisplayFileName(path)), 3000);
   return true;
 }
 
@@ -437,7 +418,6 @@ QString ViewerWindow::message() const {
 }
 
 void ViewerWindow::resetView() {
-  FHistory.ExpectReset();
   FImage->reset();
   followView();
 }
@@ -461,18 +441,20 @@ void ViewerWindow::setKeepAspect(bool on) {
 }
 
 void ViewerWindow::followView() {
-  FHistory.Follow(FImage->view());
   updateStatus();
   updatePointer();
 }
 
 void ViewerWindow::selectionChanged(const QRect& selection) {
+  // After a failed save the message bar's relayout repaints the view, which erases the band:
+  // the selection stays to be saved again, until a press in the view or another picture.
+  if (selection.isNull() && FKeepSelection) return;
+  FKeepSelection = false;
   FSelection = TRect{};
-  if (!selection.isNull()) {
-    const TRect inControl{selection.left(), selection.top(), selection.left() + selection.width(),
-                          selection.top() + selection.height()};
-    FHistory.Follow(FImage->view());
-    FSelection = SelectionInOriginal(FImage->view(), FHistory, inControl);
+  const QRect inPicture = selection.isNull() ? QRect() : FImage->selectionInPicture();
+  if (!inPicture.isNull()) {
+    FSelection = TRect{inPicture.left(), inPicture.top(), inPicture.left() + inPicture.width(),
+                       inPicture.top() + inPicture.height()};
   }
   updateStatus();
   updateActions();
@@ -481,13 +463,10 @@ void ViewerWindow::selectionChanged(const QRect& selection) {
 void ViewerWindow::updatePointer() {
   QString text;
   if (FPointer) {
-    const TQXImageEffectView& view = FImage->view();
-    const TPoint control{FPointer->x() - view.Left(), FPointer->y() - view.Top()};
-    if (const auto readout = ReadoutAt(view, FHistory, control)) {
-      text = QStringLiteral("x %1, y %2  %3")
-                 .arg(readout->Original.X)
-                 .arg(readout->Original.Y)
-                 .arg(ColourText(readout->Color));
+    const QPoint pixel = FImage->pixelAt(*FPointer);
+    const QColor colour = FImage->pixelColor(pixel);
+    if (colour.isValid()) {
+      text = QStringLiteral("x %1, y %2  %3").arg(pixel.x()).arg(pixel.y()).arg(ColourText(colour));
     }
   }
   FPointerLabel->setText(text);
@@ -510,24 +489,22 @@ QString ViewerWindow::selectionText() const {
 }
 
 void ViewerWindow::updateStatus() {
-  const TQXImageEffectView& view = FImage->view();
-  const TBitmap& original = *view.Bitmap();
-  if (FCurrentFile.isEmpty() || original.Empty()) {
+  const QSize original = FImage->imageSize();
+  if (FCurrentFile.isEmpty() || original.isEmpty()) {
     for (QLabel* label : {FFileLabel, FSizeLabel, FZoomLabel, FSelectionLabel}) label->clear();
     FFileLabel->setText(tr("No picture"));
     return;
   }
-  FFileLabel->setText(QFileInfo(FCurrentFile).fileName());
-  FSizeLabel->setText(QStringLiteral("%1 \u00d7 %2").arg(original.Width()).arg(original.Height()));
-  const TBitmap& display = view.DisplayBitmap();
-  const double zx = 100.0 * display.Width() / original.Width();
-  const double zy = 100.0 * display.Height() / original.Height();
+  FFileLabel->setText(DisplayFileName(QFileInfo(FCurrentFile).fileName()));
+  FSizeLabel->setText(QStringLiteral("%1 \u00d7 %2").arg(original.width()).arg(original.height()));
+  const QSize display = FImage->displaySize();
+  const QSizeF zoom = FImage->zoom();
   // One zoom for both axes where the sides differ only by their rounding to whole pixels.
-  const int64_t w = original.Width(), h = original.Height();
-  const int64_t dw = display.Width(), dh = display.Height();
+  const int64_t w = original.width(), h = original.height();
+  const int64_t dw = display.width(), dh = display.height();
   // With one factor s, each side is off w * s or h * s by at most half a pixel.
   const bool oneZoom = 2 * std::llabs(h * dw - w * dh) <= w + h;
-  const QString x = Percent(zx), y = Percent(zy);
+  const QString x = Percent(100 * zoom.width()), y = Percent(100 * zoom.height());
   FZoomLabel->setText(oneZoom || x == y ? x : QStringLiteral("%1 \u00d7 %2").arg(x, y));
   FSelectionLabel->setText(FSelection.IsEmpty()
                                ? QString()
@@ -549,16 +526,43 @@ void ViewerWindow::updateActions() {
   FPrevious->setEnabled(!from.isEmpty());
 }
 
+namespace {
+
+// The local files among a drop's URLs, by their bytes.
+QStringList DroppedFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data) return files;
+  for (const QUrl& url : data->urls())
+    if (const QString file = FileNameOfUrl(url); !file.isEmpty()) files.push_back(file);
+  return files;
+}
+
+// A drop is always taken as a copy: a source that deletes what was moved must never lose the
+// file, whether the viewer can show it or not.
+bool AcceptAsCopy(QDropEvent* event) {
+  if (!(event->possibleActions() & Qt::CopyAction) || DroppedFiles(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return false;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
+}
+
+}  // namespace
+
 void ViewerWindow::dragEnterEvent(QDragEnterEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (!urls.isEmpty() && urls.front().isLocalFile()) event->acceptProposedAction();
+  AcceptAsCopy(event);
+}
+
+void ViewerWindow::dragMoveEvent(QDragMoveEvent* event) {
+  AcceptAsCopy(event);
 }
 
 void ViewerWindow::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
-  event->acceptProposedAction();
-  openFile(urls.front().toLocalFile());
+  if (!AcceptAsCopy(event)) return;
+  // Several files: the first is shown; going through the others is the list's work.
+  openFile(DroppedFiles(event->mimeData()).front());
 }
 
 }  // namespace qx::viewer

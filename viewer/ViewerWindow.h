@@ -2,12 +2,13 @@
 
 #include <QImage>
 #include <QMainWindow>
-#include <QPoint>
+#include <QPointF>
+#include <QRect>
 #include <QString>
 #include <optional>
 
 #include "qximageview/platform/graphics/Types.h"
-#include "viewer/PictureMap.h"
+#include "viewer/MemoryBudget.h"
 
 class QAction;
 class QFrame;
@@ -44,7 +45,6 @@ class ViewerWindow : public QMainWindow {
   void copySelection();
 
   ImageEffectWidget& imageWidget() const { return *FImage; }
-  const TZoomHistory& zoomHistory() const { return FHistory; }
   QString currentFile() const { return FCurrentFile; }
   // The message bar's text; empty while it is hidden.
   QString message() const;
@@ -81,6 +81,7 @@ class ViewerWindow : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
@@ -97,7 +98,6 @@ class ViewerWindow : public QMainWindow {
   void updatePointer();
   void updateStatus();
   void updateActions();
-  void watchImageWidget();
 
   ImageEffectWidget* FImage = nullptr;
   QFrame* FMessageBar = nullptr;
@@ -110,9 +110,10 @@ class ViewerWindow : public QMainWindow {
 
   QString FCurrentFile;     // the picture shown
   QString FNavigationFile;  // the last file opened or tried: next and previous start there
-  TZoomHistory FHistory;
-  TRect FSelection;                // in the original's pixels
-  std::optional<QPoint> FPointer;  // in the widget's coordinates, while over it
+  TMemoryReservation FShownReservation;  // the budget's bytes for the view's copy of it
+  bool FKeepSelection = false;           // a failed save keeps the selection through an erase
+  TRect FSelection;                      // in the original's pixels
+  std::optional<QPointF> FPointer;       // in the widget's coordinates, while over it
   bool FRefitPending = false;
 };
 

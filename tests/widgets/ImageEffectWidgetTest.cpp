@@ -82,7 +82,8 @@ class WidgetTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     QCoreApplication::processEvents();
   }
-  QWidget* Host() { return widget.childAt(1, 1); }
+  // The widget takes its events itself.
+  QWidget* Host() { return &widget; }
 
   ImageEffectWidget widget;
   QSignalSpy errors{&widget, &ImageEffectWidget::errorOccurred};
@@ -207,7 +208,7 @@ TEST_F(WidgetTest, ZoomToRectAndARightButtonBandGiveTheControlsZoom) {
 
   const QRect band(30, 40, 90, 70);
   widget.zoomToRect(band);
-  QWidget* host = banded.childAt(band.topLeft());
+  QWidget* host = &banded;
   QTest::mousePress(host, Qt::RightButton, Qt::NoModifier, band.topLeft());
   QTest::mouseMove(host, band.center());
   QTest::mouseMove(host, band.topLeft() + QPoint(band.width(), band.height()));
