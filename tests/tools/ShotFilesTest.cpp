@@ -205,8 +205,8 @@ TEST_F(ShotFiles, APictureThatFitsPeaksWithinTheLimit) {
   GTEST_SKIP() << "the sanitizers' shadow memory counts in the resident size";
 #endif
   // 8000 x 8000: 244 MiB decoded at 32 bits and 183 MiB in the view at 24.
-  ASSERT_TRUE(qx::viewer::test::WriteSolidPng(dir.filePath("fits.png"), 8000, 8000,
-                                              qRgb(200, 30, 90)));
+  ASSERT_TRUE(
+      qx::viewer::test::WriteSolidPng(dir.filePath("fits.png"), 8000, 8000, qRgb(200, 30, 90)));
   std::vector<QByteArray> arguments = PictureShot(Path("fits.png"), Path("out.png"));
   arguments.insert(arguments.begin(), {"--memory-limit", "430"});
   ToolRun run(arguments, Errors());
