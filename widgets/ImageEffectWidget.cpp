@@ -56,6 +56,10 @@ struct ImageEffectWidget::Impl {
 
   double Ratio() const { return Host.Ratio(); }
   int32_t DeviceBorder() const { return Clamp32(std::llround(BorderWidth * Ratio())); }
+  bool ColorManaged = true;
+  QColor Background = Qt::white;
+  QColorSpace PictureSpace;
+  bool PictureConverted = false;
 
   void Snapshot(TObservedState& s) const {
     s.Display.Assign(&View->DisplayBitmap());
@@ -271,12 +275,23 @@ ImageEffectWidget::~ImageEffectWidget() {
 }
 
 void ImageEffectWidget::setImage(const QImage& image) {
+  const TPictureColours colours{d->ColorManaged, d->Background};
   d->Run([&] {
-    const std::unique_ptr<TBitmap> bitmap = ToBitmap(image);
+    const std::unique_ptr<TBitmap> bitmap = ToBitmap(image, colours);
     d->View->SetBitmap(bitmap.get());
+    d->PictureSpace = image.colorSpace();
+    d->PictureConverted = colours.ToSrgb && ConvertsToSrgb(d->PictureSpace);
   });
   d->ClearHistory();
   updateGeometry();
+}
+
+QColorSpace ImageEffectWidget::pictureColorSpace() const {
+  return d->PictureSpace;
+}
+
+bool ImageEffectWidget::pictureColorConverted() const {
+  return d->PictureConverted;
 }
 
 QImage ImageEffectWidget::image() const {
@@ -570,6 +585,9 @@ bool ImageEffectWidget::pixelGrid() const {
 int ImageEffectWidget::pixelGridThreshold() const {
   return d->View->PixelGridThreshold();
 }
+bool ImageEffectWidget::colorManaged() const {
+  return d->ColorManaged;
+}
 bool ImageEffectWidget::smoothZoomOut() const {
   return d->View->SmoothZoomOut();
 }
@@ -611,6 +629,12 @@ void ImageEffectWidget::setPixelGridThreshold(int value) {
   d->SetViewProperty<int32_t>(value, &TQXImageEffectView::PixelGridThreshold,
                               &TQXImageEffectView::SetPixelGridThreshold,
                               &ImageEffectWidget::pixelGridThresholdChanged);
+}
+
+void ImageEffectWidget::setColorManaged(bool value) {
+  if (value == d->ColorManaged) return;
+  d->ColorManaged = value;
+  emit colorManagedChanged(value);
 }
 
 void ImageEffectWidget::setSmoothZoomOut(bool value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QColorSpace>
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
@@ -66,6 +67,10 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   // nearest-neighbour zoom's. A change re-makes the zoom shown from the original.
   Q_PROPERTY(
       bool smoothZoomOut READ smoothZoomOut WRITE setSmoothZoomOut NOTIFY smoothZoomOutChanged)
+  // On by default: setImage converts a picture tagged with a valid colour space other than sRGB
+  // to sRGB (QImage::convertToColorSpace); an invalid or unparsable one leaves its values as
+  // they are. Off: the values are shown as they are. Applies from the next setImage.
+  Q_PROPERTY(bool colorManaged READ colorManaged WRITE setColorManaged NOTIFY colorManagedChanged)
 
  public:
   enum PanMode { ScrollBarPan, GrabPan };
@@ -74,9 +79,15 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   explicit ImageEffectWidget(QWidget* parent = nullptr);
   ~ImageEffectWidget() override;
 
-  // Any format; copied and converted to 24 bits (alpha dropped), then handed to the view as
-  // SetBitmap does, so the view resets. A null image empties it.
+  // Any format; copied and converted to 24 bits, then handed to the view as SetBitmap does, so
+  // the view resets. A null image empties it. With colorManaged its colours are converted to
+  // sRGB first; a picture with alpha is composed over white (source-over, as QPainter does).
   void setImage(const QImage& image);
+  // The colour space the picture last given was tagged with (invalid when it had none, or one
+  // Qt could not parse), and whether its colours were converted from it: what a status bar
+  // names (QColorSpace::description()).
+  QColorSpace pictureColorSpace() const;
+  bool pictureColorConverted() const;
   // The original picture, as QImage::Format_RGB888.
   QImage image() const;
   // Its size; (0, 0) without a picture.
@@ -134,6 +145,7 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   int pixelGridThreshold() const;
   PanMode panMode() const;
   bool smoothZoomOut() const;
+  bool colorManaged() const;
 
   // The view history: every completed zoom, fit and reset is a step; setImage clears it.
   bool canGoBack() const;
@@ -168,6 +180,7 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   // Values below 2 are refused with errorOccurred.
   void setPixelGridThreshold(int value);
   void setSmoothZoomOut(bool value);
+  void setColorManaged(bool value);
   // The display size and scroll position of the step before or after the current one
   // (Alt+Left / Alt+Right, the mouse's back and forward buttons). The scroll position of the
   // step left is kept as it is now, so going forward again returns there.
@@ -201,6 +214,7 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   void pixelGridThresholdChanged(int value);
   void panModeChanged(qx::ImageEffectWidget::PanMode mode);
   void smoothZoomOutChanged(bool value);
+  void colorManagedChanged(bool value);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -336,5 +336,24 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, Bombs, ::testing::ValuesIn(test::Bombs()),
                            return info.param.Name;
                          });
 
+TEST(Decoding, APictureOfAnotherSizeThanItsHeaderClaimsIsRefused) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("liar.ico"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(test::IcoClaimingLess(48, 40));
+  file.close();
+  TMemoryBudget budget(int64_t{64} << 20);
+  TReadRequest request;
+  request.Path = path;
+  request.Budget = &budget;
+  const TLoadedPicture loaded = LoadPicture(request);
+  EXPECT_FALSE(loaded.Ok());
+  EXPECT_EQ(loaded.Error, OpenError(path, QString::fromUtf8("The picture decodes to 48 \u00d7 40 "
+                                                            "pixels, not the 16 \u00d7 16 pixels "
+                                                            "its header claims")));
+  EXPECT_EQ(budget.Used(), 0);
+}
+
 }  // namespace
 }  // namespace qx::viewer
