@@ -1,6 +1,6 @@
 # Every text of the sources has a finished translation in the catalogue TS: lupdate over the
 # sources into a copy finds no new text, and lrelease of that copy finds none unfinished.
-# Variables: LUPDATE, LRELEASE, TS, SOURCES (a ;-list), WORK_DIR.
+# Variables: LUPDATE, LRELEASE, TS, SOURCES (a |-list), INCLUDE (the include root), WORK_DIR.
 cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -8,7 +8,7 @@ get_filename_component(name ${TS} NAME)
 set(copy ${WORK_DIR}/${name})
 file(COPY_FILE ${TS} ${copy})
 string(REPLACE "|" ";" SOURCES "${SOURCES}")
-execute_process(COMMAND ${LUPDATE} -locations none -no-obsolete ${SOURCES} -ts ${copy}
+execute_process(COMMAND ${LUPDATE} -locations none -no-obsolete -I ${INCLUDE} ${SOURCES} -ts ${copy}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 message(STATUS "${out}${err}")
 if(NOT rc EQUAL 0)
