@@ -33,15 +33,17 @@ int64_t PictureBytes(QSize size, int64_t bitsPerPixel) {
   return PictureBytes(size.width(), size.height(), bitsPerPixel);
 }
 
-// Qt's own allocation limit (one setting for the whole process) stays at least the bitmaps'
-// limit, so that the checks here are the ones that decide and their refusals read the same as
-// any other bitmap's.
-void RaiseReaderLimit() {
+// Qt's own allocation limit (one setting for the whole process) follows the budget's limit, or
+// without one the bitmaps' limit: the checks here decide for every picture whose size is known
+// before the decode, and Qt's stops a picture larger than the whole limit that a file hid inside
+// a container (an icon's picture of another size than its directory says). It is set only when
+// it changes; the viewer's reads all share one budget.
+void SetReaderLimit(const TMemoryBudget* budget) {
   static std::mutex lock;
   const std::lock_guard<std::mutex> hold(lock);
-  const int64_t limit = (TBitmap::MemoryLimit() + kMiB - 1) / kMiB;
-  const int wanted = static_cast<int>(std::min<int64_t>(limit, INT_MAX));
-  if (QImageReader::allocationLimit() < wanted) QImageReader::setAllocationLimit(wanted);
+  const int64_t bytes = budget ? budget->Limit() : TBitmap::MemoryLimit();
+  const int wanted = static_cast<int>(std::clamp<int64_t>((bytes + kMiB - 1) / kMiB, 1, INT_MAX));
+  if (QImageReader::allocationLimit() != wanted) QImageReader::setAllocationLimit(wanted);
 }
 
 // Warnings of the decoders during a read on this thread: the JPEG reader reports data cut short
@@ -193,8 +195,7 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
   WatchedFile device(file, request);
   device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 
-  RaiseReaderLimit();
-  // The suffix is a hint only: the reader still goes by the content when it does not fit.
+  SetReaderLimit(request.Budget);
   // The suffix guides the choice of reader, as for a file opened by name (some formats have no
   // signature); when that reader refuses the content, the content alone decides.
   const QByteArray hint = QFileInfo(path).suffix().toLower().toLatin1();

@@ -110,26 +110,28 @@ class ViewerOnX : public XServerTest {
     Xdotool("key --clearmodifiers " + keys);
   }
 
-  // A right drag in crop mode from (60, 70) up to (10, 20) of the picture as the screen shows
-  // it, saved through the file dialog as a user would: the file holds the original's pixels.
-  // At 100 % one picture pixel is one screen pixel whatever the scale factor, so the picture is
-  // found on the screen pixel for pixel.
-  void CropAndSave(const char* scaleFactor) {
+  // A right drag in crop mode from about (60, 70) up to about (10, 20) of the picture as the
+  // screen shows it, saved through the file dialog as a user would: the file holds the
+  // original's pixels under the band. At 100 % one picture pixel is one screen pixel whatever
+  // the scale factor, so the picture is found on the screen pixel for pixel. The band's corners
+  // are screen pixels on whole logical pixels (every `step` of them): Qt's X11 platform hands
+  // pointer positions over rounded to whole logical pixels.
+  void CropAndSave(const char* scaleFactor, int step) {
     const QImage picture = Pattern(300, 200);
     const QString path = dir.filePath("pattern.png");
     ASSERT_TRUE(picture.save(path));
     Start(path, scaleFactor);
     const auto at = WaitForPicture(picture);
-    ASSERT_TRUE(at);
-    auto point = [&](int x, int y) {
-      return std::to_string(at->x() + x) + " " + std::to_string(at->y() + y);
-    };
-    // Crop mode from its key, then a right drag from (60, 70) up to (10, 20) of the picture.
+    ASSERT_TRUE(at) << "the picture is not on the screen pixel for pixel";
+    // The window's pixel at or after the picture's (x, y) that lies on a whole logical pixel.
+    auto onStep = [step](int v) { return (v + step - 1) / step * step; };
+    const QPoint from(onStep(at->x() + 60), onStep(at->y() + 70));
+    const QPoint to(onStep(at->x() + 10), onStep(at->y() + 20));
+    auto point = [](QPoint p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); };
     Keys("c");
     const std::string move = "mousemove --window " + window + " ";
-    Xdotool(move + point(60, 70) + " sleep 0.1 mousedown 3 sleep 0.1 " + move + point(35, 45) +
-            " sleep 0.1 " + move + point(10, 20) + " sleep 0.1 mouseup 3");
-    // Save selection as...: the file dialog, answered as a user would.
+    Xdotool(move + point(from) + " sleep 0.1 mousedown 3 sleep 0.1 " + move +
+            point((from + to) / 2) + " sleep 0.1 " + move + point(to) + " sleep 0.1 mouseup 3");
     Keys("ctrl+s");
     const std::string dialog = RunCommand(
         "timeout 10 xdotool search --sync --onlyvisible --name 'Save selection as' | head -n 1");
@@ -142,10 +144,13 @@ class ViewerOnX : public XServerTest {
     std::this_thread::sleep_for(200ms);
     const QImage saved = QImage(crop).convertToFormat(QImage::Format_RGB888);
     ASSERT_FALSE(saved.isNull()) << "nothing saved";
-    const auto from = Find(picture, saved);
-    EXPECT_EQ(saved, picture.copy(10, 20, 50, 50))
+    const QRect under(to - *at, from - *at - QPoint(1, 1));
+    const auto found = Find(picture, saved);
+    EXPECT_EQ(saved, picture.copy(under))
         << saved.width() << "x" << saved.height() << " from "
-        << (from ? std::to_string(from->x()) + "," + std::to_string(from->y()) : "nowhere");
+        << (found ? std::to_string(found->x()) + "," + std::to_string(found->y()) : "nowhere")
+        << " instead of " << under.width() << "x" << under.height() << " from " << under.x() << ","
+        << under.y();
   }
 
   QTemporaryDir dir;
@@ -187,11 +192,11 @@ TEST_P(ViewerOnX, TheWindowDestroyedFromOutsideEndsTheProgramWithExitCodeZero) {
 }
 
 TEST_P(ViewerOnX, ACropDrawnWithTheMouseIsSavedWithTheOriginalsPixels) {
-  CropAndSave(nullptr);
+  CropAndSave(nullptr, 1);
 }
 
 TEST_P(ViewerOnX, AtScaleFactor1_5TheCropTakesThePixelsUnderThePointersDevicePixels) {
-  CropAndSave("1.5");
+  CropAndSave("1.5", 3);
 }
 
 TEST_P(ViewerOnX, APicturePast256MegabytesOpens) {

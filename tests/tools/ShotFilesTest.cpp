@@ -198,6 +198,23 @@ TEST_P(ShotBombs, AreRefusedWithThePeakMemoryUnderTheLimit) {
 INSTANTIATE_TEST_SUITE_P(EveryFormat, ShotBombs, ::testing::ValuesIn(qx::viewer::test::Bombs()),
                          [](const auto& info) { return info.param.Name; });
 
+// A picture that fits: decoded, shown and shot with the program's peak memory within 1.2 times
+// the limit, its reservation covering the decoded picture and the view's copy at once.
+TEST_F(ShotFiles, APictureThatFitsPeaksWithinTheLimit) {
+#ifdef QX_SANITIZE
+  GTEST_SKIP() << "the sanitizers' shadow memory counts in the resident size";
+#endif
+  // 8000 x 8000: 244 MiB decoded at 32 bits and 183 MiB in the view at 24.
+  ASSERT_TRUE(
+      qx::viewer::test::WriteSolidPng(dir.filePath("fits.png"), 8000, 8000, qRgb(200, 30, 90)));
+  std::vector<QByteArray> arguments = PictureShot(Path("fits.png"), Path("out.png"));
+  arguments.insert(arguments.begin(), {"--memory-limit", "430"});
+  ToolRun run(arguments, Errors());
+  ASSERT_EQ(ExitCode(run.Wait()), 0) << run.Errors();
+  EXPECT_LT(run.PeakKiB(), 430 * 1024 * 12 / 10);
+  EXPECT_EQ(QImage(dir.filePath("out.png")).pixel(5, 5) & 0xFFFFFF, 0xC81E5Au);
+}
+
 // A picture that takes a while to decode: SIGTERM or SIGINT once the decode is under way (its
 // memory growing) ends the tool promptly, with no output.
 TEST_F(ShotFiles, ASignalDuringALongDecodeEndsItPromptlyWithNoOutput) {

@@ -99,6 +99,21 @@ inline QByteArray TiffClaiming(quint32 width, quint32 height) {
   return tiff;
 }
 
+// An icon whose directory says 16 x 16 while the PNG inside it is width x height.
+inline QByteArray IcoClaimingLess(int width, int height) {
+  const QByteArray png = Encoded(PatternPicture(width, height), "png");
+  QByteArray ico(6 + 16, '\0');
+  qToLittleEndian<quint16>(1, ico.data() + 2);  // an icon
+  qToLittleEndian<quint16>(1, ico.data() + 4);  // one picture
+  ico[6] = 16;
+  ico[7] = 16;
+  qToLittleEndian<quint16>(1, ico.data() + 10);   // planes
+  qToLittleEndian<quint16>(32, ico.data() + 12);  // bits per pixel
+  qToLittleEndian<quint32>(static_cast<quint32>(png.size()), ico.data() + 14);
+  qToLittleEndian<quint32>(22, ico.data() + 18);  // where the picture starts
+  return ico + png;
+}
+
 inline std::vector<Bomb> Bombs() {
   return {
       {"Png38000", "png", PngClaiming(38000, 38000), 38000, 38000},
