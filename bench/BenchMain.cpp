@@ -126,7 +126,7 @@ void SetReference(const std::string& group, const std::string& member) {
 int main(int argc, char** argv) {
   using namespace qx::bench;
   RegisterResizeBenchmarks();
-  RegisterSmoothingBenchmarks();
+  RegisterAntiAliasBenchmarks();
   RegisterPaintBenchmarks();
   RegisterBitmapBenchmarks();
   benchmark::Initialize(&argc, argv);

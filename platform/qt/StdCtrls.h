@@ -63,8 +63,6 @@ class TListBox : public TQtControl {
   // The input method named for East-Asian keyboards; kept as a setting, not applied.
   const std::string& ImeName() const { return FImeName; }
   void SetImeName(const std::string& name) { FImeName = name; }
-  bool Sorted() const { return false; }
-  bool MultiSelect() const { return false; }
 
  private:
   QListWidget* List() const;
@@ -86,7 +84,6 @@ class TButton : public TQtControl {
 class TBitBtn : public TButton {
  public:
   explicit TBitBtn(TComponent* owner) : TButton(owner) {}
-  bool HasGlyph() const { return false; }
 };
 
 class TEdit : public TQtControl {
@@ -123,7 +120,6 @@ class TTrackBar : public TQtControl {
   void SetFrequency(int32_t value);
   TTickMark TickMarks() const { return FTickMarks; }
   void SetTickMarks(TTickMark marks);
-  bool Horizontal() const { return true; }
 
  private:
   QSlider* Slider() const;
