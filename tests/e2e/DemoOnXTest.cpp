@@ -137,7 +137,9 @@ class DemoOnX : public XServerTest {
       window = RunCommand("timeout 60 xdotool search --sync --onlyvisible --pid " +
                           std::to_string(demo) + " --name '^Form2$' 2>/dev/null | head -n 1");
     }
-    ASSERT_FALSE(window.empty()) << "the demo window did not appear";
+    ASSERT_FALSE(window.empty()) << "the demo window did not appear; windows of that name: "
+                                 << RunCommand("xdotool search --name '^Form2$' 2>&1")
+                                 << "; window manager: " << WindowManagerState();
     // Under a window manager the window is managed (framed) before the test goes on.
     if (UnderWindowManager()) {
       for (int i = 0; i < 100 && OuterWindowOf(ClientId()) == ClientId(); ++i)

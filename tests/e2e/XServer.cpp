@@ -130,6 +130,13 @@ void XServerTest::SetUp() {
   ASSERT_TRUE(StartWindowManager(windowManager));
 }
 
+std::string XServerTest::WindowManagerState() {
+  if (windowManager <= 0) return "none started";
+  if (waitpid(windowManager, nullptr, WNOHANG) == 0) return "running";
+  windowManager = -1;
+  return "ended";
+}
+
 void XServerTest::RequireWindowManager() {
   if (!Installed("openbox")) GTEST_SKIP() << "openbox is not installed";
 }

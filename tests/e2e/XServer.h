@@ -61,6 +61,8 @@ class XServerTest : public ::testing::TestWithParam<TWindowManager> {
   bool UnderWindowManager() const { return Mode() != TWindowManager::None; }
   static const std::string& Display() { return display; }
 
+  // For failure messages: whether this test's window manager runs.
+  std::string WindowManagerState();
   // Skips the test where openbox is not installed.
   static void RequireWindowManager();
   // Starts openbox and waits until it manages windows (it has announced itself on the root).
