@@ -28,6 +28,8 @@ class QX_CORE_EXPORT TPictureAxis {
   void Resized(int32_t sourceSize, int32_t size, bool fromPicture);
 
   int32_t DisplaySize() const { return FSides.empty() ? 0 : FSides.back(); }
+  // The side of the picture the chain starts from.
+  int32_t PictureSize() const { return FSides.empty() ? 0 : FSides.front(); }
   // The picture pixel shown by display pixel i, 0 <= i < DisplaySize().
   int64_t PictureIndex(int64_t i) const;
   // How many display pixels the narrowest picture pixel covers (0 for an empty display).
@@ -52,10 +54,10 @@ struct QX_CORE_EXPORT TPixelGrid {
     Rows.Reset(height);
   }
   bool Shows(int32_t threshold) const;
-  // Draws the grid into the part area of target (target coordinates) that shows the display
-  // bitmap from scroll on: area's top-left pixel shows display pixel scroll. Nothing outside
-  // area, the display bitmap or target is touched.
-  void Draw(TBitmap& target, const TRect& area, TPoint scroll, int32_t threshold) const;
+  // Draws the grid into the picture area viewRect of target (target coordinates), which shows
+  // the display bitmap from scroll on: its top-left pixel shows display pixel scroll. Nothing
+  // outside viewRect, the display bitmap or target is touched.
+  void Draw(TBitmap& target, const TRect& viewRect, TPoint scroll, int32_t threshold) const;
 };
 
 }  // namespace qx

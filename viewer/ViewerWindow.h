@@ -2,13 +2,13 @@
 
 #include <QImage>
 #include <QMainWindow>
-#include <QPoint>
+#include <QPointF>
+#include <QRect>
 #include <QString>
 #include <optional>
 
 #include "qximageview/platform/graphics/Types.h"
 #include "viewer/MemoryBudget.h"
-#include "viewer/PictureMap.h"
 
 class QAction;
 class QFrame;
@@ -45,7 +45,6 @@ class ViewerWindow : public QMainWindow {
   void copySelection();
 
   ImageEffectWidget& imageWidget() const { return *FImage; }
-  const TZoomHistory& zoomHistory() const { return FHistory; }
   QString currentFile() const { return FCurrentFile; }
   // The message bar's text; empty while it is hidden.
   QString message() const;
@@ -99,7 +98,6 @@ class ViewerWindow : public QMainWindow {
   void updatePointer();
   void updateStatus();
   void updateActions();
-  void watchImageWidget();
 
   ImageEffectWidget* FImage = nullptr;
   QFrame* FMessageBar = nullptr;
@@ -114,9 +112,8 @@ class ViewerWindow : public QMainWindow {
   QString FNavigationFile;  // the last file opened or tried: next and previous start there
   TMemoryReservation FShownReservation;  // the budget's bytes for the view's copy of it
   bool FKeepSelection = false;           // a failed save keeps the selection through an erase
-  TZoomHistory FHistory;
-  TRect FSelection;                // in the original's pixels
-  std::optional<QPoint> FPointer;  // in the widget's coordinates, while over it
+  TRect FSelection;                      // in the original's pixels
+  std::optional<QPointF> FPointer;       // in the widget's coordinates, while over it
   bool FRefitPending = false;
 };
 
