@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <mutex>
 
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "viewer/TruncationCheck.h"
@@ -25,23 +27,26 @@ int64_t PictureBytes(int64_t width, int64_t height, int64_t bitsPerPixel) {
 
 // The reader's allocation limit follows the bitmaps' own, so that our check below is the one
 // that decides and its refusal reads the same as any other bitmap's.
+// Reads run on several threads: the limit, one for the process, is set only when it changes.
 void RaiseReaderLimit() {
+  static std::mutex guard;
   const int64_t limit = (TBitmap::MemoryLimit() + kMiB - 1) / kMiB;
-  QImageReader::setAllocationLimit(static_cast<int>(std::min<int64_t>(limit, INT_MAX)));
+  const int mebibytes = static_cast<int>(std::min<int64_t>(limit, INT_MAX));
+  const std::lock_guard<std::mutex> lock(guard);
+  if (QImageReader::allocationLimit() != mebibytes) QImageReader::setAllocationLimit(mebibytes);
 }
 
 // Warnings of the decoders during one read: the JPEG reader reports data cut short or damaged
-// only this way and hands back a picture padded with grey.
+// only this way and hands back a picture padded with grey. Reads run on several threads at once:
+// one handler serves them all, each thread's warnings going to the read on that thread.
 class DecoderWarnings {
  public:
   DecoderWarnings() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { s_previous = qInstallMessageHandler(&Handle); });
     s_active = this;
-    FPrevious = qInstallMessageHandler(&Handle);
   }
-  ~DecoderWarnings() {
-    qInstallMessageHandler(FPrevious);
-    s_active = nullptr;
-  }
+  ~DecoderWarnings() { s_active = nullptr; }
   DecoderWarnings(const DecoderWarnings&) = delete;
   DecoderWarnings& operator=(const DecoderWarnings&) = delete;
   const QString& Corruption() const { return FCorruption; }
@@ -57,11 +62,14 @@ class DecoderWarnings {
       if (self->FCorruption.isEmpty()) self->FCorruption = text;
       return;
     }
-    if (self && self->FPrevious) self->FPrevious(type, context, text);
+    if (s_previous)
+      s_previous(type, context, text);
+    else
+      std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, text)));
   }
 
-  static inline DecoderWarnings* s_active = nullptr;
-  QtMessageHandler FPrevious = nullptr;
+  static inline thread_local DecoderWarnings* s_active = nullptr;
+  static inline QtMessageHandler s_previous = nullptr;
   QString FCorruption;
 };
 

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
@@ -23,12 +24,14 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <utility>
 
 #include "viewer/Crop.h"
 #include "viewer/FolderPictures.h"
+#include "viewer/FolderWatch.h"
 #include "viewer/PictureFile.h"
 
 namespace qx::viewer {
@@ -62,8 +65,16 @@ QIcon StandardIcon(QStyle::StandardPixmap pixmap) {
 
 }  // namespace
 
-ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
+// A read that takes longer than this shows its progress.
+constexpr int kProgressDelayMs = 500;
+
+ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(parent) {
   setWindowTitle(kProgram);
+  FLoader = new PictureLoader(std::move(decoder), this);
+  connect(FLoader, &PictureLoader::loaded, this, &ViewerWindow::pictureLoaded);
+  connect(FLoader, &PictureLoader::progress, this, &ViewerWindow::showProgress);
+  FFolder = new FolderWatch(this);
+  connect(FFolder, &FolderWatch::listed, this, &ViewerWindow::folderListed);
   setAcceptDrops(true);
 
   auto* central = new QWidget(this);
@@ -117,6 +128,24 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     label->setContentsMargins(6, 0, 6, 0);
     statusBar()->addWidget(label);
   }
+  FLoadingLabel = new QLabel(this);
+  FLoadingLabel->setContentsMargins(6, 0, 6, 0);
+  FLoadingLabel->hide();
+  statusBar()->addPermanentWidget(FLoadingLabel);
+  FProgress = new QProgressBar(this);
+  FProgress->setMaximumWidth(160);
+  FProgress->setTextVisible(false);
+  FProgress->hide();
+  statusBar()->addPermanentWidget(FProgress);
+  FProgressDelay = new QTimer(this);
+  FProgressDelay->setSingleShot(true);
+  FProgressDelay->setInterval(kProgressDelayMs);
+  connect(FProgressDelay, &QTimer::timeout, this, [this] {
+    if (FLoadingFile.isEmpty()) return;
+    // Busy until the reader tells how far it is.
+    if (FProgress->maximum() == 100 && FProgress->value() < 0) FProgress->setRange(0, 0);
+    FProgress->show();
+  });
 
   createActions();
   createMenusAndToolBar();
@@ -138,7 +167,16 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
   updateActions();
 }
 
-ViewerWindow::~ViewerWindow() = default;
+ViewerWindow::~ViewerWindow() {
+  // The workers report to the loader and the folder's watch: they end first.
+  stopWorkers(-1);
+}
+
+bool ViewerWindow::stopWorkers(int msecs) {
+  const bool reads = FLoader->stopAll(msecs);
+  const bool listing = FFolder->stop(msecs);
+  return reads && listing;
+}
 
 void ViewerWindow::createActions() {
   FOpen = new QAction(StandardIcon(QStyle::SP_DialogOpenButton), tr("&Open..."), this);
@@ -319,14 +357,78 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-bool ViewerWindow::openFile(const QString& path) {
-  const QString absolute = QFileInfo(path).absoluteFilePath();
+void ViewerWindow::openFile(const QString& path) {
+  const QString absolute = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
   FNavigationFile = absolute;
-  TLoadedPicture picture = LoadPicture(path);
+  if (!FGivenFiles.contains(absolute)) {
+    FGivenFiles.clear();
+    if (!absolute.isEmpty()) FFolder->setFolder(QFileInfo(absolute).absolutePath());
+  }
+  if (absolute.isEmpty()) {
+    FLoader->cancel();
+    FLoadingFile.clear();
+    pictureLoaded(absolute, LoadPicture(absolute));
+    return;
+  }
+  // Named at once; the picture shown stays until the new one is read.
+  FLoadingFile = absolute;
+  const QString name = QFileInfo(absolute).fileName();
+  setWindowTitle(QStringLiteral("%1 \u2014 %2").arg(name, kProgram));
+  FLoadingLabel->setText(tr("Loading %1\u2026").arg(name));
+  FLoadingLabel->show();
+  FProgress->hide();
+  FProgress->setRange(0, 100);
+  FProgress->setValue(-1);
+  FProgressDelay->start();
+  updateActions();
+  FLoader->load(absolute);
+}
+
+void ViewerWindow::openFiles(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  QStringList absolute;
+  for (const QString& path : paths) absolute.push_back(QFileInfo(path).absoluteFilePath());
+  FGivenFiles = absolute.size() > 1 ? absolute : QStringList();
+  openFile(absolute.front());
+}
+
+void ViewerWindow::endLoading() {
+  FLoadingFile.clear();
+  FProgressDelay->stop();
+  FLoadingLabel->hide();
+  FProgress->hide();
+}
+
+QString ViewerWindow::loadingText() const {
+  return FLoadingLabel->isHidden() ? QString() : FLoadingLabel->text();
+}
+
+bool ViewerWindow::progressShown() const {
+  return !FProgress->isHidden();
+}
+
+void ViewerWindow::showProgress(const QString& path, qint64 done, qint64 total) {
+  if (path != FLoadingFile || total <= 0) return;
+  FProgress->setRange(0, 100);
+  FProgress->setValue(static_cast<int>(std::clamp<qint64>(done * 100 / total, 0, 100)));
+}
+
+void ViewerWindow::restoreTitle() {
+  setWindowTitle(
+      FCurrentFile.isEmpty()
+          ? kProgram
+          : QStringLiteral("%1 \u2014 %2").arg(QFileInfo(FCurrentFile).fileName(), kProgram));
+}
+
+void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& picture) {
+  if (path != FLoadingFile && !path.isEmpty()) return;
+  endLoading();
   if (!picture.Ok()) {
     showMessage(picture.Error);
+    restoreTitle();
     updateActions();
-    return false;
+    emit loadFinished(path, false);
+    return;
   }
   // The widget reports a failure to take the picture (no memory for it) through its error
   // signal and keeps the picture it had.
@@ -336,20 +438,22 @@ bool ViewerWindow::openFile(const QString& path) {
   FHistory.ExpectReset();
   FImage->setImage(picture.Image);
   disconnect(watch);
-  picture.Image = QImage();  // the widget holds its own copy
   followView();
   if (failed) {
+    restoreTitle();
     updateActions();
-    return false;
+    emit loadFinished(path, false);
+    return;
   }
-  FCurrentFile = absolute;
+  FCurrentFile = path;
   FSelection = TRect{};
   clearMessage();
-  setWindowTitle(QStringLiteral("%1 \u2014 %2").arg(QFileInfo(absolute).fileName(), kProgram));
+  restoreTitle();
   if (FFit->isChecked()) resetView();
   updateStatus();
   updateActions();
-  return true;
+  emit loadFinished(path, true);
+  prefetchNeighbours();
 }
 
 bool ViewerWindow::showNext() {
@@ -360,17 +464,71 @@ bool ViewerWindow::showPrevious() {
   return showNeighbour(-1);
 }
 
+const QStringList* ViewerWindow::browsingList() const {
+  if (!FGivenFiles.isEmpty()) return &FGivenFiles;
+  return FFolder->ready() ? &FFolder->pictures() : nullptr;
+}
+
+// The files given are browsed by their place in the list, the folder by name.
+QString ViewerWindow::neighbour(const QString& from, int step) const {
+  if (!FGivenFiles.isEmpty()) {
+    const qsizetype at = FGivenFiles.indexOf(from) + step;
+    return at >= 0 && at < FGivenFiles.size() && FGivenFiles.contains(from) ? FGivenFiles[at]
+                                                                            : QString();
+  }
+  return FFolder->ready() ? NeighbourIn(FFolder->pictures(), from, step) : QString();
+}
+
 bool ViewerWindow::showNeighbour(int step) {
   const QString from = FNavigationFile.isEmpty() ? FCurrentFile : FNavigationFile;
   if (from.isEmpty()) return false;
-  const QString next = NeighbourPicture(from, step);
+  FDirection = step;
+  if (!browsingList()) {
+    // Counted until the listing is in; the opened picture is not held up by it.
+    FPendingSteps += step;
+    updateActions();
+    return true;
+  }
+  const QString next = neighbour(from, step);
   if (next.isEmpty()) {
     statusBar()->showMessage(
         step > 0 ? tr("No next picture in this folder") : tr("No previous picture in this folder"),
         3000);
     return false;
   }
-  return openFile(next);
+  // Each press moves on at once: a press while a picture is read supersedes it, so holding the
+  // key passes pictures instead of reading every one.
+  openFile(next);
+  return true;
+}
+
+void ViewerWindow::folderListed() {
+  if (FPendingSteps != 0) {
+    const int steps = FPendingSteps;
+    FPendingSteps = 0;
+    QString at = FNavigationFile.isEmpty() ? FCurrentFile : FNavigationFile;
+    const int step = steps > 0 ? 1 : -1;
+    for (int i = 0; i != steps; i += step) {
+      const QString next = neighbour(at, step);
+      if (next.isEmpty()) break;
+      at = next;
+    }
+    if (at != FNavigationFile && at != FCurrentFile) {
+      openFile(at);
+      return;
+    }
+    updateActions();
+  }
+  if (FLoadingFile.isEmpty()) prefetchNeighbours();
+}
+
+// The neighbours of the picture shown are read ahead, the one the user is moving to first.
+void ViewerWindow::prefetchNeighbours() {
+  if (FCurrentFile.isEmpty() || !browsingList()) return;
+  QStringList ahead;
+  for (const int step : {FDirection, -FDirection})
+    if (const QString path = neighbour(FCurrentFile, step); !path.isEmpty()) ahead.push_back(path);
+  FLoader->prefetch(ahead);
 }
 
 void ViewerWindow::chooseFile() {

@@ -7,17 +7,22 @@
 #include <optional>
 
 #include "qximageview/platform/graphics/Types.h"
+#include "viewer/PictureLoader.h"
 #include "viewer/PictureMap.h"
 
 class QAction;
 class QFrame;
 class QLabel;
+class QProgressBar;
+class QTimer;
 
 namespace qx {
 class ImageEffectWidget;
 }
 
 namespace qx::viewer {
+
+class FolderWatch;
 
 // The picture viewer's main window: one picture on the image view widget, the status bar that
 // reads it out, the actions of the menus and the toolbar, the message bar for errors (never a
@@ -26,16 +31,33 @@ class ViewerWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit ViewerWindow(QWidget* parent = nullptr);
+  // decoder reads the files, on worker threads (the tests give one of their own).
+  explicit ViewerWindow(QWidget* parent = nullptr, TDecoder decoder = DecodePictureFile);
   ~ViewerWindow() override;
 
-  // Shows the picture in the file. When it cannot be read, the message bar says why and the
-  // picture shown stays; false then.
-  bool openFile(const QString& path);
-  // The next or previous picture of the current file's folder, in name order; false at the
-  // folder's end or when that picture cannot be read (the message bar says so).
+  // Starts reading the picture in the file, superseding a read under way; the window names it
+  // at once and shows it when it is read (loadFinished). When it cannot be read, the message
+  // bar says why and the picture shown stays.
+  void openFile(const QString& path);
+  // Several files, browsed with Page Down and Page Up in the order given instead of their
+  // folder's; the first opens. A single one is the same as openFile.
+  void openFiles(const QStringList& paths);
+  // The next or previous picture of the current file's folder in name order (or of the files
+  // given), read as openFile reads; false at the end. Before the folder is listed, the step
+  // waits for the listing.
   bool showNext();
   bool showPrevious();
+  // The file being read to be shown; empty when none.
+  QString loadingFile() const { return FLoadingFile; }
+  bool isLoading() const { return !FLoadingFile.isEmpty() || FPendingSteps != 0; }
+  // The loading indicator's text and whether the progress bar shows.
+  QString loadingText() const;
+  bool progressShown() const;
+  // Stops every worker (reads, the folder's listing), waiting at most msecs; false when one
+  // still runs.
+  bool stopWorkers(int msecs);
+  PictureLoader& loader() const { return *FLoader; }
+  FolderWatch& folderWatch() const { return *FFolder; }
 
   // The original's pixels under the crop selection (null when there is none), written to a file
   // of the format its suffix names or put on the clipboard.
@@ -73,6 +95,8 @@ class ViewerWindow : public QMainWindow {
  signals:
   // Each message as the message bar shows it.
   void messageShown(const QString& text);
+  // A read asked for to be shown ended: shown (ok) or refused with its message.
+  void loadFinished(const QString& path, bool ok);
 
  public slots:
   void showMessage(const QString& text);
@@ -89,6 +113,14 @@ class ViewerWindow : public QMainWindow {
   void chooseFile();
   void chooseSaveFile();
   bool showNeighbour(int step);
+  const QStringList* browsingList() const;
+  QString neighbour(const QString& from, int step) const;
+  void folderListed();
+  void pictureLoaded(const QString& path, const TLoadedPicture& picture);
+  void showProgress(const QString& path, qint64 done, qint64 total);
+  void endLoading();
+  void prefetchNeighbours();
+  void restoreTitle();
   void resetView();
   void setFit(bool on);
   void setKeepAspect(bool on);
@@ -108,6 +140,15 @@ class ViewerWindow : public QMainWindow {
           *FActualSize = nullptr, *FFit = nullptr, *FKeepAspect = nullptr, *FCropMode = nullptr,
           *FCompound = nullptr, *FNext = nullptr, *FPrevious = nullptr;
 
+  PictureLoader* FLoader = nullptr;
+  FolderWatch* FFolder = nullptr;
+  QLabel* FLoadingLabel = nullptr;
+  QProgressBar* FProgress = nullptr;
+  QTimer* FProgressDelay = nullptr;
+  QStringList FGivenFiles;  // browsed instead of the folder when several were given
+  QString FLoadingFile;     // being read to be shown
+  int FPendingSteps = 0;    // Page Down / Up pressed before the folder was listed
+  int FDirection = 1;       // the way the user last moved: read ahead that way first
   QString FCurrentFile;     // the picture shown
   QString FNavigationFile;  // the last file opened or tried: next and previous start there
   TZoomHistory FHistory;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSocketNotifier>
+#include <QUrl>
 #include <cstdio>
 #if QX_HAVE_XCB
 #include <xcb/xcb.h>
@@ -15,6 +16,9 @@
 #include "viewer/ViewerWindow.h"
 
 namespace {
+
+// How long the end waits for the workers.
+constexpr int kWorkerGraceMs = 250;
 
 // SIGTERM and SIGINT end the event loop as closing the window does, so the program still exits
 // 0. The handler only writes to a pipe; the loop reads it.
@@ -76,7 +80,12 @@ int main(int argc, char** argv) {
       QStringLiteral("Shows a picture: zoom, pan, read its pixels, save or copy a crop."));
   options.addHelpOption();
   options.addVersionOption();
-  options.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The picture to show."));
+  options.addPositionalArgument(
+      QStringLiteral("FILE"),
+      QApplication::translate("main",
+                              "The pictures to show (files or file:// URLs), browsed "
+                              "with Page Down in the order given."),
+      QStringLiteral("[FILE...]"));
   options.process(application);
 
   qx::viewer::ViewerWindow window;
@@ -90,7 +99,21 @@ int main(int argc, char** argv) {
 #endif
   window.resize(960, 720);
   window.show();
-  const QStringList files = options.positionalArguments();
-  if (!files.isEmpty()) window.openFile(files.front());
-  return application.exec();
+  QStringList files;
+  for (const QString& argument : options.positionalArguments()) {
+    // A URL of another host stays as given, so that its error names it.
+    const QString local = argument.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)
+                              ? QUrl(argument).toLocalFile()
+                              : QString();
+    files.push_back(local.isEmpty() ? argument : local);
+  }
+  window.openFiles(files);
+  const int code = application.exec();
+  // A read that cannot stop at once (a decoder deep in a large picture) must not hold up the
+  // end: its result is wanted by nobody, and nothing is left to save.
+  if (!window.stopWorkers(kWorkerGraceMs)) {
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  return code;
 }

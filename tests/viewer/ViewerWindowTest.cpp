@@ -49,8 +49,25 @@ class Viewer : public ::testing::Test {
     QWidget* child = widget().findChild<QWidget*>();
     return child ? child : &widget();
   }
-  static void Settle() {
+  // Events handled, and the reads under way (the picture to show and those read ahead) ended.
+  void Settle() {
+    (void)QTest::qWaitFor(
+        [this] {
+          return !window || (!window->isLoading() && window->loader().prefetching().isEmpty());
+        },
+        10000);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+  // Opens the file and waits for it: whether it is shown.
+  bool Open(const QString& path) {
+    bool ok = false;
+    const QMetaObject::Connection done =
+        QObject::connect(window.get(), &ViewerWindow::loadFinished,
+                         [&ok](const QString&, bool shown) { ok = shown; });
+    window->openFile(path);
+    Settle();
+    QObject::disconnect(done);
+    return ok;
   }
   QString Save(const QString& name, const QImage& image) {
     const QString path = dir.filePath(name);
@@ -110,7 +127,7 @@ class Viewer : public ::testing::Test {
 TEST_F(Viewer, APictureOpensAtNaturalSizeAndIsNamed) {
   const QImage picture = PatternPicture(300, 200);
   const QString path = Save("first.png", picture);
-  ASSERT_TRUE(window->openFile(path));
+  ASSERT_TRUE(Open(path));
   Settle();
   EXPECT_EQ(widget().displaySize(), QSize(300, 200));
   EXPECT_EQ(widget().scrollPos(), QPoint(0, 0));
@@ -124,7 +141,7 @@ TEST_F(Viewer, APictureOpensAtNaturalSizeAndIsNamed) {
 
 TEST_F(Viewer, StartedWithABadFileItShowsTheMessageOverAnEmptyView) {
   const QString bad = Write("broken.png", "not a picture at all");
-  EXPECT_FALSE(window->openFile(bad));
+  EXPECT_FALSE(Open(bad));
   Settle();
   EXPECT_EQ(window->message(), LoadPicture(bad).Error);
   EXPECT_TRUE(widget().image().isNull());
@@ -153,7 +170,7 @@ TEST_F(Viewer, WithNoPictureEveryActionIsHarmless) {
 TEST_F(Viewer, ABadFileLeavesThePictureShown) {
   const QImage picture = PatternPicture(120, 90);
   const QString good = Save("good.png", picture);
-  ASSERT_TRUE(window->openFile(good));
+  ASSERT_TRUE(Open(good));
   QByteArray png;
   {
     QFile file(good);
@@ -164,7 +181,7 @@ TEST_F(Viewer, ABadFileLeavesThePictureShown) {
                          Write("words.png", "words"), Write("cut.png", png.left(png.size() / 2))};
   for (const QString& path : bad) {
     SCOPED_TRACE(path.toStdString());
-    EXPECT_FALSE(window->openFile(path));
+    EXPECT_FALSE(Open(path));
     Settle();
     EXPECT_EQ(window->message(), LoadPicture(path).Error);
     EXPECT_TRUE(window->message().contains(QDir::toNativeSeparators(path)));
@@ -173,7 +190,7 @@ TEST_F(Viewer, ABadFileLeavesThePictureShown) {
     EXPECT_EQ(window->fileText(), "good.png");
   }
   // The next picture that opens clears the message.
-  ASSERT_TRUE(window->openFile(good));
+  ASSERT_TRUE(Open(good));
   EXPECT_EQ(window->message(), QString());
 }
 
@@ -183,7 +200,7 @@ TEST_F(Viewer, PageDownAndPageUpGoThroughTheFolderInNameOrder) {
   const QString broken = Write("pic3.png", "broken");
   const QString c = Save("pic10.png", PatternPicture(30, 10));
   Write("pic4.txt", "not a picture");
-  ASSERT_TRUE(window->openFile(a));
+  ASSERT_TRUE(Open(a));
   auto press = [&](Qt::Key key) {
     QTest::keyClick(window.get(), key);
     Settle();
@@ -204,6 +221,7 @@ TEST_F(Viewer, PageDownAndPageUpGoThroughTheFolderInNameOrder) {
   press(Qt::Key_PageUp);
   EXPECT_EQ(window->currentFile(), b);
   window->previousAction()->trigger();
+  Settle();
   EXPECT_EQ(window->currentFile(), a);
   EXPECT_FALSE(window->showPrevious());
   (void)broken;
@@ -211,7 +229,7 @@ TEST_F(Viewer, PageDownAndPageUpGoThroughTheFolderInNameOrder) {
 
 TEST_F(Viewer, TheReadoutNamesTheOriginalsPixelAtEveryZoom) {
   const QImage picture = PatternPicture(315, 415);
-  ASSERT_TRUE(window->openFile(Save("p.png", picture)));
+  ASSERT_TRUE(Open(Save("p.png", picture)));
   Settle();
   const QRect area = widget().pictureArea();
   ASSERT_GT(area.width(), 100);
@@ -281,7 +299,7 @@ TEST_F(Viewer, TheReadoutNamesTheOriginalsPixelAtEveryZoom) {
 }
 
 TEST_F(Viewer, FitAndActualSize) {
-  ASSERT_TRUE(window->openFile(Save("wide.png", PatternPicture(1600, 400))));
+  ASSERT_TRUE(Open(Save("wide.png", PatternPicture(1600, 400))));
   Settle();
   window->fitAction()->trigger();
   Settle();
@@ -303,7 +321,7 @@ TEST_F(Viewer, FitAndActualSize) {
 
 TEST_F(Viewer, TheCropHoldsTheOriginalsPixelsUnderTheSelection) {
   const QImage picture = PatternPicture(315, 415).convertToFormat(QImage::Format_RGB888);
-  ASSERT_TRUE(window->openFile(Save("p.png", picture)));
+  ASSERT_TRUE(Open(Save("p.png", picture)));
   Settle();
   EXPECT_FALSE(window->saveSelectionAction()->isEnabled());
   EXPECT_FALSE(window->copySelectionAction()->isEnabled());
@@ -354,7 +372,7 @@ TEST_F(Viewer, TheCropHoldsTheOriginalsPixelsUnderTheSelection) {
 }
 
 TEST_F(Viewer, AFailingWriterIsReported) {
-  ASSERT_TRUE(window->openFile(Save("p.png", PatternPicture(100, 100))));
+  ASSERT_TRUE(Open(Save("p.png", PatternPicture(100, 100))));
   Settle();
   window->cropModeAction()->setChecked(true);
   Drag(Qt::RightButton, {10, 10}, {50, 50});
