@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "qximageview/platform/controls/Controls.h"
 #include "qximageview/engine/QX_ImageCommon.h"
 #include "qximageview/engine/QX_ImageEffect.h"
+#include "qximageview/platform/controls/Controls.h"
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "qximageview/platform/graphics/Types.h"
 #include "qximageview/view/PixelGrid.h"

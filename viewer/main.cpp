@@ -1,18 +1,12 @@
 // qximageview: a picture viewer on the image view widget.
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QSocketNotifier>
 #include <QUrl>
 #include <cstdio>
-#if QX_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
 
+#include "qximageview/platform/qt/Termination.h"
 #include "viewer/ViewerWindow.h"
 
 namespace {
@@ -20,60 +14,14 @@ namespace {
 // How long the end waits for the workers.
 constexpr int kWorkerGraceMs = 250;
 
-// SIGTERM and SIGINT end the event loop as closing the window does, so the program still exits
-// 0. The handler only writes to a pipe; the loop reads it.
-int g_terminatePipe[2] = {-1, -1};
-
-void OnTerminate(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = write(g_terminatePipe[1], &byte, 1);
-}
-
-void QuitOnTerminateSignals(QObject* parent) {
-  if (pipe2(g_terminatePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(g_terminatePipe[0], QSocketNotifier::Read, parent);
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
-    char buffer[16];
-    while (read(g_terminatePipe[0], buffer, sizeof buffer) > 0) {
-    }
-    QApplication::quit();
-  });
-  struct sigaction action {};
-  action.sa_handler = OnTerminate;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-}
-
-#if QX_HAVE_XCB
-// A tool that destroys the window from outside (as some X tools close windows where no window
-// manager runs) ends the program as closing the window does.
-class WindowDestroyedFilter final : public QAbstractNativeEventFilter {
- public:
-  explicit WindowDestroyedFilter(const QWidget& window) : FWindow(window) {}
-  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-    if (eventType != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
-    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-    if (FWindow.internalWinId() != 0 && destroyed->window == FWindow.internalWinId())
-      QApplication::quit();
-    return false;
-  }
-
- private:
-  const QWidget& FWindow;
-};
-#endif
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("qximageview"));
   QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
-  QuitOnTerminateSignals(&application);
+  // SIGTERM and SIGINT end the event loop as closing the window does, so the program exits 0.
+  qx::WatchTerminateSignals();
 
   QCommandLineParser options;
   options.setApplicationDescription(
@@ -93,10 +41,7 @@ int main(int argc, char** argv) {
   QObject::connect(&window, &qx::viewer::ViewerWindow::messageShown, [](const QString& text) {
     std::fprintf(stderr, "qximageview: %s\n", text.toLocal8Bit().constData());
   });
-#if QX_HAVE_XCB
-  WindowDestroyedFilter destroyed(window);
-  application.installNativeEventFilter(&destroyed);
-#endif
+  qx::QuitWhenWindowDestroyed(window);
   window.resize(960, 720);
   window.show();
   QStringList files;

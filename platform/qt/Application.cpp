@@ -1,55 +1,20 @@
 #include "qximageview/platform/qt/Application.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QWidget>
-#include <csignal>
 
 #include "qximageview/platform/controls/Screen.h"
 #include "qximageview/platform/graphics/Exceptions.h"
 #include "qximageview/platform/qt/Forms.h"
 #include "qximageview/platform/qt/NativeEvents.h"
 #include "qximageview/platform/qt/QtConvert.h"
+#include "qximageview/platform/qt/Termination.h"
 
 namespace qx {
 
 TApplication* Application = nullptr;
-
-namespace {
-
-// A termination request (SIGTERM, SIGINT) ends the message loop like closing the main form, so
-// the program still frees its forms and exits 0. The handler only writes to a pipe; the loop
-// reads it.
-int terminatePipe[2] = {-1, -1};
-
-void OnTerminateSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = write(terminatePipe[1], &byte, 1);
-}
-
-void WatchTerminateSignals(QObject* parent) {
-  if (terminatePipe[0] >= 0 || pipe2(terminatePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(terminatePipe[0], QSocketNotifier::Read, parent);
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
-    char buffer[16];
-    while (read(terminatePipe[0], buffer, sizeof buffer) > 0) {
-    }
-    QApplication::quit();
-  });
-  struct sigaction action {};
-  action.sa_handler = OnTerminateSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-}
-
-}  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr), FArgc(argc), FArgv(argv) {
   if (Application) throw Exception("Only one application object can exist");
@@ -67,7 +32,9 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   if (!QApplication::instance()) FQtApplication = std::make_unique<QApplication>(FArgc, FArgv);
   QApplication::setQuitOnLastWindowClosed(true);
-  WatchTerminateSignals(QApplication::instance());
+  // A termination request ends the loop as closing the main form does, so the program still
+  // frees its forms and exits 0.
+  WatchTerminateSignals();
   InstallNativeEventFilters();
   RegisterFontSubstitutes();
   Screen->OnCursorChanged = ShowScreenCursor;
@@ -98,6 +65,7 @@ void AfterFormConstruction(TForm* form) {
 
 void TApplication::Run() {
   if (!FMainForm) return;
+  QuitWhenWindowDestroyed(*FMainForm->Widget());
   CallGuarded([this] { FMainForm->Show(); });
   QApplication::exec();
 }

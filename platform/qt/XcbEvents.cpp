@@ -4,14 +4,17 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "qximageview/platform/qt/Application.h"
 #include "qximageview/platform/qt/FormWidget.h"
 #include "qximageview/platform/qt/Forms.h"
 #include "qximageview/platform/qt/NativeEvents.h"
+#include "qximageview/platform/qt/Termination.h"
 
 namespace qx {
 
@@ -45,25 +48,14 @@ TForm* FormOfWindow(xcb_window_t window) {
   return nullptr;
 }
 
-// A tool that destroys the main window from outside (as some X tools close windows) closes the
-// program like closing the window does: the loop ends and the program exits 0. A window manager
-// that reparents a form's window or announces its frame late has the form keep its outer size;
-// the check runs once Qt has seen the same event.
+// A window manager that reparents a form's window or announces its frame late has the form keep
+// its outer size; the check runs once Qt has seen the same event.
 class FormWindowFilter final : public QAbstractNativeEventFilter {
  public:
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
     if (eventType != "xcb_generic_event_t" || !Application) return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     switch (event->response_type & 0x7F) {
-      case XCB_DESTROY_NOTIFY: {
-        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-        const TForm* main = Application->MainForm();
-        if (main && main->Widget()->internalWinId() != 0 &&
-            destroyed->window == main->Widget()->internalWinId()) {
-          QApplication::quit();
-        }
-        break;
-      }
       case XCB_PROPERTY_NOTIFY: {
         const auto* changed = static_cast<const xcb_property_notify_event_t*>(message);
         if (changed->atom == FrameExtentsAtom()) FrameMayHaveChanged(changed->window);
@@ -89,7 +81,40 @@ class FormWindowFilter final : public QAbstractNativeEventFilter {
   }
 };
 
+// The windows whose destruction from outside ends the event loop.
+class DestroyedWindowFilter final : public QAbstractNativeEventFilter {
+ public:
+  void Watch(QWidget& window) {
+    std::erase_if(FWindows, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    FWindows.emplace_back(&window);
+  }
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    for (const QPointer<QWidget>& window : FWindows) {
+      if (window && window->internalWinId() != 0 && destroyed->window == window->internalWinId()) {
+        QApplication::quit();
+        break;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QPointer<QWidget>> FWindows;
+};
+
 }  // namespace
+
+void QuitWhenWindowDestroyed(QWidget& window) {
+  static DestroyedWindowFilter filter;
+  filter.Watch(window);
+  // Installed again for each new application object; Qt keeps one entry per filter.
+  if (QCoreApplication::instance()) QCoreApplication::instance()->installNativeEventFilter(&filter);
+}
 
 void InstallNativeEventFilters() {
   static FormWindowFilter filter;
