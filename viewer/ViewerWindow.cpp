@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -23,8 +24,10 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTransform>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <utility>
@@ -153,10 +156,6 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
   connect(FImage, &ImageEffectWidget::viewChanged, this, &ViewerWindow::followView);
   connect(FImage, &ImageEffectWidget::selectionChanged, this, &ViewerWindow::selectionChanged);
   connect(FImage, &ImageEffectWidget::errorOccurred, this, &ViewerWindow::showMessage);
-  connect(FImage, &ImageEffectWidget::autoSizeChanged, this, [this](bool autoSize) {
-    const QSignalBlocker block(FFit);
-    FFit->setChecked(!autoSize);
-  });
   connect(FImage, &ImageEffectWidget::cropModeChanged, this, [this](bool on) {
     const QSignalBlocker block(FCropMode);
     FCropMode->setChecked(on);
@@ -207,13 +206,70 @@ void ViewerWindow::createActions() {
     resetView();
   });
 
+  FZoomIn = new QAction(tr("Zoom &in"), this);
+  FZoomIn->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal),
+                         QKeySequence(QKeySequence::ZoomIn)});
+  FZoomIn->setToolTip(tr("Twice as large, about the centre (+)"));
+  connect(FZoomIn, &QAction::triggered, this, [this] {
+    setFit(false);
+    FImage->zoomIn();
+  });
+  FZoomOut = new QAction(tr("Zoom &out"), this);
+  FZoomOut->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence(QKeySequence::ZoomOut)});
+  FZoomOut->setToolTip(tr("Half as large, about the centre (-)"));
+  connect(FZoomOut, &QAction::triggered, this, [this] {
+    setFit(false);
+    FImage->zoomOut();
+  });
+
+  FEnlarge = new QAction(tr("&Enlarge small pictures"), this);
+  FEnlarge->setCheckable(true);
+  FEnlarge->setToolTip(tr("Fit also makes pictures smaller than the window larger"));
+  connect(FEnlarge, &QAction::toggled, this, [this] {
+    if (FFit->isChecked()) fitView();
+  });
+
+  FPixelGrid = new QAction(tr("Pixel &grid"), this);
+  FPixelGrid->setCheckable(true);
+  FPixelGrid->setShortcut(QKeySequence(Qt::Key_G));
+  FPixelGrid->setToolTip(tr("Lines between the picture's pixels when they are shown large (G)"));
+  connect(FPixelGrid, &QAction::toggled, FImage, &ImageEffectWidget::setPixelGrid);
+
+  FKeepZoom = new QAction(tr("&Keep zoom between pictures"), this);
+  FKeepZoom->setCheckable(true);
+  FKeepZoom->setShortcut(QKeySequence(Qt::Key_K));
+  FKeepZoom->setToolTip(tr("The next picture opens at the zoom and position of this one (K)"));
+
+  FFullScreen = new QAction(tr("F&ull screen"), this);
+  FFullScreen->setCheckable(true);
+  FFullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+  FFullScreen->setToolTip(tr("The picture on the whole screen (F11; Escape leaves)"));
+  connect(FFullScreen, &QAction::toggled, this, &ViewerWindow::setFullScreen);
+
+  FRotateLeft = new QAction(tr("Rotate &left"), this);
+  FRotateLeft->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  connect(FRotateLeft, &QAction::triggered, this,
+          [this] { editPicture(QTransform().rotate(-90)); });
+  FRotateRight = new QAction(tr("Rotate &right"), this);
+  FRotateRight->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  connect(FRotateRight, &QAction::triggered, this,
+          [this] { editPicture(QTransform().rotate(90)); });
+  FFlipHorizontal = new QAction(tr("Flip &horizontally"), this);
+  FFlipHorizontal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  connect(FFlipHorizontal, &QAction::triggered, this,
+          [this] { editPicture(QTransform().scale(-1, 1)); });
+  FFlipVertical = new QAction(tr("Flip &vertically"), this);
+  FFlipVertical->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+  connect(FFlipVertical, &QAction::triggered, this,
+          [this] { editPicture(QTransform().scale(1, -1)); });
+
   FFit = new QAction(tr("&Fit to window"), this);
   FFit->setCheckable(true);
   FFit->setShortcut(QKeySequence(Qt::Key_F));
   FFit->setToolTip(tr("The whole picture in the window"));
   connect(FFit, &QAction::toggled, this, [this](bool on) {
     setFit(on);
-    resetView();
+    if (on) fitView();
   });
 
   FKeepAspect = new QAction(tr("&Keep aspect"), this);
@@ -268,17 +324,33 @@ void ViewerWindow::createMenusAndToolBar() {
   file->addAction(FQuit);
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
   edit->addAction(FCopySelection);
+  edit->addSeparator();
+  edit->addAction(FRotateLeft);
+  edit->addAction(FRotateRight);
+  edit->addAction(FFlipHorizontal);
+  edit->addAction(FFlipVertical);
   QMenu* view = menuBar()->addMenu(tr("&View"));
+  view->addAction(FZoomIn);
+  view->addAction(FZoomOut);
   view->addAction(FActualSize);
   view->addAction(FFit);
+  view->addAction(FEnlarge);
   view->addAction(FKeepAspect);
+  view->addSeparator();
+  view->addAction(FPixelGrid);
+  view->addAction(FKeepZoom);
   view->addAction(FCropMode);
   view->addAction(FCompound);
+  view->addAction(FFullScreen);
   view->addSeparator();
   view->addAction(FPrevious);
   view->addAction(FNext);
 
+  // The shortcuts work also in full screen, with the menu bar hidden.
+  for (QMenu* menu : {file, edit, view}) addActions(menu->actions());
+
   QToolBar* tools = addToolBar(tr("Tools"));
+  FToolBar = tools;
   tools->setObjectName(QStringLiteral("tools"));
   tools->setMovable(false);
   tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -344,7 +416,7 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
         FRefitPending = true;
         QTimer::singleShot(0, this, [this] {
           FRefitPending = false;
-          if (FFit->isChecked()) resetView();
+          if (FFit->isChecked()) fitView();
         });
       }
       break;
@@ -430,16 +502,9 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
     emit loadFinished(path, false);
     return;
   }
-  // The widget reports a failure to take the picture (no memory for it) through its error
-  // signal and keeps the picture it had.
-  bool failed = false;
-  const QMetaObject::Connection watch = connect(FImage, &ImageEffectWidget::errorOccurred, this,
-                                                [&failed](const QString&) { failed = true; });
-  FHistory.ExpectReset();
-  FImage->setImage(picture.Image);
-  disconnect(watch);
-  followView();
-  if (failed) {
+  // The zoom kept from the picture before, as scales of its sides.
+  const std::optional<TKeptZoom> keep = keptZoom();
+  if (!setPicture(picture.Image)) {
     restoreTitle();
     updateActions();
     emit loadFinished(path, false);
@@ -449,7 +514,7 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
   FSelection = TRect{};
   clearMessage();
   restoreTitle();
-  if (FFit->isChecked()) resetView();
+  placePicture(keep);
   updateStatus();
   updateActions();
   emit loadFinished(path, true);
@@ -598,22 +663,130 @@ void ViewerWindow::resetView() {
   followView();
 }
 
-// Fit is the view's AutoSize False, which also turns KeepAspect off; the choice of the aspect
-// stays the user's.
+// Fit is the viewer's own, one zoom of the original that shows it whole (not the view's AutoSize
+// False, whose fit without the aspect first would be a step of the history nobody asked for).
 void ViewerWindow::setFit(bool on) {
-  {
-    const QSignalBlocker block(FFit);
-    FFit->setChecked(on);
-  }
-  if (FImage->autoSize() == !on) return;
-  FImage->setAutoSize(!on);
-  followView();
-  FImage->setKeepAspect(FKeepAspect->isChecked());
+  const QSignalBlocker block(FFit);
+  FFit->setChecked(on);
 }
 
 void ViewerWindow::setKeepAspect(bool on) {
   FImage->setKeepAspect(on);
-  if (FFit->isChecked()) resetView();
+  if (FFit->isChecked()) fitView();
+}
+
+bool ViewerWindow::setPicture(const QImage& image) {
+  // The widget reports a failure to take the picture (no memory for it) through its error
+  // signal and keeps the picture it had.
+  bool failed = false;
+  const QMetaObject::Connection watch = connect(FImage, &ImageEffectWidget::errorOccurred, this,
+                                                [&failed](const QString&) { failed = true; });
+  FHistory.ExpectReset();
+  FImage->setImage(image);
+  disconnect(watch);
+  followView();
+  return !failed;
+}
+
+QSize ViewerWindow::fittedSize(bool enlarge) const {
+  const TBitmap* original = FImage->view().Bitmap();
+  const QRect area = FImage->pictureArea();
+  if (!original || original->Empty() || area.width() < 1 || area.height() < 1) return {};
+  const long double w = original->Width(), h = original->Height();
+  long double sx = area.width() / w, sy = area.height() / h;
+  if (FKeepAspect->isChecked()) sx = sy = std::min(sx, sy);
+  if (!enlarge) sx = std::min(sx, 1.0L), sy = std::min(sy, 1.0L);
+  return QSize(static_cast<int>(std::max(1.0L, std::nearbyint(w * sx))),
+               static_cast<int>(std::max(1.0L, std::nearbyint(h * sy))));
+}
+
+// One zoom from the original, whatever zooms came before, so that it is one step.
+void ViewerWindow::zoomOriginalTo(const QSize& size, const QPoint& scroll) {
+  const TBitmap* original = FImage->view().Bitmap();
+  if (!original || original->Empty()) return;
+  if (size == QSize(original->Width(), original->Height()) && scroll.isNull()) {
+    resetView();
+    return;
+  }
+  const bool compound = !FImage->useOriginalBitmap();
+  if (compound) FImage->setUseOriginalBitmap(true);
+  FHistory.ExpectReset();
+  FImage->setView(size, scroll);
+  if (compound) FImage->setUseOriginalBitmap(false);
+  followView();
+}
+
+void ViewerWindow::fitView() {
+  const QSize size = fittedSize(FEnlarge->isChecked());
+  if (!size.isEmpty()) zoomOriginalTo(size, QPoint(0, 0));
+}
+
+std::optional<ViewerWindow::TKeptZoom> ViewerWindow::keptZoom() const {
+  const TBitmap* original = FImage->view().Bitmap();
+  if (!FKeepZoom->isChecked() || FFit->isChecked() || FCurrentFile.isEmpty() || !original ||
+      original->Empty())
+    return std::nullopt;
+  const QSize display = FImage->displaySize();
+  return TKeptZoom{static_cast<double>(display.width()) / original->Width(),
+                   static_cast<double>(display.height()) / original->Height(), FImage->scrollPos()};
+}
+
+// A picture opens at the zoom kept from the one before, fitted when Fit is on, shrunk to fit
+// when it is larger than the window, else at natural size.
+void ViewerWindow::placePicture(const std::optional<TKeptZoom>& keep) {
+  const TBitmap* original = FImage->view().Bitmap();
+  if (!original || original->Empty()) return;
+  if (keep) {
+    const QSize size(
+        static_cast<int>(std::max(1.0, std::nearbyint(original->Width() * keep->ScaleX))),
+        static_cast<int>(std::max(1.0, std::nearbyint(original->Height() * keep->ScaleY))));
+    const QRect area = FImage->pictureArea();
+    // Within the pan's range of the new picture.
+    const QPoint scroll(
+        std::clamp(keep->Scroll.x(), 0, std::max(0, size.width() - area.width())),
+        std::clamp(keep->Scroll.y(), 0, std::max(0, size.height() - area.height())));
+    zoomOriginalTo(size, scroll);
+    return;
+  }
+  const QSize fitted = fittedSize(FFit->isChecked() && FEnlarge->isChecked());
+  if (!fitted.isEmpty() && fitted != QSize(original->Width(), original->Height()))
+    zoomOriginalTo(fitted, QPoint(0, 0));
+}
+
+// A rotation or a flip of the picture shown, exact (whole quarter turns and mirrors move pixels,
+// never blend them): kept until another picture opens.
+void ViewerWindow::editPicture(const QTransform& transform) {
+  const QImage picture = FImage->image();
+  if (picture.isNull()) return;
+  if (setPicture(picture.transformed(transform))) {
+    FSelection = TRect{};
+    placePicture(std::nullopt);
+  }
+  updateStatus();
+  updateActions();
+}
+
+void ViewerWindow::setFullScreen(bool on) {
+  {
+    const QSignalBlocker block(FFullScreen);
+    FFullScreen->setChecked(on);
+  }
+  menuBar()->setVisible(!on);
+  statusBar()->setVisible(!on);
+  if (FToolBar) FToolBar->setVisible(!on);
+  if (on)
+    showFullScreen();
+  else
+    showNormal();
+}
+
+void ViewerWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && isFullScreen()) {
+    setFullScreen(false);
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void ViewerWindow::followView() {

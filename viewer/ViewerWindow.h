@@ -15,6 +15,8 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 class QTimer;
+class QToolBar;
+class QTransform;
 
 namespace qx {
 class ImageEffectWidget;
@@ -90,6 +92,16 @@ class ViewerWindow : public QMainWindow {
   QAction* cropModeAction() const { return FCropMode; }
   QAction* compoundAction() const { return FCompound; }
   QAction* nextAction() const { return FNext; }
+  QAction* zoomInAction() const { return FZoomIn; }
+  QAction* zoomOutAction() const { return FZoomOut; }
+  QAction* enlargeAction() const { return FEnlarge; }
+  QAction* pixelGridAction() const { return FPixelGrid; }
+  QAction* keepZoomAction() const { return FKeepZoom; }
+  QAction* fullScreenAction() const { return FFullScreen; }
+  QAction* rotateLeftAction() const { return FRotateLeft; }
+  QAction* rotateRightAction() const { return FRotateRight; }
+  QAction* flipHorizontalAction() const { return FFlipHorizontal; }
+  QAction* flipVerticalAction() const { return FFlipVertical; }
   QAction* previousAction() const { return FPrevious; }
 
  signals:
@@ -106,6 +118,8 @@ class ViewerWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // Escape leaves full screen.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void createActions();
@@ -124,6 +138,18 @@ class ViewerWindow : public QMainWindow {
   void resetView();
   void setFit(bool on);
   void setKeepAspect(bool on);
+  struct TKeptZoom {
+    double ScaleX = 1, ScaleY = 1;
+    QPoint Scroll;
+  };
+  bool setPicture(const QImage& image);
+  QSize fittedSize(bool enlarge) const;
+  void zoomOriginalTo(const QSize& size, const QPoint& scroll);
+  void fitView();
+  std::optional<TKeptZoom> keptZoom() const;
+  void placePicture(const std::optional<TKeptZoom>& keep);
+  void editPicture(const QTransform& transform);
+  void setFullScreen(bool on);
   void followView();
   void selectionChanged(const QRect& selection);
   void updatePointer();
@@ -138,7 +164,11 @@ class ViewerWindow : public QMainWindow {
          *FPointerLabel = nullptr, *FSelectionLabel = nullptr;
   QAction *FOpen = nullptr, *FSaveSelection = nullptr, *FCopySelection = nullptr, *FQuit = nullptr,
           *FActualSize = nullptr, *FFit = nullptr, *FKeepAspect = nullptr, *FCropMode = nullptr,
-          *FCompound = nullptr, *FNext = nullptr, *FPrevious = nullptr;
+          *FCompound = nullptr, *FNext = nullptr, *FPrevious = nullptr, *FZoomIn = nullptr,
+          *FZoomOut = nullptr, *FEnlarge = nullptr, *FPixelGrid = nullptr, *FKeepZoom = nullptr,
+          *FFullScreen = nullptr, *FRotateLeft = nullptr, *FRotateRight = nullptr,
+          *FFlipHorizontal = nullptr, *FFlipVertical = nullptr;
+  QToolBar* FToolBar = nullptr;
 
   PictureLoader* FLoader = nullptr;
   FolderWatch* FFolder = nullptr;

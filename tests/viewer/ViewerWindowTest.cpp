@@ -10,10 +10,12 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QImageWriter>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTransform>
 #include <QUrl>
 #include <memory>
 #include <vector>
@@ -397,6 +399,188 @@ TEST_F(Viewer, AFileDroppedOnTheWindowOpens) {
   Settle();
   EXPECT_EQ(window->currentFile(), path);
   EXPECT_EQ(widget().displaySize(), QSize(64, 32));
+}
+
+}  // namespace
+}  // namespace qx::viewer
+
+namespace qx::viewer {
+namespace {
+
+using test::PatternPicture;
+
+class ViewerConventions : public Viewer {};
+
+// A picture larger than the window opens shrunk to fit, a smaller one at natural size; Fit
+// enlarges small ones only when asked to.
+TEST_F(ViewerConventions, PicturesOpenShrunkToFitOrAtNaturalSize) {
+  struct Case {
+    const char* Name;
+    QSize Picture;
+    bool Fit, Enlarge;
+    bool Fills;  // one side as long as the picture area's; else natural size
+  };
+  const Case cases[] = {{"large opens shrunk", {2400, 600}, false, false, true},
+                        {"small opens at 100 %", {120, 90}, false, false, false},
+                        {"small under Fit stays at 100 %", {120, 90}, true, false, false},
+                        {"small under Fit and Enlarge fills", {120, 90}, true, true, true},
+                        {"tall opens shrunk", {200, 3000}, false, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    window->fitAction()->setChecked(c.Fit);
+    window->enlargeAction()->setChecked(c.Enlarge);
+    ASSERT_TRUE(Open(Save(QStringLiteral("%1.png").arg(c.Name),
+                          PatternPicture(c.Picture.width(), c.Picture.height()))));
+    const QSize shown = widget().displaySize();
+    const QRect area = widget().pictureArea();
+    if (c.Fills) {
+      EXPECT_TRUE(shown.width() == area.width() || shown.height() == area.height())
+          << shown.width() << "x" << shown.height();
+      EXPECT_LE(shown.width(), area.width());
+      EXPECT_LE(shown.height(), area.height());
+      // The aspect kept to the pixel.
+      EXPECT_NEAR(double(shown.width()) / shown.height(),
+                  double(c.Picture.width()) / c.Picture.height(),
+                  double(c.Picture.width()) / c.Picture.height() * 2.0 /
+                      std::min(shown.width(), shown.height()));
+    } else {
+      EXPECT_EQ(shown, c.Picture);
+    }
+    EXPECT_FALSE(window->zoomText().contains(QString::fromUtf8("×")));
+  }
+}
+
+// Fit is one step of the history, the fitted view: going back returns to the view before it.
+TEST_F(ViewerConventions, FitLeavesExactlyOneHistoryStep) {
+  ASSERT_TRUE(Open(Save("wide.png", PatternPicture(2000, 500))));
+  window->actualSizeAction()->trigger();
+  Settle();
+  ASSERT_EQ(widget().displaySize(), QSize(2000, 500));
+  window->fitAction()->trigger();
+  Settle();
+  const QSize fitted = widget().displaySize();
+  ASSERT_LT(fitted.width(), 2000);
+  QTest::keyClick(&widget(), Qt::Key_Left, Qt::AltModifier);
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(2000, 500));
+  QTest::keyClick(&widget(), Qt::Key_Right, Qt::AltModifier);
+  Settle();
+  EXPECT_EQ(widget().displaySize(), fitted);
+  EXPECT_FALSE(widget().canGoForward());
+
+  // A small picture, enlarged by Fit: one step from natural size, and none before it.
+  window->enlargeAction()->setChecked(true);
+  window->fitAction()->setChecked(false);
+  ASSERT_TRUE(Open(Save("small.png", PatternPicture(100, 50))));
+  ASSERT_EQ(widget().displaySize(), QSize(100, 50));
+  window->fitAction()->trigger();
+  Settle();
+  EXPECT_GT(widget().displaySize().width(), 100);
+  QTest::keyClick(&widget(), Qt::Key_Left, Qt::AltModifier);
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(100, 50));
+  EXPECT_FALSE(widget().canGoBack());
+}
+
+TEST_F(ViewerConventions, ZoomInAndOutAndThePixelGridFromTheMenu) {
+  ASSERT_TRUE(Open(Save("p.png", PatternPicture(400, 300))));
+  window->zoomInAction()->trigger();
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(800, 600));
+  EXPECT_EQ(window->zoomText(), "200%");
+  QTest::keyClick(window.get(), Qt::Key_Plus);
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(1600, 1200));
+  window->zoomOutAction()->trigger();
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(800, 600));
+  EXPECT_FALSE(widget().pixelGrid());
+  window->pixelGridAction()->trigger();
+  EXPECT_TRUE(widget().pixelGrid());
+}
+
+// Quarter turns and mirrors move the pixels exactly; the crop is taken from the edited picture,
+// and the edit lasts until another picture opens.
+TEST_F(ViewerConventions, RotationAndFlipAreExactAndTheCropFollowsThem) {
+  const QImage picture = PatternPicture(60, 40).convertToFormat(QImage::Format_RGB888);
+  const QString path = Save("p.png", picture);
+  ASSERT_TRUE(Open(path));
+  struct Step {
+    const char* Name;
+    QAction* Action;
+    QTransform Transform;
+  };
+  QImage expected = picture;
+  const Step steps[] = {
+      {"right", window->rotateRightAction(), QTransform().rotate(90)},
+      {"right again", window->rotateRightAction(), QTransform().rotate(90)},
+      {"left", window->rotateLeftAction(), QTransform().rotate(-90)},
+      {"flip horizontally", window->flipHorizontalAction(), QTransform().scale(-1, 1)},
+      {"flip vertically", window->flipVerticalAction(), QTransform().scale(1, -1)}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Action->trigger();
+    Settle();
+    expected = expected.transformed(step.Transform);
+    EXPECT_EQ(widget().image(), expected);
+    EXPECT_EQ(window->sizeText(),
+              QStringLiteral("%1 \u00d7 %2").arg(expected.width()).arg(expected.height()));
+  }
+  // Exactly: by hand, the pixel at (x, y) of a right turn is the original's (y, h - 1 - x).
+  const QImage turned = picture.transformed(QTransform().rotate(90));
+  EXPECT_EQ(turned.pixel(0, 0), picture.pixel(0, 39));
+  EXPECT_EQ(turned.pixel(39, 59), picture.pixel(59, 0));
+
+  window->cropModeAction()->setChecked(true);
+  Drag(Qt::RightButton, {5, 6}, {25, 36});
+  const TRect s = window->selectionInPicture();
+  ASSERT_EQ(QRect(s.Left, s.Top, s.Width(), s.Height()), QRect(5, 6, 20, 30));
+  EXPECT_EQ(window->selectionPixels(), expected.copy(5, 6, 20, 30));
+
+  // Opened again, the file shows as it is.
+  ASSERT_TRUE(Open(path));
+  EXPECT_EQ(widget().image(), picture);
+}
+
+TEST_F(ViewerConventions, KeepZoomBetweenPicturesKeepsTheZoomAndThePosition) {
+  const QString a = Save("a.png", PatternPicture(400, 300));
+  const QString b = Save("b.png", PatternPicture(300, 400));
+  ASSERT_TRUE(Open(a));
+  window->keepZoomAction()->setChecked(true);
+  Zoom200({20, 30});
+  const QPoint scroll = widget().scrollPos();
+  ASSERT_EQ(widget().displaySize(), QSize(800, 600));
+  QTest::keyClick(window.get(), Qt::Key_PageDown);
+  Settle();
+  ASSERT_EQ(window->currentFile(), b);
+  EXPECT_EQ(widget().displaySize(), QSize(600, 800));
+  // Held within the new picture's pan range: it is narrower than the picture area.
+  ASSERT_LT(600, widget().pictureArea().width());
+  EXPECT_EQ(widget().scrollPos(), QPoint(0, scroll.y()));
+  EXPECT_EQ(window->zoomText(), "200%");
+  // Off, the next picture opens as usual.
+  window->keepZoomAction()->setChecked(false);
+  QTest::keyClick(window.get(), Qt::Key_PageUp);
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(400, 300));
+}
+
+TEST_F(ViewerConventions, FullScreenWithF11AndBackWithEscape) {
+  ASSERT_TRUE(Open(Save("p.png", PatternPicture(100, 80))));
+  QTest::keyClick(window.get(), Qt::Key_F11);
+  Settle();
+  EXPECT_TRUE(window->isFullScreen());
+  EXPECT_TRUE(window->fullScreenAction()->isChecked());
+  EXPECT_FALSE(window->menuBar()->isVisible());
+  // The shortcuts still work with the menu bar hidden.
+  QTest::keyClick(window.get(), Qt::Key_Plus);
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(200, 160));
+  QTest::keyClick(&widget(), Qt::Key_Escape);
+  Settle();
+  EXPECT_FALSE(window->isFullScreen());
+  EXPECT_FALSE(window->fullScreenAction()->isChecked());
+  EXPECT_TRUE(window->menuBar()->isVisible());
 }
 
 }  // namespace
