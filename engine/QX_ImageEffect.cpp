@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "qximageview/engine/AreaReduction.h"
 #include "qximageview/engine/Smoothing.h"
 #include "qximageview/platform/graphics/Canvas.h"
 #include "qximageview/platform/graphics/RealMath.h"
@@ -16,26 +17,60 @@ TQXImageEffect::~TQXImageEffect() {
   WorkBitmap.reset();
 }
 
-std::unique_ptr<TBitmap> TQXImageEffect::ResizeImage(bool DoAntiAlias, float XPercent,
-                                                     float YPercent) {
+namespace {
+
+// The product with the float percentage, then the division, both in extended precision.
+int32_t ScaledSide(int32_t side, float percent) {
+  return RoundToInt32(Divide(Multiply(side, percent), 100.0L));
+}
+
+}  // namespace
+
+template <class Make>
+std::unique_ptr<TBitmap> TQXImageEffect::Resized(Make make) {
   auto source = std::make_unique<TBitmap>();
   source->Assign(UseOriginalBitmap ? OriginalBitmap.get() : WorkBitmap.get());
   auto result = std::make_unique<TBitmap>();
   result->Assign(source.get());
-  StretchBitmap(*source, *result, XPercent, YPercent, DoAntiAlias);
+  make(*source, *result);
   source.reset();
   WorkBitmap->Assign(result.get());
   return result;
 }
 
+std::unique_ptr<TBitmap> TQXImageEffect::ResizeImage(bool DoAntiAlias, float XPercent,
+                                                     float YPercent) {
+  return Resized([&](const TBitmap& source, TBitmap& result) {
+    StretchBitmap(source, result, XPercent, YPercent, DoAntiAlias);
+  });
+}
+
+std::unique_ptr<TBitmap> TQXImageEffect::ReduceImage(float XPercent, float YPercent) {
+  return Resized([&](const TBitmap& source, TBitmap& result) {
+    ReduceBitmap(source, result, XPercent, YPercent);
+  });
+}
+
 void TQXImageEffect::StretchBitmap(const TBitmap& Source, TBitmap& Target, float XPercent,
                                    float YPercent, bool DoAntiAlias) {
-  // The product with the float percentage, then the division, both in extended precision.
-  const int32_t w = RoundToInt32(Divide(Multiply(Source.Width(), XPercent), 100.0L));
-  const int32_t h = RoundToInt32(Divide(Multiply(Source.Height(), YPercent), 100.0L));
+  const int32_t w = ScaledSide(Source.Width(), XPercent);
+  const int32_t h = ScaledSide(Source.Height(), YPercent);
   // Both sides at once: one allocation of the final size, and a refused size is named whole.
   ResizeAndStretchDraw(Target, w, h, Source);
   if (DoAntiAlias) AntiAlias(Target);
+}
+
+void TQXImageEffect::ReduceBitmap(const TBitmap& Source, TBitmap& Target, float XPercent,
+                                  float YPercent) {
+  const int32_t w = ScaledSide(Source.Width(), XPercent);
+  const int32_t h = ScaledSide(Source.Height(), YPercent);
+  const bool averageColumns = XPercent < 100, averageRows = YPercent < 100;
+  if ((averageColumns || averageRows) && w > 0 && h > 0 && !Source.Empty()) {
+    reduction::Reduce(Source, Target, w, h, averageColumns, averageRows);
+  } else {
+    // Enlargements stay lazily held stretches; a refused size fails as the stretch's does.
+    ResizeAndStretchDraw(Target, w, h, Source);
+  }
 }
 
 void TQXImageEffect::AntiAlias(TBitmap& Bmp) {

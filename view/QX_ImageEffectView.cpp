@@ -133,7 +133,9 @@ void TQXImageEffectView::ResizeDisplay(float xPercent, float yPercent) {
   const bool fromPicture = FEffect->UseOriginalBitmap;
   const TBitmap& source = ZoomSource();
   const int32_t sourceW = source.Width(), sourceH = source.Height();
-  std::unique_ptr<TBitmap> resized = FEffect->ResizeImage(false, xPercent, yPercent);
+  std::unique_ptr<TBitmap> resized = FSmoothZoomOut
+                                         ? FEffect->ReduceImage(xPercent, yPercent)
+                                         : FEffect->ResizeImage(false, xPercent, yPercent);
   FDisplayBitmap->Assign(resized.get());
   FGrid.Columns.Resized(sourceW, FDisplayBitmap->Width(), fromPicture);
   FGrid.Rows.Resized(sourceH, FDisplayBitmap->Height(), fromPicture);
@@ -379,11 +381,11 @@ const TShiftState kPanShift{ssLeft};
 const TShiftState kBandShift{ssRight};
 const TShiftState kCursorKeepingShift{ssLeft, ssRight};
 
-bool SelectionPresent(const TRect& r) {
-  return r.Right != r.Left || r.Bottom != r.Top;
-}
-
 }  // namespace
+
+bool SelectionPresent(const TRect& selectRect) {
+  return selectRect.Right != selectRect.Left || selectRect.Bottom != selectRect.Top;
+}
 
 void TQXImageEffectView::DrawBand(TPoint corner) {
   Canvas().DrawFocusRect(NormalizedRect(FStartPos, corner));

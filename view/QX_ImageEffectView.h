@@ -65,6 +65,11 @@ class TQXImageEffectView : public TGraphicControl {
   // side, where both would otherwise fail on the zero size.
   bool AllowEmptyPicture() const { return FAllowEmptyPicture; }
   void SetAllowEmptyPicture(bool value) { FAllowEmptyPicture = value; }
+  // Off by default. On, a zoom below 100 % on an axis averages the source area each display
+  // pixel covers, in linear light, along that axis (TQXImageEffect::ReduceImage); sizes,
+  // scroll, thumbs and errors are those of the nearest-neighbour zoom, only pixel values differ.
+  bool SmoothZoomOut() const { return FSmoothZoomOut; }
+  void SetSmoothZoomOut(bool value) { FSmoothZoomOut = value; }
 
   // The reset: the original at natural size from its top-left pixel, or fitted when AutoSize
   // is False. Fires no event.
@@ -148,10 +153,15 @@ class TQXImageEffectView : public TGraphicControl {
   std::string FVersion = SViewVersion;
   std::unique_ptr<TQXImageEffect> FEffect = std::make_unique<TQXImageEffect>();
   bool FAllowEmptyPicture = false;
+  bool FSmoothZoomOut = false;
   bool FPixelGrid = false;
   int32_t FPixelGridThreshold = 8;
   // Which picture pixel each display pixel shows, followed through every reset and zoom.
   TPixelGrid FGrid;
 };
+
+// Whether SelectRect holds a selection (a crop band kept, or drawn on the screen): any rectangle
+// but one of no extent on both axes.
+bool SelectionPresent(const TRect& selectRect);
 
 }  // namespace qx

@@ -1,18 +1,12 @@
 #pragma once
 
-// The crop: the original's own pixels under a selection, and writing them to a file.
+// The crop written to a file; its pixels are the original's under the selection, taken with
+// ToQImage (platform/qt/QtConvert.h).
 
 #include <QImage>
 #include <QString>
 
-#include "qximageview/platform/graphics/Bitmap.h"
-#include "qximageview/platform/graphics/Types.h"
-
 namespace qx::viewer {
-
-// The pixels of area (clipped to the bitmap) as a QImage::Format_RGB888 picture; null when
-// nothing is left. Reads through the bitmap's read access, so nothing is made or copied whole.
-QImage CopyPixels(const TBitmap& bitmap, const TRect& area);
 
 // Writes the picture in the format its suffix names (PNG, JPEG, BMP); the error in words, or an
 // empty string when it was written.

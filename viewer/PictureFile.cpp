@@ -1,17 +1,21 @@
 #include "viewer/PictureFile.h"
 
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPixelFormat>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 
 #include "qximageview/platform/graphics/Bitmap.h"
+#include "viewer/FileNames.h"
 #include "viewer/TruncationCheck.h"
 
 namespace qx::viewer {
@@ -25,20 +29,24 @@ int64_t PictureBytes(int64_t width, int64_t height, int64_t bitsPerPixel) {
   return (width * bitsPerPixel + 31) / 32 * 4 * height;
 }
 
-// The reader's allocation limit follows the bitmaps' own, so that our check below is the one
-// that decides and its refusal reads the same as any other bitmap's.
-// Reads run on several threads: the limit, one for the process, is set only when it changes.
-void RaiseReaderLimit() {
-  static std::mutex guard;
-  const int64_t limit = (TBitmap::MemoryLimit() + kMiB - 1) / kMiB;
-  const int mebibytes = static_cast<int>(std::min<int64_t>(limit, INT_MAX));
-  const std::lock_guard<std::mutex> lock(guard);
-  if (QImageReader::allocationLimit() != mebibytes) QImageReader::setAllocationLimit(mebibytes);
+int64_t PictureBytes(QSize size, int64_t bitsPerPixel) {
+  return PictureBytes(size.width(), size.height(), bitsPerPixel);
 }
 
-// Warnings of the decoders during one read: the JPEG reader reports data cut short or damaged
-// only this way and hands back a picture padded with grey. Reads run on several threads at once:
-// one handler serves them all, each thread's warnings going to the read on that thread.
+// Qt's own allocation limit (one setting for the whole process) stays at least the bitmaps'
+// limit, so that the checks here are the ones that decide and their refusals read the same as
+// any other bitmap's.
+void RaiseReaderLimit() {
+  static std::mutex lock;
+  const std::lock_guard<std::mutex> hold(lock);
+  const int64_t limit = (TBitmap::MemoryLimit() + kMiB - 1) / kMiB;
+  const int wanted = static_cast<int>(std::min<int64_t>(limit, INT_MAX));
+  if (QImageReader::allocationLimit() < wanted) QImageReader::setAllocationLimit(wanted);
+}
+
+// Warnings of the decoders during a read on this thread: the JPEG reader reports data cut short
+// or damaged only this way and hands back a picture padded with grey. The handler is installed
+// once and passes on every other message, so reads on several threads do not disturb each other.
 class DecoderWarnings {
  public:
   DecoderWarnings() {
@@ -62,10 +70,7 @@ class DecoderWarnings {
       if (self->FCorruption.isEmpty()) self->FCorruption = text;
       return;
     }
-    if (s_previous)
-      s_previous(type, context, text);
-    else
-      std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, text)));
+    if (s_previous) s_previous(type, context, text);
   }
 
   static inline thread_local DecoderWarnings* s_active = nullptr;
@@ -73,43 +78,173 @@ class DecoderWarnings {
   QString FCorruption;
 };
 
+// The file as the decoders read it: its reads fail once the request is cancelled, and each one
+// reports how far the file has been read.
+class WatchedFile final : public QIODevice {
+ public:
+  WatchedFile(QFile& file, const TReadRequest& request) : FFile(file), FRequest(request) {}
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return FFile.size(); }
+  bool seek(qint64 pos) override { return QIODevice::seek(pos) && FFile.seek(pos); }
+  bool Cancelled() const { return FRequest.Cancel && FRequest.Cancel->load(); }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    if (Cancelled()) {
+      setErrorString(QStringLiteral("The read was cancelled"));
+      return -1;
+    }
+    if (FFile.pos() != pos() && !FFile.seek(pos())) return -1;
+    const qint64 n = FFile.read(data, maxSize);
+    if (n < 0) {
+      setErrorString(FFile.errorString());
+      return -1;
+    }
+    if (FRequest.Progress && FFile.pos() > FFurthest) {
+      FFurthest = FFile.pos();
+      FRequest.Progress(FFurthest, FFile.size());
+    }
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QFile& FFile;
+  const TReadRequest& FRequest;
+  qint64 FFurthest = 0;
+};
+
+QString PixelCount(QSize size) {
+  return QStringLiteral("%1 \u00d7 %2 pixels").arg(size.width()).arg(size.height());
+}
+
+// Holds the bytes of a picture of that size (decoded, and the view's copy) against the request's
+// budget; without one, checks each against the bitmaps' limit. The reason for a refusal, or empty.
+QString Reserve(const TReadRequest& request, QSize size, int64_t decodedBytes, int64_t viewBytes,
+                TMemoryReservation* into) {
+  if (!request.Budget) {
+    if (std::max(decodedBytes, viewBytes) > TBitmap::MemoryLimit())
+      return QStringLiteral("Out of system resources");
+    return {};
+  }
+  const int64_t need = decodedBytes + viewBytes;
+  std::optional<TMemoryReservation> reservation = request.Budget->TryReserve(need);
+  if (!reservation)
+    return QStringLiteral("%1 need %2; %3 is left of the %4 limit")
+        .arg(PixelCount(size), ByteSize(need), ByteSize(request.Budget->Left()),
+             ByteSize(request.Budget->Limit()));
+  *into = std::move(*reservation);
+  return {};
+}
+
 TLoadedPicture Failure(const QString& path, const QString& reason) {
-  return TLoadedPicture{QImage(), OpenError(path, reason)};
+  TLoadedPicture out;
+  out.Error = OpenError(path, reason);
+  return out;
+}
+
+TLoadedPicture Cancelled(const QString& path) {
+  TLoadedPicture out = Failure(path, QStringLiteral("The read was cancelled"));
+  out.Cancelled = true;
+  return out;
+}
+
+QSize Transposed(QSize size, QImageIOHandler::Transformations transformation) {
+  return (transformation & QImageIOHandler::TransformationRotate90) ? size.transposed() : size;
 }
 
 }  // namespace
 
 QString OpenError(const QString& path, const QString& reason) {
-  return QStringLiteral("Cannot open \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+  return QStringLiteral("Cannot open \"%1\": %2").arg(DisplayFileName(path), reason);
+}
+
+QString ByteSize(int64_t bytes) {
+  constexpr int64_t kKiB = 1024, kGiB = kMiB * 1024;
+  if (bytes >= kGiB)
+    return QStringLiteral("%1 GiB").arg(static_cast<double>(bytes) / kGiB, 0, 'f', 1);
+  if (bytes >= kMiB) return QStringLiteral("%1 MiB").arg((bytes + kMiB / 2) / kMiB);
+  if (bytes >= kKiB) return QStringLiteral("%1 KiB").arg((bytes + kKiB / 2) / kKiB);
+  return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+int64_t ViewBytes(QSize size) {
+  return size.isValid() ? PictureBytes(size, 24) : 0;
 }
 
 TLoadedPicture LoadPicture(const QString& path) {
-  if (path.isEmpty()) return Failure(path, QStringLiteral("No file name given"));
-  const QFileInfo info(path);
-  if (!info.exists()) return Failure(path, QStringLiteral("No such file or directory"));
-  if (info.isDir()) return Failure(path, QStringLiteral("It is a folder, not a picture file"));
-  if (!info.isReadable()) return Failure(path, QStringLiteral("Permission denied"));
-  if (info.size() == 0) return Failure(path, QStringLiteral("The file is empty"));
+  TReadRequest request;
+  request.Path = path;
+  return LoadPicture(request);
+}
+
+TLoadedPicture LoadPicture(const TReadRequest& request) {
+  const QString& path = request.Path;
+  QString reason;
+  struct stat status {};
+  const int fd = OpenRegularFile(path, &reason, &status);
+  if (fd < 0) return Failure(path, reason);
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return Failure(path, file.errorString());
+  }
+  if (status.st_size == 0) return Failure(path, QStringLiteral("The file is empty"));
+  WatchedFile device(file, request);
+  device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 
   RaiseReaderLimit();
-  QImageReader reader(path);
+  // The suffix is a hint only: the reader still goes by the content when it does not fit.
+  // The suffix guides the choice of reader, as for a file opened by name (some formats have no
+  // signature); when that reader refuses the content, the content alone decides.
+  const QByteArray hint = QFileInfo(path).suffix().toLower().toLatin1();
+  QImageReader reader(&device, hint);
   reader.setAutoTransform(true);
-  if (!reader.canRead()) return Failure(path, reader.errorString());
+  if (!hint.isEmpty() && !reader.canRead() && !device.Cancelled()) {
+    device.seek(0);
+    reader.setFormat(QByteArray());
+    reader.setDevice(&device);
+  }
+  if (!reader.canRead()) {
+    if (device.Cancelled()) return Cancelled(path);
+    return Failure(path, reader.errorString());
+  }
   const QByteArray format = reader.format();
-  const QSize size = reader.size();
-  if (size.isValid()) {
-    if (size.isEmpty()) return Failure(path, QStringLiteral("The picture has no pixels"));
-    // The picture as the reader makes it, and as the view keeps it (24 bits per pixel).
+  const QImageIOHandler::Transformations transformation = reader.transformation();
+  const QSize stored = reader.size();  // in the file's own orientation
+  TLoadedPicture out;
+  QSize expected;  // the size read() must give, orientation applied
+  if (stored.isValid()) {
+    if (stored.isEmpty()) return Failure(path, QStringLiteral("The picture has no pixels"));
+    out.ClaimedSize = Transposed(stored, transformation);
+    // The reader takes the scaled size in the file's orientation; the request gives it as shown.
+    QSize decoded = stored;
+    if (request.ScaledSize.isValid() && !request.ScaledSize.isEmpty()) {
+      decoded = Transposed(request.ScaledSize, transformation);
+      reader.setScaledSize(decoded);
+    }
+    expected = Transposed(decoded, transformation);
+    // The most held at once: the decoder's picture (and the full one before it is scaled where
+    // the decoder cannot scale, and the turned one where EXIF turns it), and the view's copy.
     const int readerBits = reader.imageFormat() == QImage::Format_Invalid
                                ? 32
                                : QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
-    const int64_t largest = std::max(PictureBytes(size.width(), size.height(), readerBits),
-                                     PictureBytes(size.width(), size.height(), 24));
-    if (largest > TBitmap::MemoryLimit())
-      return Failure(path, QStringLiteral("Out of system resources"));
+    int64_t decodedBytes = PictureBytes(decoded, readerBits);
+    if (decoded != stored && !reader.supportsOption(QImageIOHandler::ScaledSize))
+      decodedBytes += PictureBytes(stored, readerBits);
+    if (transformation != QImageIOHandler::TransformationNone)
+      decodedBytes += PictureBytes(decoded, readerBits);
+    const QString refused =
+        Reserve(request, out.ClaimedSize, decodedBytes, ViewBytes(expected), &out.Reservation);
+    if (!refused.isEmpty()) return Failure(path, refused);
   }
-  const QString missing = MissingPictureData(format, path);
-  if (!missing.isEmpty()) return Failure(path, missing);
+  {
+    const qint64 at = device.pos();
+    const QString missing = MissingPictureData(format, device);
+    if (device.Cancelled()) return Cancelled(path);
+    if (!missing.isEmpty()) return Failure(path, missing);
+    device.seek(at);
+  }
 
   QImage image;
   QString corruption;
@@ -118,11 +253,22 @@ TLoadedPicture LoadPicture(const QString& path) {
     image = reader.read();
     corruption = warnings.Corruption();
   }
+  if (device.Cancelled()) return Cancelled(path);
   if (image.isNull()) return Failure(path, reader.errorString());
   if (!corruption.isEmpty()) return Failure(path, corruption);
   if (image.width() == 0 || image.height() == 0)
     return Failure(path, QStringLiteral("The picture has no pixels"));
-  return TLoadedPicture{image, QString()};
+  if (expected.isValid() && image.size() != expected)
+    return Failure(path, QStringLiteral("The picture decodes to %1, not the %2 its header claims")
+                             .arg(PixelCount(image.size()), PixelCount(expected)));
+  if (!expected.isValid()) {
+    // No size before the decode: the picture is held against the budget now, or dropped.
+    const QString refused = Reserve(request, image.size(), image.sizeInBytes(),
+                                    ViewBytes(image.size()), &out.Reservation);
+    if (!refused.isEmpty()) return Failure(path, refused);
+  }
+  out.Image = std::move(image);
+  return out;
 }
 
 const QStringList& ReadableSuffixes() {

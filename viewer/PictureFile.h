@@ -4,23 +4,55 @@
 // it has them, and nothing of the picture is kept then.
 
 #include <QImage>
+#include <QSize>
 #include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "viewer/MemoryBudget.h"
 
 namespace qx::viewer {
 
 struct TLoadedPicture {
-  QImage Image;   // null when the file could not be read
-  QString Error;  // the whole message, naming the file; empty on success
+  QImage Image;            // null when the file could not be read
+  QString Error;           // the whole message, naming the file; empty on success
+  QSize ClaimedSize;       // the size the file's header gives, orientation applied; invalid if none
+  bool Cancelled = false;  // the read stopped because the request's Cancel was set
+  // The budget's bytes for this picture: its decoded form and the view's 24-bit copy of it
+  // (ViewBytes), so that handing it to the view cannot pass the budget. Once the view holds its
+  // copy and Image is released, shrink it to ViewBytes(size).
+  TMemoryReservation Reservation;
   bool Ok() const { return !Image.isNull(); }
 };
 
-// Reads the picture with its EXIF orientation applied. Pictures up to the bitmaps' memory limit
-// are read whatever Qt's own allocation limit was; a larger one is refused with "Out of system
-// resources" before anything is allocated.
+struct TReadRequest {
+  QString Path;  // in the form of DecodeFileName: any name the folder holds
+  // The budget the picture is reserved against before it is decoded; none: each picture only
+  // within the bitmaps' memory limit.
+  TMemoryBudget* Budget = nullptr;
+  // Valid: the picture is decoded at this size (a JPEG decodes smaller directly).
+  QSize ScaledSize;
+  // Set from any thread: the read fails soon after with Cancelled set.
+  const std::atomic<bool>* Cancel = nullptr;
+  // Called on the reading thread as the file is read: bytes read so far, and the file's size.
+  std::function<void(qint64 done, qint64 total)> Progress;
+};
+
+// Reads the picture with its EXIF orientation applied. The size the file claims is checked
+// against the request's budget (or, without one, the bitmaps' memory limit) before anything is
+// decoded, and the picture decoded must have that size.
+TLoadedPicture LoadPicture(const TReadRequest& request);
+// The same without budget, cancel or progress.
 TLoadedPicture LoadPicture(const QString& path);
+
+// Bytes the view's 24-bit copy of a picture of that size takes.
+int64_t ViewBytes(QSize size);
 
 // "Cannot open "<file>": <reason>".
 QString OpenError(const QString& path, const QString& reason);
+// "4.0 GiB", "512 MiB", "12 KiB", "300 bytes".
+QString ByteSize(int64_t bytes);
 
 // The formats the reader reads, as file name suffixes in lower case ("png", "jpg", ...).
 const QStringList& ReadableSuffixes();

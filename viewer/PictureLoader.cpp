@@ -1,7 +1,6 @@
 #include "viewer/PictureLoader.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMetaObject>
 #include <utility>
 
@@ -13,22 +12,10 @@ namespace {
 constexpr int kShowPriority = 1;
 constexpr int kAheadPriority = 0;
 
-// Bytes of the picture as it is kept: 24 bits a pixel, rows padded to 4 bytes.
-int64_t KeptBytes(int64_t width, int64_t height) {
-  return (width * 3 + 3) / 4 * 4 * height;
-}
-
-// What the file's header says it would take; 0 when it says nothing.
-int64_t ClaimedBytes(const QString& path) {
-  QImageReader reader(path);
-  const QSize size = reader.size();
-  return size.isValid() ? KeptBytes(size.width(), size.height()) : 0;
-}
-
 }  // namespace
 
-TLoadedPicture DecodePictureFile(const TLoadJob& job) {
-  return LoadPicture(job.Path);
+TLoadedPicture DecodePictureFile(const TReadRequest& request) {
+  return LoadPicture(request);
 }
 
 PictureLoader::PictureLoader(TDecoder decoder, QObject* parent)
@@ -50,37 +37,35 @@ bool PictureLoader::stopAll(int msecs) {
   return FPool.waitForDone(msecs);
 }
 
-std::shared_ptr<PictureLoader::TTask> PictureLoader::start(const QString& path, int priority,
-                                                           int64_t room) {
+std::shared_ptr<PictureLoader::TTask> PictureLoader::start(const QString& path, int priority) {
   auto task = std::make_shared<TTask>();
   task->Id = FNextId++;
   task->Path = path;
   FPool.start(
-      [this, id = task->Id, path, cancel = task->Cancel, decoder = FDecoder, room] {
+      [this, id = task->Id, path, cancel = task->Cancel, decoder = FDecoder] {
         auto picture = std::make_shared<TLoadedPicture>();
-        bool skipped = cancel->load();
-        // A read ahead that cannot fit the budget is not worth its decode.
-        if (!skipped && room >= 0) skipped = ClaimedBytes(path) > room;
-        if (!skipped) {
-          TLoadJob job{path, cancel.get(), [this, id, cancel](int64_t done, int64_t total) {
-                         if (cancel->load()) return;
-                         QMetaObject::invokeMethod(
-                             this,
-                             [this, id, done, total] {
-                               if (FShow && FShow->Id == id)
-                                 emit progress(FShow->Path, done, total);
-                             },
-                             Qt::QueuedConnection);
-                       }};
-          *picture = decoder(job);
+        if (!cancel->load()) {
+          TReadRequest request;
+          request.Path = path;
+          request.Budget = &FBudget;
+          request.Cancel = cancel.get();
+          request.Progress = [this, id, cancel](qint64 done, qint64 total) {
+            if (cancel->load()) return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, done, total] {
+                  if (FShow && FShow->Id == id) emit progress(FShow->Path, done, total);
+                },
+                Qt::QueuedConnection);
+          };
+          *picture = decoder(request);
           // Converted here rather than by the widget on the window's thread.
           if (picture->Ok() && picture->Image.format() != QImage::Format_RGB888)
             picture->Image.convertTo(QImage::Format_RGB888);
-          skipped = cancel->load();
         }
+        if (cancel->load()) picture->Cancelled = true;
         QMetaObject::invokeMethod(
-            this, [this, id, picture, skipped] { finished(id, picture, skipped); },
-            Qt::QueuedConnection);
+            this, [this, id, picture] { finished(id, picture); }, Qt::QueuedConnection);
       },
       priority);
   return task;
@@ -88,9 +73,9 @@ std::shared_ptr<PictureLoader::TTask> PictureLoader::start(const QString& path, 
 
 void PictureLoader::load(const QString& path) {
   cancel();
-  TLoadedPicture picture;
-  if (takeKept(path, picture)) {
-    deliver(path, picture);
+  if (TLoadedPicture* kept = findKept(path)) {
+    FLastShown = path;
+    emit loaded(path, *kept);
     startNextAhead();
     return;
   }
@@ -98,7 +83,11 @@ void PictureLoader::load(const QString& path) {
     FShow = FAhead;  // read ahead already: its result is delivered when it ends
     return;
   }
-  FShow = start(path, kShowPriority, -1);
+  // A picture not read ahead: the way elsewhere. What was kept for the old place gives its room
+  // to it.
+  for (auto it = FKept.begin(); it != FKept.end();)
+    it = it->first == FLastShown ? std::next(it) : FKept.erase(it);
+  FShow = start(path, kShowPriority);
 }
 
 void PictureLoader::cancel() {
@@ -108,52 +97,58 @@ void PictureLoader::cancel() {
   FShow.reset();
 }
 
-void PictureLoader::finished(uint64_t id, std::shared_ptr<TLoadedPicture> picture, bool skipped) {
+void PictureLoader::finished(uint64_t id, std::shared_ptr<TLoadedPicture> picture) {
   const bool shown = FShow && FShow->Id == id;
   const bool ahead = FAhead && FAhead->Id == id;
   if (shown) {
-    const QString path = FShow->Path;
-    FShow.reset();
+    const std::shared_ptr<TTask> shownTask = std::move(FShow);
+    const QString path = shownTask->Path;
     if (ahead) FAhead.reset();
-    if (!skipped) deliver(path, *picture);
+    if (!picture->Cancelled && !picture->Ok() && !FKept.empty() && !shownTask->Retried) {
+      // Perhaps refused for the room the kept pictures hold: once more without them.
+      FKept.clear();
+      FShow = start(path, kShowPriority);
+      FShow->Retried = true;
+      return;
+    }
+    if (!picture->Cancelled) {
+      if (picture->Ok()) {
+        FLastShown = path;
+        emit loaded(path, *keep(path, std::move(*picture)));
+      } else {
+        emit loaded(path, *picture);
+      }
+    }
   } else if (ahead) {
     const QString path = FAhead->Path;
     FAhead.reset();
-    if (!skipped && picture->Ok()) keep(path, *picture);
+    if (!picture->Cancelled && picture->Ok()) {
+      keep(path, std::move(*picture));
+      emit prefetched(path);
+    }
   }
-  // Anything else was superseded: dropped.
+  // Anything else was superseded: dropped, its reservation with it.
   if (shown || ahead) startNextAhead();
 }
 
-void PictureLoader::deliver(const QString& path, const TLoadedPicture& picture) {
-  if (picture.Ok()) {
-    FLastShown = path;
-    keep(path, picture);
-  }
-  emit loaded(path, picture);
-}
-
-void PictureLoader::keep(const QString& path, const TLoadedPicture& picture) {
-  FKept.erase(path);
-  const int64_t bytes = KeptBytes(picture.Image.width(), picture.Image.height());
-  if (keptBytes() + bytes > FBudget) return;
+TLoadedPicture* PictureLoader::keep(const QString& path, TLoadedPicture&& picture) {
   const QFileInfo info(path);
-  FKept[path] = TKept{picture, info.lastModified(), info.size(), bytes};
-  if (path != FLastShown) emit prefetched(path);
+  TKept& kept = FKept[path];
+  kept = TKept{std::move(picture), info.lastModified(), info.size()};
+  return &kept.Picture;
 }
 
-bool PictureLoader::takeKept(const QString& path, TLoadedPicture& out) {
+TLoadedPicture* PictureLoader::findKept(const QString& path) {
   const auto it = FKept.find(path);
-  if (it == FKept.end()) return false;
+  if (it == FKept.end()) return nullptr;
   // A file changed since it was read is read again.
   const QFileInfo info(path);
   if (!info.exists() || info.lastModified() != it->second.Modified ||
       info.size() != it->second.Size) {
     FKept.erase(it);
-    return false;
+    return nullptr;
   }
-  out = it->second.Picture;
-  return true;
+  return &it->second.Picture;
 }
 
 void PictureLoader::prefetch(const QStringList& paths) {
@@ -173,8 +168,7 @@ void PictureLoader::prefetch(const QStringList& paths) {
 // One read ahead at a time, and none while a picture to show is being read.
 void PictureLoader::startNextAhead() {
   if (FAhead || FShow || FWanted.isEmpty()) return;
-  const QString path = FWanted.takeFirst();
-  FAhead = start(path, kAheadPriority, FBudget - keptBytes());
+  FAhead = start(FWanted.takeFirst(), kAheadPriority);
 }
 
 void PictureLoader::forget(const QString& path) {
@@ -193,7 +187,7 @@ QStringList PictureLoader::kept() const {
 
 int64_t PictureLoader::keptBytes() const {
   int64_t sum = 0;
-  for (const auto& [path, kept] : FKept) sum += kept.Bytes;
+  for (const auto& [path, kept] : FKept) sum += kept.Picture.Reservation.Bytes();
   return sum;
 }
 

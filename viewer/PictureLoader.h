@@ -3,8 +3,9 @@
 // Reading pictures off the window's thread. One request is the picture to show: a newer one
 // supersedes it, so its result is never delivered and its read is asked to stop. Beside it, the
 // pictures the user is likely to ask for next are read one at a time, in the order given, and
-// kept within a byte budget until they are asked for or no longer wanted. Only finished
-// pictures cross to the loader's thread; the decoders never touch a widget.
+// kept until they are asked for or no longer wanted. Every read reserves its bytes against one
+// memory budget before it decodes, and a kept picture holds them. Only finished pictures cross
+// to the loader's thread; the decoders never touch a widget.
 
 #include <QDateTime>
 #include <QObject>
@@ -21,19 +22,11 @@
 
 namespace qx::viewer {
 
-// One read, as the worker sees it.
-struct TLoadJob {
-  QString Path;
-  // Set once the result is no longer wanted: a decoder that can stop early should.
-  const std::atomic<bool>* Cancel = nullptr;
-  // Bytes read so far and in all, as far as the decoder knows them; called on the worker.
-  std::function<void(int64_t done, int64_t total)> Progress;
-};
+// Reads one picture on a worker: the request's budget, cancel and progress are the loader's.
+using TDecoder = std::function<TLoadedPicture(const TReadRequest&)>;
 
-using TDecoder = std::function<TLoadedPicture(const TLoadJob&)>;
-
-// The viewer's own reader: LoadPicture on the job's file.
-TLoadedPicture DecodePictureFile(const TLoadJob& job);
+// The viewer's own reader, LoadPicture.
+TLoadedPicture DecodePictureFile(const TReadRequest& request);
 
 class PictureLoader : public QObject {
   Q_OBJECT
@@ -53,15 +46,16 @@ class PictureLoader : public QObject {
   QString pending() const { return FShow ? FShow->Path : QString(); }
 
   // The pictures to read ahead, most wanted first; those kept from before and not listed are
-  // dropped (the picture last delivered stays kept, as the way back). A picture that would take
-  // the kept pictures past the budget is not read.
+  // dropped (the picture last delivered stays kept, as the way back). A picture the budget has
+  // no room for is not kept.
   void prefetch(const QStringList& paths);
   // Drops what was read ahead of that file, or of every file.
   void forget(const QString& path);
   void forgetAll();
-  void setBudget(int64_t bytes) { FBudget = bytes; }
-  int64_t budget() const { return FBudget; }
-  // The pictures kept and the bytes they take.
+  void setBudget(int64_t bytes) { FBudget.SetLimit(bytes); }
+  int64_t budget() const { return FBudget.Limit(); }
+  TMemoryBudget& memoryBudget() { return FBudget; }
+  // The pictures kept and the bytes they hold against the budget.
   QStringList kept() const;
   int64_t keptBytes() const;
   // The file being read ahead now; empty when none.
@@ -71,7 +65,8 @@ class PictureLoader : public QObject {
   bool stopAll(int msecs);
 
  signals:
-  // The request to show, finished: the picture, or the error that names the reason.
+  // The request to show, finished: the picture, or the error that names the reason. The
+  // picture stays the loader's (kept as the way back while the budget allows).
   void loaded(const QString& path, const qx::viewer::TLoadedPicture& picture);
   // The request to show, under way (bytes; total 0 when unknown).
   void progress(const QString& path, qint64 done, qint64 total);
@@ -83,20 +78,19 @@ class PictureLoader : public QObject {
     uint64_t Id = 0;
     QString Path;
     std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
+    bool Retried = false;
   };
   struct TKept {
     TLoadedPicture Picture;
     QDateTime Modified;
     int64_t Size = 0;
-    int64_t Bytes = 0;
   };
 
-  std::shared_ptr<TTask> start(const QString& path, int priority, int64_t room);
-  void finished(uint64_t id, std::shared_ptr<TLoadedPicture> picture, bool skipped);
+  std::shared_ptr<TTask> start(const QString& path, int priority);
+  void finished(uint64_t id, std::shared_ptr<TLoadedPicture> picture);
   void startNextAhead();
-  void keep(const QString& path, const TLoadedPicture& picture);
-  void deliver(const QString& path, const TLoadedPicture& picture);
-  bool takeKept(const QString& path, TLoadedPicture& out);
+  TLoadedPicture* keep(const QString& path, TLoadedPicture&& picture);
+  TLoadedPicture* findKept(const QString& path);
 
   TDecoder FDecoder;
   QThreadPool FPool;
@@ -106,7 +100,7 @@ class PictureLoader : public QObject {
   QStringList FWanted;            // still to read ahead, in order
   QString FLastShown;
   std::map<QString, TKept> FKept;
-  int64_t FBudget = int64_t{512} << 20;
+  TMemoryBudget FBudget;
 };
 
 }  // namespace qx::viewer

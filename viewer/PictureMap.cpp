@@ -100,7 +100,8 @@ std::optional<TPixelReadout> ReadoutAt(const TQXImageEffectView& view, const TZo
   TPixelReadout out;
   out.Display = *display;
   out.Original = TPoint{map.OriginalColumn(display->X), map.OriginalRow(display->Y)};
-  out.Color = ReadPixel(view.DisplayBitmap(), display->X, display->Y);
+  // The original's pixel: a smoothly reduced display shows a mean of several.
+  out.Color = ReadPixel(*view.Bitmap(), out.Original.X, out.Original.Y);
   return out;
 }
 

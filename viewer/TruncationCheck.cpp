@@ -1,6 +1,6 @@
 #include "viewer/TruncationCheck.h"
 
-#include <QFile>
+#include <QIODevice>
 #include <QtEndian>
 #include <cstdint>
 
@@ -11,7 +11,7 @@ namespace {
 const QString kTruncated = QStringLiteral("The file ends before its picture data does (truncated)");
 
 // Uncompressed rows must all be there: the headers say how many bytes they take.
-QString MissingBmpData(QFile& file) {
+QString MissingBmpData(QIODevice& file) {
   const QByteArray head = file.read(54);
   if (head.size() < 26 || !head.startsWith("BM")) return {};
   const auto* h = reinterpret_cast<const uchar*>(head.constData());
@@ -42,7 +42,7 @@ QString MissingBmpData(QFile& file) {
 
 // Walks the blocks up to the trailer; the data may end without a trailer only after a whole
 // picture.
-QString MissingGifData(QFile& file) {
+QString MissingGifData(QIODevice& file) {
   const QByteArray head = file.read(13);
   if (head.size() < 13 || !head.startsWith("GIF")) return {};
   auto skipTable = [&file](uchar flags) {
@@ -82,9 +82,9 @@ QString MissingGifData(QFile& file) {
 
 }  // namespace
 
-QString MissingPictureData(const QByteArray& format, const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+QString MissingPictureData(const QByteArray& format, QIODevice& file) {
+  if (format != "bmp" && format != "gif") return {};
+  if (!file.seek(0)) return {};
   if (format == "bmp") return MissingBmpData(file);
   if (format == "gif") return MissingGifData(file);
   return {};

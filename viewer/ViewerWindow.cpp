@@ -32,6 +32,7 @@
 #include <exception>
 #include <utility>
 
+#include "qximageview/platform/qt/QtConvert.h"
 #include "viewer/Crop.h"
 #include "viewer/FolderPictures.h"
 #include "viewer/FolderWatch.h"
@@ -109,6 +110,7 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
   layout->addWidget(FMessageBar);
 
   FImage = new ImageEffectWidget(central);
+  FImage->setSmoothZoomOut(true);
   layout->addWidget(FImage, 1);
   setCentralWidget(central);
 
@@ -619,7 +621,7 @@ void ViewerWindow::chooseSaveFile() {
 
 QImage ViewerWindow::selectionPixels() const {
   if (FSelection.IsEmpty()) return QImage();
-  return CopyPixels(*FImage->view().Bitmap(), FSelection);
+  return ToQImage(*FImage->view().Bitmap(), FSelection);
 }
 
 bool ViewerWindow::saveSelection(const QString& path) {

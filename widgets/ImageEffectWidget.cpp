@@ -24,77 +24,10 @@ namespace qx {
 
 namespace {
 
-// Rows converted at a time: the conversion's copy stays small however large the picture is.
-constexpr int64_t kStripBytes = int64_t{1} << 20;
-
-bool SelectionPresent(const TRect& r) {
-  return r.Right != r.Left || r.Bottom != r.Top;
-}
-
 QRect ToSelection(const TRect& r) {
   if (!SelectionPresent(r)) return QRect();
   return QRect(r.Left, r.Top, static_cast<int>(int64_t{r.Right} - r.Left),
                static_cast<int>(int64_t{r.Bottom} - r.Top));
-}
-
-// The picture as 24-bit rows (blue, green, red), converted as QImage converts to RGB888; null
-// for a null image.
-std::unique_ptr<TBitmap> ToBitmap(const QImage& image) {
-  if (image.isNull()) return nullptr;
-  const int w = image.width(), h = image.height();
-  auto bitmap = std::make_unique<TBitmap>();
-  bitmap->SetPixelFormat(pf24bit);
-  // Checks the size against the memory limit before anything is allocated.
-  bitmap->SetSizeForOverwrite(w, h);
-  const int64_t rowBytes = int64_t{w} * 3;
-  const int stripRows = static_cast<int>(std::clamp<int64_t>(kStripBytes / rowBytes, 1, h));
-  const qsizetype sourceStride = image.bytesPerLine();
-  for (int top = 0; top < h; top += stripRows) {
-    const int rows = std::min(stripRows, h - top);
-    // The strip's rows of the source, read in place.
-    QImage strip(image.constBits() + static_cast<qsizetype>(top) * sourceStride, w, rows,
-                 sourceStride, image.format());
-    if (image.colorCount() > 0) strip.setColorTable(image.colorTable());
-    const QImage rgb = strip.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull()) throw EOutOfResources();
-    for (int y = 0; y < rows; ++y) {
-      const uchar* from = rgb.constScanLine(y);
-      uint8_t* to = bitmap->ScanLine(top + y);
-      for (int64_t i = 0; i < rowBytes; i += 3) {
-        to[i] = from[i + 2];
-        to[i + 1] = from[i + 1];
-        to[i + 2] = from[i];
-      }
-    }
-  }
-  return bitmap;
-}
-
-QImage ToImage(const TBitmap& bitmap) {
-  if (bitmap.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0) return QImage();
-  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB888);
-  if (image.isNull()) return image;  // the allocation failed
-  const int w = bitmap.Width();
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    uchar* to = image.scanLine(y);
-    if (bitmap.PixelFormat() == pf24bit) {
-      const uint8_t* from = bitmap.ScanLine(y);
-      for (int64_t i = 0; i < int64_t{w} * 3; i += 3) {
-        to[i] = from[i + 2];
-        to[i + 1] = from[i + 1];
-        to[i + 2] = from[i];
-      }
-    } else {
-      // Another format, put in through view(): read by colour.
-      for (int x = 0; x < w; ++x) {
-        const TColor c = bitmap.PixelColor(x, y);
-        to[int64_t{x} * 3] = GetRValue(c);
-        to[int64_t{x} * 3 + 1] = GetGValue(c);
-        to[int64_t{x} * 3 + 2] = GetBValue(c);
-      }
-    }
-  }
-  return image;
 }
 
 // The host of the embedded window, reporting after each event what the event changed.
@@ -388,7 +321,7 @@ void ImageEffectWidget::setView(const QSize& displaySize, const QPoint& scrollPo
 
 QImage ImageEffectWidget::image() const {
   const TBitmap* original = d->View->GetBitmap();
-  return original ? ToImage(*original) : QImage();
+  return original ? ToQImage(*original) : QImage();
 }
 
 TQXImageEffectView& ImageEffectWidget::view() {
@@ -561,6 +494,9 @@ bool ImageEffectWidget::pixelGrid() const {
 int ImageEffectWidget::pixelGridThreshold() const {
   return d->View->PixelGridThreshold();
 }
+bool ImageEffectWidget::smoothZoomOut() const {
+  return d->View->SmoothZoomOut();
+}
 bool ImageEffectWidget::canGoBack() const {
   return d->Current > 0;
 }
@@ -600,6 +536,24 @@ void ImageEffectWidget::setPixelGridThreshold(int value) {
   if (value == pixelGridThreshold()) return;
   d->Run([&] { d->View->SetPixelGridThreshold(value); });
   if (pixelGridThreshold() == value) emit pixelGridThresholdChanged(value);
+}
+
+void ImageEffectWidget::setSmoothZoomOut(bool value) {
+  if (value == smoothZoomOut()) return;
+  d->View->SetSmoothZoomOut(value);
+  // The zoom shown, made again with the new filter; a compounded one has no source left.
+  const TBitmap& display = d->View->DisplayBitmap();
+  const TBitmap& original = *d->View->Bitmap();
+  if (d->View->UseOriginalBitmap() && !original.Empty() &&
+      (display.Width() != original.Width() || display.Height() != original.Height())) {
+    const int32_t w = display.Width(), h = display.Height();
+    const TPoint scroll = d->View->ScrollPos();
+    d->Run([&] {
+      d->View->ZoomToSize(w, h, scroll);
+      d->View->Invalidate();
+    });
+  }
+  emit smoothZoomOutChanged(value);
 }
 
 void ImageEffectWidget::back() {

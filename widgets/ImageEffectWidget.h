@@ -43,6 +43,11 @@ class ImageEffectWidget : public QWidget {
   Q_PROPERTY(bool pixelGrid READ pixelGrid WRITE setPixelGrid NOTIFY pixelGridChanged)
   Q_PROPERTY(int pixelGridThreshold READ pixelGridThreshold WRITE setPixelGridThreshold NOTIFY
                  pixelGridThresholdChanged)
+  // Off by default, the control's: on, a zoom below 100 % averages the picture in linear light
+  // along each axis that shrinks (the view's SmoothZoomOut); sizes and scroll stay the
+  // nearest-neighbour zoom's. A change re-makes the zoom shown from the original.
+  Q_PROPERTY(
+      bool smoothZoomOut READ smoothZoomOut WRITE setSmoothZoomOut NOTIFY smoothZoomOutChanged)
 
  public:
   explicit ImageEffectWidget(QWidget* parent = nullptr);
@@ -84,6 +89,7 @@ class ImageEffectWidget : public QWidget {
   bool wheelZoomNeedsCtrl() const;
   bool pixelGrid() const;
   int pixelGridThreshold() const;
+  bool smoothZoomOut() const;
 
   // The view history: every completed zoom, fit and reset is a step; setImage clears it.
   bool canGoBack() const;
@@ -120,6 +126,7 @@ class ImageEffectWidget : public QWidget {
   void setPixelGrid(bool value);
   // Values below 2 are refused with errorOccurred.
   void setPixelGridThreshold(int value);
+  void setSmoothZoomOut(bool value);
   // The display size and scroll position of the step before or after the current one
   // (Alt+Left / Alt+Right, the mouse's back and forward buttons). The scroll position of the
   // step left is kept as it is now, so going forward again returns there.
@@ -148,6 +155,7 @@ class ImageEffectWidget : public QWidget {
   void wheelZoomNeedsCtrlChanged(bool value);
   void pixelGridChanged(bool value);
   void pixelGridThresholdChanged(int value);
+  void smoothZoomOutChanged(bool value);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -2,6 +2,9 @@
 
 #include <QMouseEvent>
 #include <algorithm>
+#include <cstring>
+
+#include "qximageview/platform/graphics/Exceptions.h"
 
 namespace qx {
 
@@ -69,6 +72,66 @@ TShiftState ShiftStateOf(const QMouseEvent& event) {
   if (buttons & Qt::RightButton) s = s + TShiftState{ssRight};
   if (buttons & Qt::MiddleButton) s = s + TShiftState{ssMiddle};
   return s;
+}
+
+namespace {
+
+// Rows converted at a time: the conversion's copy stays small however large the picture is.
+constexpr int64_t kStripBytes = int64_t{1} << 20;
+
+}  // namespace
+
+// Qt's converter writes the bitmap's byte order itself (Format_BGR888), with the same colours as
+// its RGB888 conversion, so that each row is then one copy.
+std::unique_ptr<TBitmap> ToBitmap(const QImage& image) {
+  if (image.isNull()) return nullptr;
+  const int w = image.width(), h = image.height();
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(pf24bit);
+  bitmap->SetSizeForOverwrite(w, h);
+  const int64_t rowBytes = int64_t{w} * 3;
+  const int stripRows = static_cast<int>(std::clamp<int64_t>(kStripBytes / rowBytes, 1, h));
+  const qsizetype sourceStride = image.bytesPerLine();
+  for (int top = 0; top < h; top += stripRows) {
+    const int rows = std::min(stripRows, h - top);
+    // The strip's rows of the source, read in place.
+    QImage strip(image.constBits() + static_cast<qsizetype>(top) * sourceStride, w, rows,
+                 sourceStride, image.format());
+    if (image.colorCount() > 0) strip.setColorTable(image.colorTable());
+    const QImage bgr = strip.convertToFormat(QImage::Format_BGR888);
+    if (bgr.isNull()) throw EOutOfResources();
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(bitmap->ScanLine(top + y), bgr.constScanLine(y), static_cast<size_t>(rowBytes));
+  }
+  return bitmap;
+}
+
+QImage ToQImage(const TBitmap& bitmap, const TRect& area) {
+  const TRect r = IntersectRect(area, TRect{0, 0, bitmap.Width(), bitmap.Height()});
+  if (bitmap.Empty() || r.IsEmpty()) return QImage();
+  const int w = static_cast<int>(r.Width()), h = static_cast<int>(r.Height());
+  const TBitmap::TReadAccess read = bitmap.ReadAccess();
+  if (bitmap.PixelFormat() == pf24bit && !read.RowMap) {
+    // The bitmap's own rows, read in place and converted by Qt in one pass.
+    const QImage rows(read.Rows + r.Top * read.Stride + int64_t{r.Left} * 3, w, h,
+                      static_cast<qsizetype>(read.Stride), QImage::Format_BGR888);
+    return rows.convertToFormat(QImage::Format_RGB888);
+  }
+  // Other formats and lazily held stretches: by colour.
+  QImage out(w, h, QImage::Format_RGB888);
+  if (out.isNull()) return out;
+  for (int32_t y = 0; y < h; ++y) {
+    uchar* to = out.scanLine(y);
+    for (int32_t x = 0; x < w; ++x, to += 3) {
+      const TColor c = bitmap.PixelColor(r.Left + x, r.Top + y);
+      to[0] = GetRValue(c), to[1] = GetGValue(c), to[2] = GetBValue(c);
+    }
+  }
+  return out;
+}
+
+QImage ToQImage(const TBitmap& bitmap) {
+  return ToQImage(bitmap, TRect{0, 0, bitmap.Width(), bitmap.Height()});
 }
 
 }  // namespace qx

@@ -3,11 +3,14 @@
 #include <QColor>
 #include <QCursor>
 #include <QFont>
+#include <QImage>
 #include <QRect>
 #include <QString>
+#include <memory>
 
 #include "qximageview/platform/controls/Mouse.h"
 #include "qximageview/platform/controls/Screen.h"
+#include "qximageview/platform/graphics/Bitmap.h"
 #include "qximageview/platform/graphics/Colors.h"
 #include "qximageview/platform/graphics/Font.h"
 #include "qximageview/platform/graphics/Types.h"
@@ -25,5 +28,18 @@ void RegisterFontSubstitutes();
 QFont ToQFont(const TFont& font);
 // The shift set of a mouse event: keys held and the buttons down after the event.
 TShiftState ShiftStateOf(const QMouseEvent& event);
+
+// The picture as a 24-bit bitmap (rows of blue, green, red) with the colours that
+// QImage::convertToFormat(QImage::Format_RGB888) gives it (alpha dropped); null for a null image.
+// The size is checked against the bitmaps' memory limit before anything is allocated
+// (EOutOfResources), and the picture is converted a strip of rows at a time, so that the copy
+// stays small however large the picture is.
+std::unique_ptr<TBitmap> ToBitmap(const QImage& image);
+
+// The pixels of area (clipped to the bitmap), or of the whole bitmap, as a Format_RGB888
+// picture; null when nothing is left or the allocation failed. A stretch the bitmap holds lazily
+// is read through its maps, not made.
+QImage ToQImage(const TBitmap& bitmap, const TRect& area);
+QImage ToQImage(const TBitmap& bitmap);
 
 }  // namespace qx

@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/qt/QtConvert.h"
 #include "tests/viewer/PictureFiles.h"
 #include "viewer/Crop.h"
 #include "viewer/FolderPictures.h"
@@ -149,6 +152,46 @@ TEST_F(Files, EveryBadFileNamesItselfAndTheReason) {
   }
 }
 
+// A read against a budget: refused before the decode in words that give the numbers, held while
+// the picture is, given back when it goes; a cancelled read stops with no picture; progress
+// reaches the file's size.
+TEST_F(Files, AReadHoldsItsPictureAgainstTheBudget) {
+  const QString bomb = Write("bomb.png", test::PngClaiming(38000, 38000));
+  TMemoryBudget budget(int64_t{1} << 30);
+  TReadRequest request;
+  request.Path = bomb;
+  request.Budget = &budget;
+  const TLoadedPicture refused = LoadPicture(request);
+  EXPECT_FALSE(refused.Ok());
+  // 38000 x 38000 at 32 bits as decoded and at 24 bits as the view keeps it.
+  EXPECT_EQ(refused.Error, OpenError(bomb, QString::fromUtf8("38000 \u00d7 38000 pixels need "
+                                                             "9.4 GiB; 1.0 GiB is left of the "
+                                                             "1.0 GiB limit")));
+  EXPECT_EQ(budget.Used(), 0);
+
+  request.Path = Saved("small.png", PatternPicture(100, 50), "png");
+  std::vector<std::pair<qint64, qint64>> progress;
+  request.Progress = [&progress](qint64 done, qint64 total) { progress.emplace_back(done, total); };
+  {
+    const TLoadedPicture loaded = LoadPicture(request);
+    ASSERT_TRUE(loaded.Ok()) << loaded.Error.toStdString();
+    EXPECT_EQ(loaded.ClaimedSize, QSize(100, 50));
+    EXPECT_EQ(loaded.Reservation.Bytes(), 100 * 50 * 4 + ViewBytes(QSize(100, 50)));
+    EXPECT_EQ(budget.Used(), loaded.Reservation.Bytes());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, QFileInfo(request.Path).size());
+    EXPECT_EQ(progress.back().second, QFileInfo(request.Path).size());
+  }
+  EXPECT_EQ(budget.Used(), 0);
+
+  const std::atomic<bool> cancel{true};
+  request.Cancel = &cancel;
+  const TLoadedPicture cancelled = LoadPicture(request);
+  EXPECT_TRUE(cancelled.Cancelled);
+  EXPECT_FALSE(cancelled.Ok());
+  EXPECT_EQ(budget.Used(), 0);
+}
+
 TEST_F(Files, AnUnreadableFileSaysSo) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const QString path = Saved("locked.png", PatternPicture(8, 8), "png");
@@ -218,7 +261,7 @@ TEST_F(Files, ACropIsSavedAndReadsBackPixelForPixel) {
                              RGB(static_cast<uint8_t>(x * 5), static_cast<uint8_t>(y * 6),
                                  static_cast<uint8_t>(x ^ y)));
   const TRect area{7, 9, 31, 40};
-  const QImage crop = CopyPixels(original, area);
+  const QImage crop = ToQImage(original, area);
   ASSERT_EQ(crop.size(), QSize(24, 31));
   for (const char* name : {"crop.png", "crop.bmp"}) {
     SCOPED_TRACE(name);
@@ -238,8 +281,8 @@ TEST_F(Files, ACropIsSavedAndReadsBackPixelForPixel) {
   ASSERT_EQ(SavePicture(crop, Path("crop.jpg")), QString());
   EXPECT_EQ(LoadPicture(Path("crop.jpg")).Image.size(), crop.size());
   // A clipped area keeps only the part inside the picture; none of it, nothing.
-  EXPECT_EQ(CopyPixels(original, TRect{40, 30, 90, 90}).size(), QSize(10, 10));
-  EXPECT_TRUE(CopyPixels(original, TRect{60, 0, 70, 10}).isNull());
+  EXPECT_EQ(ToQImage(original, TRect{40, 30, 90, 90}).size(), QSize(10, 10));
+  EXPECT_TRUE(ToQImage(original, TRect{60, 0, 70, 10}).isNull());
 }
 
 TEST_F(Files, AWriterThatFailsSaysWhy) {

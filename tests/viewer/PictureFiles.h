@@ -96,6 +96,43 @@ inline QByteArray GifOfPattern(int width, int height) {
   return out;
 }
 
+// A PNG chunk: length, type, data, CRC.
+inline QByteArray PngChunk(const char* type, const QByteArray& data) {
+  QByteArray out(4, '\0');
+  qToBigEndian<quint32>(static_cast<quint32>(data.size()), out.data());
+  const QByteArray body = QByteArray(type, 4) + data;
+  out.append(body);
+  uchar crc[4];
+  qToBigEndian<quint32>(
+      static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.constData()),
+                                 static_cast<uInt>(body.size()))),
+      crc);
+  out.append(reinterpret_cast<const char*>(crc), 4);
+  return out;
+}
+
+// The signature and header of an 8-bit RGB PNG of that size.
+inline QByteArray PngHeaderClaiming(int width, int height) {
+  QByteArray header(13, '\0');
+  qToBigEndian<quint32>(static_cast<quint32>(width), header.data());
+  qToBigEndian<quint32>(static_cast<quint32>(height), header.data() + 4);
+  header[8] = 8;  // bits per channel
+  header[9] = 2;  // RGB
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header);
+}
+
+// A small PNG claiming that size: the header, then a few bytes of picture data and the end.
+inline QByteArray PngClaiming(int width, int height) {
+  const uint8_t row[8] = {};
+  uint8_t packed[64];
+  uLongf size = sizeof packed;
+  compress2(packed, &size, row, sizeof row, 9);
+  return PngHeaderClaiming(width, height) +
+         PngChunk("IDAT",
+                  QByteArray(reinterpret_cast<const char*>(packed), static_cast<qsizetype>(size))) +
+         PngChunk("IEND", {});
+}
+
 // A PNG of one colour, written row by row so that neither the picture nor the file is ever
 // held whole: each row after the first says "same as the row above", which compresses to
 // almost nothing.
@@ -103,25 +140,9 @@ inline bool WriteSolidPng(const QString& path, int width, int height, QRgb colou
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
   auto chunk = [&file](const char* type, const QByteArray& data) {
-    uchar length[4];
-    qToBigEndian<quint32>(static_cast<quint32>(data.size()), length);
-    file.write(reinterpret_cast<const char*>(length), 4);
-    const QByteArray body = QByteArray(type, 4) + data;
-    file.write(body);
-    uchar crc[4];
-    qToBigEndian<quint32>(
-        static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.constData()),
-                                   static_cast<uInt>(body.size()))),
-        crc);
-    file.write(reinterpret_cast<const char*>(crc), 4);
+    file.write(PngChunk(type, data));
   };
-  file.write("\x89PNG\r\n\x1a\n", 8);
-  QByteArray header(13, '\0');
-  qToBigEndian<quint32>(static_cast<quint32>(width), header.data());
-  qToBigEndian<quint32>(static_cast<quint32>(height), header.data() + 4);
-  header[8] = 8;  // bits per channel
-  header[9] = 2;  // RGB
-  chunk("IHDR", header);
+  file.write(PngHeaderClaiming(width, height));
 
   z_stream z{};
   deflateInit(&z, Z_BEST_SPEED);

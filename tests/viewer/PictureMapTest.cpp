@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/qt/QtConvert.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 #include "tests/view/ViewTestSupport.h"
 #include "viewer/Crop.h"
@@ -48,7 +49,7 @@ class PictureMap : public ::testing::Test {
   TQXImageEffectView& view() { return on.view; }
 
   // Every point of the picture area: the readout's original pixel is the one the chain of sizes
-  // names, and its colour (read from the display bitmap) is that pixel's.
+  // names, and its colour is that pixel's.
   void ExpectEveryPointMaps(const std::vector<int32_t>& widths,
                             const std::vector<int32_t>& heights) {
     const TRect area = view().ViewRect();
@@ -104,20 +105,23 @@ TEST_F(PictureMap, ZoomsFromTheOriginalMapThroughOneStretch) {
       {"a band right to left", {147, 157, 50, 60}, true},
       {"a reduction", {0, 0, 194 * 3, 298 * 2}, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    view().DblClick();
-    Paint();
-    history.Follow(view());
-    view().SetKeepAspect(c.keepAspect);
-    Zoom(c.band);
-    const TBitmap& display = view().DisplayBitmap();
-    const bool lazy = display.ReadAccess().RowMap != nullptr;
-    ExpectEveryPointMaps({315, display.Width()}, {415, display.Height()});
-    // Reading never makes the pixels of a stretch held lazily.
-    EXPECT_EQ(display.ReadAccess().RowMap != nullptr, lazy);
-    EXPECT_EQ(history.Stretches(), 1u);
-  }
+  // A smoothly reduced display shows means, and the readout still gives the original's pixels.
+  for (const bool smooth : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (smooth ? ", smooth zoom-out" : ""));
+      view().SetSmoothZoomOut(smooth);
+      view().DblClick();
+      Paint();
+      history.Follow(view());
+      view().SetKeepAspect(c.keepAspect);
+      Zoom(c.band);
+      const TBitmap& display = view().DisplayBitmap();
+      const bool lazy = display.ReadAccess().RowMap != nullptr;
+      ExpectEveryPointMaps({315, display.Width()}, {415, display.Height()});
+      // Reading never makes the pixels of a stretch held lazily.
+      EXPECT_EQ(display.ReadAccess().RowMap != nullptr, lazy);
+      EXPECT_EQ(history.Stretches(), 1u);
+    }
 }
 
 TEST_F(PictureMap, TheFirstZoomIsHeldLazilyAndStaysSo) {
@@ -207,7 +211,7 @@ TEST_F(PictureMap, ASelectionMapsToTheOriginalsPixels) {
   EXPECT_EQ(crop, (TRect{(33 + scroll.X) / 2, (41 + scroll.Y) / 2, (119 + scroll.X) / 2 + 1,
                          (89 + scroll.Y) / 2 + 1}));
   // Its pixels are the original's, every one.
-  const QImage pixels = CopyPixels(*view().Bitmap(), crop);
+  const QImage pixels = ToQImage(*view().Bitmap(), crop);
   ASSERT_EQ(pixels.width(), crop.Width());
   ASSERT_EQ(pixels.height(), crop.Height());
   for (int y = 0; y < pixels.height(); ++y)

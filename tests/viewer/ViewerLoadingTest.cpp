@@ -22,6 +22,7 @@
 
 #include "tests/viewer/PictureFiles.h"
 #include "viewer/FolderWatch.h"
+#include "viewer/MemoryBudget.h"
 #include "viewer/PictureFile.h"
 #include "viewer/PictureLoader.h"
 #include "viewer/ViewerWindow.h"
@@ -37,7 +38,7 @@ using test::PatternPicture;
 class GatedDecoder {
  public:
   TDecoder Decoder() {
-    return [this](const TLoadJob& job) { return Decode(job); };
+    return [this](const TReadRequest& request) { return Decode(request); };
   }
   void Hold(const QString& name, bool stoppable = true) {
     const std::lock_guard<std::mutex> lock(FMutex);
@@ -80,7 +81,7 @@ class GatedDecoder {
   bool RanOnWindowThread() const { return FOnWindowThread; }
 
  private:
-  TLoadedPicture Decode(const TLoadJob& job) {
+  TLoadedPicture Decode(const TReadRequest& job) {
     const QString name = QFileInfo(job.Path).fileName();
     if (QThread::currentThread() == QApplication::instance()->thread()) FOnWindowThread = true;
     {
@@ -92,11 +93,14 @@ class GatedDecoder {
       --FWaiting;
       if (job.Cancel->load()) {
         FCancelled.push_back(name);
-        return TLoadedPicture{QImage(), QStringLiteral("cancelled")};
+        TLoadedPicture out;
+        out.Error = QStringLiteral("cancelled");
+        out.Cancelled = true;
+        return out;
       }
     }
     if (job.Progress) job.Progress(1, 2);
-    return LoadPicture(job.Path);
+    return LoadPicture(job);
   }
 
   mutable std::mutex FMutex;
@@ -251,21 +255,34 @@ TEST_F(ViewerLoading, TheNeighboursAreReadAheadTheWayTheUserMoves) {
 
 TEST_F(ViewerLoading, ReadingAheadStaysWithinTheBudget) {
   const QStringList paths = Folder({"p1.png", "p2.png", "p3.png", "p4.png"});
-  // Room for the shown picture (40 x 16 at 24 bits: 1920 bytes) and one more of its size.
-  window->loader().setBudget(2 * 40 * 3 * 16 + 100);
+  // What each picture reserves when it is read.
+  std::vector<int64_t> bytes;
+  for (const QString& path : paths) {
+    TMemoryBudget roomy(int64_t{1} << 30);
+    TReadRequest request;
+    request.Path = path;
+    request.Budget = &roomy;
+    bytes.push_back(LoadPicture(request).Reservation.Bytes());
+    ASSERT_GT(bytes.back(), 0);
+  }
+  // Room for the shown picture and the previous one, not the next (the widest).
+  ASSERT_GT(bytes[3], bytes[1]);
+  window->loader().setBudget(bytes[2] + bytes[1] + (bytes[3] - bytes[1]) / 2);
   window->openFile(paths[2]);
   Settle();
-  // The next picture (50 x 16) would not fit beside the shown one: not read; the previous does.
-  EXPECT_EQ(Names(decoder.Asked()), QStringList({"p3.png", "p2.png"}));
+  // The next picture was asked for first and refused by the budget; the previous one fits.
+  EXPECT_EQ(Names(decoder.Asked()), QStringList({"p3.png", "p4.png", "p2.png"}));
   QStringList kept = window->loader().kept();
   kept.sort();
   EXPECT_EQ(kept, QStringList({paths[1], paths[2]}));
-  EXPECT_LE(window->loader().keptBytes(), window->loader().budget());
-  // Page Down still shows it, read when asked for.
+  EXPECT_EQ(window->loader().keptBytes(), bytes[1] + bytes[2]);
+  EXPECT_LE(window->loader().memoryBudget().Used(), window->loader().budget());
+  // Page Down still shows it: what was kept for the old place gives its room.
   Press(Qt::Key_PageDown);
   Settle();
   EXPECT_EQ(window->currentFile(), paths[3]);
-  EXPECT_LE(window->loader().keptBytes(), window->loader().budget());
+  EXPECT_EQ(window->message(), QString());
+  EXPECT_LE(window->loader().memoryBudget().Used(), window->loader().budget());
 }
 
 TEST_F(ViewerLoading, HoldingPageDownPassesPictures) {

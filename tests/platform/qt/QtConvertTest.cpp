@@ -1,0 +1,139 @@
+// The conversions between QImage and TBitmap, each against a plain loop over the pixels: every
+// format a QImage can have into a bitmap, and every kind of bitmap (its own rows, a stretch held
+// lazily, the palette formats) out of one.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMetaEnum>
+#include <random>
+#include <string>
+
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/qt/QtConvert.h"
+
+namespace qx {
+namespace {
+
+// Wide enough that a picture of this size is converted in two strips, the last one short.
+constexpr int kWidth = 4001;
+constexpr int kHeight = 90;
+
+// Random colours and alphas in 16 bits a channel, so that every format rounds something.
+QImage RandomPicture(int w, int h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  QImage picture(w, h, QImage::Format_RGBA64);
+  for (int y = 0; y < h; ++y) {
+    auto* channels = reinterpret_cast<quint16*>(picture.scanLine(y));
+    for (int i = 0; i < w * 4; ++i) channels[i] = static_cast<quint16>(rng());
+  }
+  return picture;
+}
+
+std::string FormatName(QImage::Format format) {
+  const char* key = QMetaEnum::fromType<QImage::Format>().valueToKey(format);
+  return key ? key : "Format" + std::to_string(static_cast<int>(format));
+}
+
+class FromEveryFormat : public ::testing::TestWithParam<QImage::Format> {};
+
+TEST_P(FromEveryFormat, TheBitmapHoldsWhatTheRGB888ConversionGives) {
+  const QImage image = RandomPicture(kWidth, kHeight, 1).convertToFormat(GetParam());
+  ASSERT_FALSE(image.isNull());
+  const std::unique_ptr<TBitmap> bitmap = ToBitmap(image);
+  ASSERT_NE(bitmap, nullptr);
+  ASSERT_EQ(bitmap->PixelFormat(), pf24bit);
+  ASSERT_EQ(bitmap->Width(), kWidth);
+  ASSERT_EQ(bitmap->Height(), kHeight);
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  for (int y = 0; y < kHeight; ++y) {
+    const uchar* want = rgb.constScanLine(y);
+    for (int x = 0; x < kWidth; ++x, want += 3)
+      ASSERT_EQ(bitmap->PixelColor(x, y), RGB(want[0], want[1], want[2])) << x << ", " << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(QImageFormats, FromEveryFormat,
+                         ::testing::Range(static_cast<QImage::Format>(QImage::Format_Mono),
+                                          QImage::NImageFormats),
+                         [](const ::testing::TestParamInfo<QImage::Format>& info) {
+                           return FormatName(info.param);
+                         });
+
+TEST(QtConvert, ANullImageIsNoBitmapAndAnEmptyBitmapNoImage) {
+  EXPECT_EQ(ToBitmap(QImage()), nullptr);
+  EXPECT_TRUE(ToQImage(TBitmap()).isNull());
+}
+
+// The bitmaps a view holds: 24-bit rows of its own, a zoom held lazily, and the other formats a
+// caller may put in.
+struct TBitmapCase {
+  const char* name;
+  TPixelFormat format;
+  bool lazy;
+};
+
+void PrintTo(const TBitmapCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ToImage : public ::testing::TestWithParam<TBitmapCase> {};
+
+TEST_P(ToImage, EveryPixelOfTheAreaIsTheBitmapsColour) {
+  const TBitmapCase& c = GetParam();
+  std::mt19937 rng(2);
+  TBitmap source;
+  source.SetPixelFormat(c.format);
+  source.SetSize(61, 47);
+  for (int32_t y = 0; y < source.Height(); ++y)
+    for (int64_t i = 0; i < source.RowStride(); ++i)
+      source.ScanLine(y)[i] = static_cast<uint8_t>(rng());
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(c.format);
+  if (c.lazy) {
+    ASSERT_TRUE(bitmap.StretchLazily(source, 150, 110));
+  } else {
+    bitmap.Assign(&source);
+  }
+  const TRect whole{0, 0, bitmap.Width(), bitmap.Height()};
+  // The whole bitmap, an inner area, and one that reaches past two edges and is clipped.
+  for (const TRect& area : {whole, TRect{5, 7, 33, 40}, TRect{-10, 20, 500, 500}}) {
+    const TRect r = IntersectRect(area, whole);
+    SCOPED_TRACE(std::to_string(area.Left) + "," + std::to_string(area.Top));
+    const QImage image = ToQImage(bitmap, area);
+    ASSERT_EQ(image.format(), QImage::Format_RGB888);
+    ASSERT_EQ(image.width(), r.Width());
+    ASSERT_EQ(image.height(), r.Height());
+    for (int y = 0; y < image.height(); ++y) {
+      const uchar* got = image.constScanLine(y);
+      for (int x = 0; x < image.width(); ++x, got += 3) {
+        const TColor want = bitmap.PixelColor(r.Left + x, r.Top + y);
+        ASSERT_EQ(RGB(got[0], got[1], got[2]), want) << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_TRUE(ToQImage(bitmap, TRect{200, 0, 300, 10}).isNull());
+  // Reading made nothing.
+  EXPECT_EQ(bitmap.ReadAccess().RowMap != nullptr, c.lazy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bitmaps, ToImage,
+                         ::testing::Values(TBitmapCase{"OwnRows24", pf24bit, false},
+                                           TBitmapCase{"HeldStretch24", pf24bit, true},
+                                           TBitmapCase{"OwnRows32", pf32bit, false},
+                                           TBitmapCase{"HeldStretch32", pf32bit, true},
+                                           TBitmapCase{"Palette8", pf8bit, false},
+                                           TBitmapCase{"Palette1", pf1bit, false}),
+                         [](const ::testing::TestParamInfo<TBitmapCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A picture in, the same picture out.
+TEST(QtConvert, ABitmapMadeFromAnImageGivesTheImageBack) {
+  const QImage image = RandomPicture(300, 200, 3).convertToFormat(QImage::Format_RGB888);
+  const std::unique_ptr<TBitmap> bitmap = ToBitmap(image);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(ToQImage(*bitmap), image);
+}
+
+}  // namespace
+}  // namespace qx
