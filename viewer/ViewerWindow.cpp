@@ -69,6 +69,10 @@ QIcon StandardIcon(QStyle::StandardPixmap pixmap) {
 
 }  // namespace
 
+// The status bar's fields: margins, and the file name's room in digits' widths.
+constexpr int kFieldMargin = 6;
+constexpr int kFileFieldChars = 28;
+
 // A read that takes longer than this shows its progress.
 constexpr int kProgressDelayMs = 500;
 
@@ -119,8 +123,21 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
   FZoomLabel = new QLabel(this);
   FPointerLabel = new QLabel(this);
   FSelectionLabel = new QLabel(this);
-  FPointerLabel->setMinimumWidth(
-      fontMetrics().horizontalAdvance(QStringLiteral("x 00000, y 00000  #DDDDDD")));
+  // Each field as wide as its widest text, so that none moves when another's text changes.
+  const auto widthOf = [this](const QString& sample) {
+    return fontMetrics().horizontalAdvance(sample) + 2 * kFieldMargin;
+  };
+  FFileLabel->setFixedWidth(widthOf(QString(kFileFieldChars, u'0')));
+  FSizeLabel->setFixedWidth(widthOf(QStringLiteral("00000 \u00d7 00000")));
+  FZoomLabel->setFixedWidth(widthOf(QStringLiteral("0000% \u00d7 0000%")));
+  FPointerLabel->setFixedWidth(widthOf(QStringLiteral("x 00000, y 00000  #DDDDDD")));
+  FSelectionLabel->setFixedWidth(widthOf(tr("Selection %1, %2 \u2013 %3, %4 (%5 \u00d7 %6)")
+                                             .arg(QStringLiteral("00000"))
+                                             .arg(QStringLiteral("00000"))
+                                             .arg(QStringLiteral("00000"))
+                                             .arg(QStringLiteral("00000"))
+                                             .arg(QStringLiteral("00000"))
+                                             .arg(QStringLiteral("00000"))));
   bool first = true;
   for (QLabel* label : {FFileLabel, FSizeLabel, FZoomLabel, FPointerLabel, FSelectionLabel}) {
     if (!first) {
@@ -130,7 +147,7 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
       statusBar()->addWidget(line);
     }
     first = false;
-    label->setContentsMargins(6, 0, 6, 0);
+    label->setContentsMargins(kFieldMargin, 0, kFieldMargin, 0);
     statusBar()->addWidget(label);
   }
   FLoadingLabel = new QLabel(this);
@@ -848,7 +865,11 @@ void ViewerWindow::updateStatus() {
     FFileLabel->setText(tr("No picture"));
     return;
   }
-  FFileLabel->setText(QFileInfo(FCurrentFile).fileName());
+  // A long name is shortened in its middle to the field; the tooltip has it whole.
+  const QString name = QFileInfo(FCurrentFile).fileName();
+  FFileLabel->setText(FFileLabel->fontMetrics().elidedText(name, Qt::ElideMiddle,
+                                                           FFileLabel->width() - 2 * kFieldMargin));
+  FFileLabel->setToolTip(name);
   FSizeLabel->setText(QStringLiteral("%1 \u00d7 %2").arg(original.Width()).arg(original.Height()));
   const TBitmap& display = view.DisplayBitmap();
   const double zx = 100.0 * display.Width() / original.Width();

@@ -10,9 +10,11 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QImageWriter>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTransform>
@@ -581,6 +583,30 @@ TEST_F(ViewerConventions, FullScreenWithF11AndBackWithEscape) {
   EXPECT_FALSE(window->isFullScreen());
   EXPECT_FALSE(window->fullScreenAction()->isChecked());
   EXPECT_TRUE(window->menuBar()->isVisible());
+}
+
+// The status bar's fields keep their places whatever their texts: a wider zoom or a readout
+// moves nothing.
+TEST_F(ViewerConventions, StatusBarFieldsKeepTheirPlaces) {
+  ASSERT_TRUE(Open(Save("p.png", PatternPicture(315, 415))));
+  auto places = [this] {
+    std::vector<QRect> out;
+    for (QLabel* label : window->statusBar()->findChildren<QLabel*>())
+      if (label->isVisible()) out.push_back(label->geometry());
+    return out;
+  };
+  const std::vector<QRect> before = places();
+  ASSERT_GE(before.size(), 5u);
+  window->keepAspectAction()->setChecked(false);
+  const QRect a = widget().pictureArea();
+  widget().zoomToRect(QRect(10, 10, a.width() * 2 / 5, a.height() * 7 / 10));
+  Settle();
+  ASSERT_TRUE(window->zoomText().contains(QString::fromUtf8("×")));
+  ReadoutAt({40, 50});
+  window->cropModeAction()->setChecked(true);
+  Drag(Qt::RightButton, {10, 10}, {90, 90});
+  ASSERT_FALSE(window->selectionText().isEmpty());
+  EXPECT_EQ(places(), before);
 }
 
 }  // namespace
