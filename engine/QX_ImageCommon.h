@@ -1,8 +1,10 @@
 #pragma once
 
+#include "qximageview/CoreExport.h"
+
 namespace qx {
 
 // The version text the view reports.
-extern const char* const SViewVersion;
+extern QX_CORE_EXPORT const char* const SViewVersion;
 
 }  // namespace qx

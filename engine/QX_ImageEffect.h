@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "qximageview/CoreExport.h"
 #include "qximageview/platform/graphics/Bitmap.h"
 
 namespace qx {
 
 // Keeps an original and a working picture, makes nearest-neighbour resized copies of either or
 // copies reduced in linear light, and smooths pictures in place.
-class TQXImageEffect {
+class QX_CORE_EXPORT TQXImageEffect {
  public:
   TQXImageEffect();
   virtual ~TQXImageEffect();

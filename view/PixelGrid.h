@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "qximageview/CoreExport.h"
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "qximageview/platform/graphics/Exceptions.h"
 #include "qximageview/platform/graphics/Types.h"
@@ -10,7 +11,7 @@
 namespace qx {
 
 // A property given a value it cannot take.
-class EInvalidProperty : public Exception {
+class QX_CORE_EXPORT EInvalidProperty : public Exception {
  public:
   using Exception::Exception;
 };
@@ -18,7 +19,7 @@ class EInvalidProperty : public Exception {
 // Which picture pixel each display-bitmap pixel shows along one axis. The display bitmap is
 // the picture resized, nearest-neighbour, once or (when zooms compound) several times; the
 // sides of those resizes are enough to follow any display pixel back to its picture pixel.
-class TPictureAxis {
+class QX_CORE_EXPORT TPictureAxis {
  public:
   // The display bitmap is the picture itself, this many pixels long.
   void Reset(int32_t size);
@@ -42,7 +43,7 @@ class TPictureAxis {
 // threshold screen pixels on both axes. The lines alternate black and white pixel by pixel
 // (anchored to display-bitmap coordinates, so they move with the picture), which shows on
 // light, dark and mid-tone pictures alike.
-struct TPixelGrid {
+struct QX_CORE_EXPORT TPixelGrid {
   TPictureAxis Columns;
   TPictureAxis Rows;
 

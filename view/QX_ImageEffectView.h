@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "qximageview/CoreExport.h"
 #include "qximageview/engine/QX_ImageCommon.h"
 #include "qximageview/engine/QX_ImageEffect.h"
 #include "qximageview/platform/controls/Controls.h"
@@ -21,7 +22,7 @@ enum TMouseMode : uint8_t { mmNone = 0, mmPan = 1, mmZoomBand = 2, mmCropBand = 
 //
 // Coordinate spaces: "control" points are client coordinates of the control; the picture area
 // (ViewRect) is in control coordinates; ScrollPos is in display-bitmap pixels.
-class TQXImageEffectView : public TGraphicControl {
+class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
  public:
   explicit TQXImageEffectView(TComponent* owner);
   ~TQXImageEffectView() override;
@@ -162,6 +163,6 @@ class TQXImageEffectView : public TGraphicControl {
 
 // Whether SelectRect holds a selection (a crop band kept, or drawn on the screen): any rectangle
 // but one of no extent on both axes.
-bool SelectionPresent(const TRect& selectRect);
+QX_CORE_EXPORT bool SelectionPresent(const TRect& selectRect);
 
 }  // namespace qx

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "qximageview/WidgetsExport.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 
 namespace qx {
@@ -19,7 +20,7 @@ namespace qx {
 // No call of the widget and none of its events throws: an error raised by the view (or by a
 // picture too large for the memory limit) leaves the view as the control leaves it, cancels a
 // gesture in progress and is emitted as errorOccurred.
-class ImageEffectWidget : public QWidget {
+class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   Q_OBJECT
   Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize NOTIFY autoSizeChanged)
   Q_PROPERTY(bool showBorder READ showBorder WRITE setShowBorder NOTIFY showBorderChanged)

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "qximageview/CoreExport.h"
+
 namespace qx {
 
 // A component is owned by the component given to its constructor; destroying the owner destroys
 // what it owns, the last one first.
-class TComponent {
+class QX_CORE_EXPORT TComponent {
  public:
   explicit TComponent(TComponent* owner);
   virtual ~TComponent();

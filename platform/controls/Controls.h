@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "qximageview/CoreExport.h"
 #include "qximageview/platform/controls/Classes.h"
 #include "qximageview/platform/controls/EnumSet.h"
 #include "qximageview/platform/controls/Mouse.h"
@@ -46,7 +47,7 @@ using TDragDropEvent =
     std::function<void(TComponent* sender, TComponent* source, int32_t x, int32_t y)>;
 
 // A control: a rectangle on a parent window that receives mouse notifications.
-class TControl : public TComponent {
+class QX_CORE_EXPORT TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner);
   ~TControl() override;
@@ -153,7 +154,7 @@ class TControl : public TComponent {
 
 // The canvas of a windowless control: the parent's surface at the control's origin, clipped to
 // the control's bounds (and, inside a paint cycle, to the area being painted).
-class TControlCanvas final : public TCanvas {
+class QX_CORE_EXPORT TControlCanvas final : public TCanvas {
  public:
   explicit TControlCanvas(TControl& control) : FControl(control) {}
 
@@ -168,7 +169,7 @@ class TControlCanvas final : public TCanvas {
 };
 
 // A control without a window of its own that paints itself on its parent's surface.
-class TGraphicControl : public TControl {
+class QX_CORE_EXPORT TGraphicControl : public TControl {
  public:
   explicit TGraphicControl(TComponent* owner);
   ~TGraphicControl() override;
@@ -182,7 +183,7 @@ class TGraphicControl : public TControl {
 };
 
 // What a window asks of the window system that shows it.
-class TWindowHost {
+class QX_CORE_EXPORT TWindowHost {
  public:
   virtual ~TWindowHost() = default;
   // Run the window's paint cycle soon, from the event loop.
@@ -206,7 +207,7 @@ class TWindowHost {
 // calls DblClick before MouseDown with ssDouble; a left release frees the capture and, when a
 // click was noted and the point lies in the receiver, calls Click before MouseUp. Right and
 // middle buttons capture nothing.
-class TWinControl : public TControl {
+class QX_CORE_EXPORT TWinControl : public TControl {
  public:
   explicit TWinControl(TComponent* owner);
   ~TWinControl() override;

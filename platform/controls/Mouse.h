@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "qximageview/CoreExport.h"
 #include "qximageview/platform/controls/EnumSet.h"
 
 namespace qx {
@@ -15,7 +16,7 @@ enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDoub
 using TShiftState = TEnumSet<TShiftStateItem, uint8_t>;
 static_assert(ssDouble < 8);
 
-std::ostream& operator<<(std::ostream& os, TShiftState s);
-std::ostream& operator<<(std::ostream& os, TMouseButton b);
+QX_CORE_EXPORT std::ostream& operator<<(std::ostream& os, TShiftState s);
+QX_CORE_EXPORT std::ostream& operator<<(std::ostream& os, TMouseButton b);
 
 }  // namespace qx

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "qximageview/CoreExport.h"
+
 namespace qx {
 
 using TCursor = int16_t;
@@ -16,7 +18,7 @@ constexpr TCursor crHourGlass = -11;
 constexpr TCursor crHandPoint = -21;
 
 // The application-wide cursor: while it is not crDefault every window shows it.
-class TScreen {
+class QX_CORE_EXPORT TScreen {
  public:
   TCursor Cursor() const { return FCursor; }
   // Assigning the value it holds does nothing.
@@ -28,6 +30,6 @@ class TScreen {
   TCursor FCursor = crDefault;
 };
 
-extern TScreen* const Screen;
+extern QX_CORE_EXPORT TScreen* const Screen;
 
 }  // namespace qx

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "qximageview/CoreExport.h"
 #include "qximageview/platform/graphics/Colors.h"
 
 namespace qx {
@@ -26,7 +27,7 @@ enum TPixelFormat {
 
 // The pixels of a bitmap. Rows are contiguous, 4-byte aligned, row 0 at the top. Copies made by
 // Assign share one pixel block until one side asks for a writable row.
-class TBitmap {
+class QX_CORE_EXPORT TBitmap {
  public:
   TBitmap();
   ~TBitmap();

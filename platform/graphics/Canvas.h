@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "qximageview/CoreExport.h"
 #include "qximageview/platform/graphics/Colors.h"
 #include "qximageview/platform/graphics/Types.h"
 
@@ -13,7 +14,7 @@ enum TBrushStyle { bsSolid, bsClear };
 enum TPenStyle { psSolid, psClear };
 enum TPenMode { pmCopy };
 
-class TBrush {
+class QX_CORE_EXPORT TBrush {
  public:
   TColor Color() const { return FColor; }
   void SetColor(TColor color) { FColor = color; }
@@ -26,7 +27,7 @@ class TBrush {
 };
 
 // A new canvas's pen: solid, one pixel wide, black, plain copy.
-class TPen {
+class QX_CORE_EXPORT TPen {
  public:
   TColor Color() const { return FColor; }
   void SetColor(TColor color) { FColor = color; }
@@ -56,7 +57,7 @@ constexpr TCopyMode cmWhiteness = 0x00FF0062;
 
 // Drawing on a bitmap: either a bitmap of its own or the surface of a window at a control's
 // origin. Coordinates are the canvas's own; everything is clipped to ClipRect.
-class TCanvas {
+class QX_CORE_EXPORT TCanvas {
  public:
   virtual ~TCanvas() = default;
 
@@ -118,10 +119,10 @@ class TCanvas {
 // target.SetSize(width, height), then the whole source stretched over all of target with its
 // canvas: the same pixels and errors as those two steps, without first filling the pixels that
 // the drawing covers.
-void ResizeAndStretchDraw(TBitmap& target, int32_t width, int32_t height, const TBitmap& source);
+QX_CORE_EXPORT void ResizeAndStretchDraw(TBitmap& target, int32_t width, int32_t height, const TBitmap& source);
 
 // The canvas a bitmap owns.
-class TBitmapCanvas final : public TCanvas {
+class QX_CORE_EXPORT TBitmapCanvas final : public TCanvas {
  public:
   explicit TBitmapCanvas(TBitmap& bitmap) : FBitmap(bitmap) {}
 

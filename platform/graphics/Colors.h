@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "qximageview/CoreExport.h"
+
 namespace qx {
 
 // 0x00BBGGRR for an RGB colour; the high byte 0xFF marks a system colour whose index is the
@@ -39,6 +41,6 @@ constexpr TColor clHighlight = clSystemColor | 13;
 constexpr TColor clHighlightText = clSystemColor | 14;
 
 // The RGB value of a colour, system colours resolved through the platform's colour scheme.
-TColor ColorToRGB(TColor color);
+QX_CORE_EXPORT TColor ColorToRGB(TColor color);
 
 }  // namespace qx

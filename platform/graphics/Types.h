@@ -6,6 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include "qximageview/CoreExport.h"
+
 namespace qx {
 
 // A coordinate formed in 64 bits, saturated to the 32-bit range instead of wrapping: sums of
@@ -15,13 +17,13 @@ constexpr int32_t Clamp32(int64_t v) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
-struct TPoint {
+struct QX_CORE_EXPORT TPoint {
   int32_t X = 0;
   int32_t Y = 0;
   friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
-struct TRect {
+struct QX_CORE_EXPORT TRect {
   int32_t Left = 0;
   int32_t Top = 0;
   int32_t Right = 0;

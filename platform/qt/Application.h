@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qximageview/WidgetsExport.h"
 #include "qximageview/platform/controls/Classes.h"
 #include "qximageview/platform/controls/Screen.h"
 
@@ -18,7 +19,7 @@ class TForm;
 
 // The application object: the Qt application, the forms it owns, the message loop and the
 // default exception handler. One exists at a time; Application points to it.
-class TApplication : public TComponent {
+class QX_WIDGETS_EXPORT TApplication : public TComponent {
  public:
   TApplication(int& argc, char** argv);
   ~TApplication() override;
@@ -59,17 +60,17 @@ class TApplication : public TComponent {
   TForm* FMainForm = nullptr;
 };
 
-extern TApplication* Application;
+extern QX_WIDGETS_EXPORT TApplication* Application;
 
 // Runs fn and hands anything it throws to the application's exception handler: used at every
 // entry from Qt into our code, so that no exception crosses into Qt.
-void CallGuarded(const std::function<void()>& fn) noexcept;
+QX_WIDGETS_EXPORT void CallGuarded(const std::function<void()>& fn) noexcept;
 
-void AfterFormConstruction(TForm* form);
+QX_WIDGETS_EXPORT void AfterFormConstruction(TForm* form);
 
 // Shows the application-wide cursor as Qt's override cursor (crDefault removes it): the handler
 // the application installs as Screen->OnCursorChanged, for hosts without an application too.
-void ShowScreenCursor(TCursor cursor);
+QX_WIDGETS_EXPORT void ShowScreenCursor(TCursor cursor);
 
 template <class T>
 void TApplication::CreateForm(T*& reference) {

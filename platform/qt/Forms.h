@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "qximageview/WidgetsExport.h"
 #include "qximageview/platform/controls/Controls.h"
 #include "qximageview/platform/graphics/Font.h"
 
@@ -17,7 +18,7 @@ class TFormWidget;
 // controls that reach to extentX, extentY (scroll positions 0), and the client area left beside
 // them. A bar takes barWidth (vertical) or barHeight (horizontal) pixels and may make the other
 // one needed.
-struct TScrollBarLayout {
+struct QX_WIDGETS_EXPORT TScrollBarLayout {
   bool Horz = false;
   bool Vert = false;
   int32_t ClientWidth = 0;
@@ -31,7 +32,7 @@ TScrollBarLayout LayoutScrollBars(int32_t width, int32_t height, int32_t extentX
 // where a window manager draws one; the client area is the surface its windowless controls
 // paint on, less the scroll bars that show when the controls reach past it. Scrolling moves
 // every control by the distance scrolled, the windowless ones and those with widgets alike.
-class TForm : public TWinControl {
+class QX_WIDGETS_EXPORT TForm : public TWinControl {
  public:
   explicit TForm(TComponent* owner);
   ~TForm() override;
@@ -111,7 +112,7 @@ class TForm : public TWinControl {
 };
 
 // A control that wraps a Qt widget of its own, placed on the form's window.
-class TQtControl : public TControl {
+class QX_WIDGETS_EXPORT TQtControl : public TControl {
  public:
   explicit TQtControl(TComponent* owner, QWidget* widget);
   ~TQtControl() override;

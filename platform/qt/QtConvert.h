@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+#include "qximageview/WidgetsExport.h"
 #include "qximageview/platform/controls/Mouse.h"
 #include "qximageview/platform/controls/Screen.h"
 #include "qximageview/platform/graphics/Bitmap.h"
@@ -19,27 +20,27 @@ class QMouseEvent;
 
 namespace qx {
 
-QColor ToQColor(TColor color);
-QCursor ToQCursor(TCursor cursor);
-QRect ToQRect(const TRect& r);
-QString ToQString(const std::string& utf8);
+QX_WIDGETS_EXPORT QColor ToQColor(TColor color);
+QX_WIDGETS_EXPORT QCursor ToQCursor(TCursor cursor);
+QX_WIDGETS_EXPORT QRect ToQRect(const TRect& r);
+QX_WIDGETS_EXPORT QString ToQString(const std::string& utf8);
 // The form's font names mapped to fonts that this system has and that measure alike.
-void RegisterFontSubstitutes();
-QFont ToQFont(const TFont& font);
+QX_WIDGETS_EXPORT void RegisterFontSubstitutes();
+QX_WIDGETS_EXPORT QFont ToQFont(const TFont& font);
 // The shift set of a mouse event: keys held and the buttons down after the event.
-TShiftState ShiftStateOf(const QMouseEvent& event);
+QX_WIDGETS_EXPORT TShiftState ShiftStateOf(const QMouseEvent& event);
 
 // The picture as a 24-bit bitmap (rows of blue, green, red) with the colours that
 // QImage::convertToFormat(QImage::Format_RGB888) gives it (alpha dropped); null for a null image.
 // The size is checked against the bitmaps' memory limit before anything is allocated
 // (EOutOfResources), and the picture is converted a strip of rows at a time, so that the copy
 // stays small however large the picture is.
-std::unique_ptr<TBitmap> ToBitmap(const QImage& image);
+QX_WIDGETS_EXPORT std::unique_ptr<TBitmap> ToBitmap(const QImage& image);
 
 // The pixels of area (clipped to the bitmap), or of the whole bitmap, as a Format_RGB888
 // picture; null when nothing is left or the allocation failed. A stretch the bitmap holds lazily
 // is read through its maps, not made.
-QImage ToQImage(const TBitmap& bitmap, const TRect& area);
-QImage ToQImage(const TBitmap& bitmap);
+QX_WIDGETS_EXPORT QImage ToQImage(const TBitmap& bitmap, const TRect& area);
+QX_WIDGETS_EXPORT QImage ToQImage(const TBitmap& bitmap);
 
 }  // namespace qx

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "qximageview/WidgetsExport.h"
 #include "qximageview/platform/qt/Forms.h"
 
 class QLabel;
@@ -18,7 +19,7 @@ namespace qx {
 
 // Thin wrappers over Qt widgets with the properties a form sets.
 
-class TLabel : public TQtControl {
+class QX_WIDGETS_EXPORT TLabel : public TQtControl {
  public:
   explicit TLabel(TComponent* owner);
   const std::string& Caption() const { return FCaption; }
@@ -37,7 +38,7 @@ class TLabel : public TQtControl {
   bool FAutoSize = true;
 };
 
-class TCheckBox : public TQtControl {
+class QX_WIDGETS_EXPORT TCheckBox : public TQtControl {
  public:
   explicit TCheckBox(TComponent* owner);
   std::string Caption() const;
@@ -49,7 +50,7 @@ class TCheckBox : public TQtControl {
   QCheckBox* Box() const;
 };
 
-class TListBox : public TQtControl {
+class QX_WIDGETS_EXPORT TListBox : public TQtControl {
  public:
   explicit TListBox(TComponent* owner);
   std::vector<std::string> Items() const;
@@ -72,7 +73,7 @@ class TListBox : public TQtControl {
   std::string FImeName;
 };
 
-class TButton : public TQtControl {
+class QX_WIDGETS_EXPORT TButton : public TQtControl {
  public:
   explicit TButton(TComponent* owner);
   std::string Caption() const;
@@ -83,13 +84,13 @@ class TButton : public TQtControl {
 };
 
 // A push button that may carry a glyph; none is used here.
-class TBitBtn : public TButton {
+class QX_WIDGETS_EXPORT TBitBtn : public TButton {
  public:
   explicit TBitBtn(TComponent* owner) : TButton(owner) {}
   bool HasGlyph() const { return false; }
 };
 
-class TEdit : public TQtControl {
+class QX_WIDGETS_EXPORT TEdit : public TQtControl {
  public:
   explicit TEdit(TComponent* owner);
   std::string Text() const;
@@ -106,7 +107,7 @@ class TEdit : public TQtControl {
 
 enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
 
-class TTrackBar : public TQtControl {
+class QX_WIDGETS_EXPORT TTrackBar : public TQtControl {
  public:
   explicit TTrackBar(TComponent* owner);
   int32_t Min() const;
@@ -130,7 +131,7 @@ class TTrackBar : public TQtControl {
   TTickMark FTickMarks = tmBottomRight;
 };
 
-class TRadioGroup : public TQtControl {
+class QX_WIDGETS_EXPORT TRadioGroup : public TQtControl {
  public:
   explicit TRadioGroup(TComponent* owner);
   std::string Caption() const;

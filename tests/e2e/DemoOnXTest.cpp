@@ -1,12 +1,8 @@
 // Starts the demo program on its own Xvfb server, without a window manager and under a
 // reparenting one (openbox), drives it with xdotool and compares what the X server shows of its
 // window with frames computed here from the stored picture's bytes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <QColor>
 #include <QImage>
@@ -22,46 +18,12 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
-// The two ways the end-to-end tests run: on a bare X server and under a reparenting window
-// manager.
-struct NoWindowManager {
-  static constexpr bool kOpenbox = false;
-};
-struct UnderOpenbox {
-  static constexpr bool kOpenbox = true;
-};
+#include "tests/e2e/XServer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-pid_t Spawn(const std::vector<std::string>& args, int stdoutFd = -1, int extraFd = -1) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-  if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
-
-// Runs a command to its end and returns what it printed.
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    std::array<char, 256> buffer;
-    while (fgets(buffer.data(), buffer.size(), p)) out += buffer.data();
-    pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
+using namespace qx::e2e;
 
 // The stored picture, read straight from its bytes: 4-byte count, 54-byte BMP headers, then
 // 415 rows of 948 bytes, bottom row first, blue-green-red.
@@ -151,59 +113,16 @@ unsigned long OuterWindowOf(unsigned long client) {
   return window;
 }
 
-struct ModeNames {
-  template <class T>
-  static std::string GetName(int) {
-    return T::kOpenbox ? "UnderOpenbox" : "NoWindowManager";
-  }
-};
-
-template <class Mode>
-class DemoOnX : public ::testing::Test {
+class DemoOnX : public XServerTest {
  protected:
-  static void SetUpTestSuite() {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    // -displayfd: the server picks a free display and writes its number.
-    xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-dpi", "96",
-                  "-nolisten", "tcp"},
-                 -1, fds[1]);
-    close(fds[1]);
-    ASSERT_GT(xvfb, 0) << "Xvfb could not be started";
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
-    display = ":" + number;
-    setenv("DISPLAY", display.c_str(), 1);
-    static char runtimeDir[] = "/tmp/qx-e2e-XXXXXX";  // private, as Qt expects
-    if (!getenv("XDG_RUNTIME_DIR") && mkdtemp(runtimeDir)) setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
-    unsetenv("QT_QPA_PLATFORM");
-    if (Mode::kOpenbox) {
-      windowManager = Spawn({"openbox", "--sm-disable"});
-      ASSERT_GT(windowManager, 0) << "openbox could not be started";
-      // It manages windows once it has announced itself on the root window.
-      std::string check;
-      for (int i = 0; i < 100 && check.find("window id") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(50ms);
-        check = RunCommand("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null");
-      }
-      ASSERT_NE(check.find("window id"), std::string::npos) << "openbox did not start: " << check;
-    }
+  void SetUp() override {
+    XServerTest::SetUp();
+    if (!IsSkipped() && !HasFatalFailure()) StartDemo({});
   }
-  static void TearDownTestSuite() {
-    for (pid_t* pid : {&windowManager, &xvfb}) {
-      if (*pid > 0) {
-        kill(*pid, SIGTERM);
-        waitpid(*pid, nullptr, 0);
-        *pid = -1;
-      }
-    }
+  void TearDown() override {
+    StopDemo();
+    XServerTest::TearDown();
   }
-
-  void SetUp() override { StartDemo({}); }
-  void TearDown() override { StopDemo(); }
 
   void StartDemo(const std::vector<std::string>& options) {
     std::vector<std::string> args{DEMO_PATH};
@@ -214,18 +133,12 @@ class DemoOnX : public ::testing::Test {
                         std::to_string(demo) + " --name '^Form2$' | head -n 1");
     ASSERT_FALSE(window.empty()) << "the demo window did not appear";
     // Under a window manager the window is managed (framed) before the test goes on.
-    if (Mode::kOpenbox) {
+    if (UnderWindowManager()) {
       for (int i = 0; i < 100 && OuterWindowOf(ClientId()) == ClientId(); ++i)
         std::this_thread::sleep_for(20ms);
     }
   }
-  void StopDemo() {
-    if (demo > 0) {
-      kill(this->demo, SIGTERM);
-      waitpid(demo, nullptr, 0);
-      demo = -1;
-    }
-  }
+  void StopDemo() { Stop(demo); }
 
   unsigned long ClientId() const { return std::strtoul(window.c_str(), nullptr, 10); }
 
@@ -287,11 +200,11 @@ class DemoOnX : public ::testing::Test {
   // window as the real program does after them (the view has shown its frame); without a
   // window manager only, as the tool's window has no frame.
   void ExpectShotToolAgrees(const std::string& name, const std::string& script) {
-    if constexpr (Mode::kOpenbox) return;
+    if (UnderWindowManager()) return;
     const std::string dir = SHOT_DIR;
-    const std::string stem = dir + "/" + name + "-" + ModeNames::GetName<Mode>(0);
+    const std::string stem = dir + "/" + name + "-" + NameOf(Mode());
     { std::ofstream(stem + ".shot") << script; }
-    const QImage real = Grab(name + "-" + ModeNames::GetName<Mode>(0) + "-real");
+    const QImage real = Grab(name + "-" + NameOf(Mode()) + "-real");
     const std::string out = stem + "-tool.png";
     std::remove(out.c_str());
     ASSERT_EQ(std::system((std::string(SHOT_TOOL_PATH) + " --form demo " + stem + ".shot " + out +
@@ -310,15 +223,11 @@ class DemoOnX : public ::testing::Test {
     EXPECT_EQ(count, 0) << name;
   }
 
-  static inline pid_t xvfb = -1;
-  static inline pid_t windowManager = -1;
-  static inline std::string display;
   pid_t demo = -1;
   std::string window;
 };
 
-using Modes = ::testing::Types<NoWindowManager, UnderOpenbox>;
-TYPED_TEST_SUITE(DemoOnX, Modes, ModeNames);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DemoOnX, AllWindowManagers(), WindowManagerName);
 
 QImage BlankFrame() {
   return ExpectedFrame(
@@ -327,11 +236,11 @@ QImage BlankFrame() {
 
 // The outer size is the frame's where a window manager draws one: the client area is what is
 // left inside it. Without one the client is the whole 592 x 401.
-TYPED_TEST(DemoOnX, TheOuterWindowStandsAtItsPositionWithItsOuterSize) {
+TEST_P(DemoOnX, TheOuterWindowStandsAtItsPositionWithItsOuterSize) {
   const Geometry outer = this->SettledOuterGeometry(Geometry{463, 219, 592, 401});
   EXPECT_EQ(outer, (Geometry{463, 219, 592, 401}));
   const Geometry client = GeometryOf(this->ClientId());
-  if (TypeParam::kOpenbox) {
+  if (UnderWindowManager()) {
     // The frame announced by the window manager surrounds the client exactly.
     const std::string extents = RunCommand("xprop -id " + this->window + " _NET_FRAME_EXTENTS");
     int left = -1, right = -1, top = -1, bottom = -1;
@@ -347,7 +256,7 @@ TYPED_TEST(DemoOnX, TheOuterWindowStandsAtItsPositionWithItsOuterSize) {
   this->ExpectViewShows(BlankFrame(), "outer");
 }
 
-TYPED_TEST(DemoOnX, ShowsTheBlankViewThenTheReset) {
+TEST_P(DemoOnX, ShowsTheBlankViewThenTheReset) {
   // Start-up: the blank 100 x 150 display bitmap, its thumbs running past the strips.
   this->ExpectViewShows(ExpectedFrame(
                             100, 150, [](int, int) { return QColor(Qt::white); }, 0, 0),
@@ -364,18 +273,6 @@ TYPED_TEST(DemoOnX, ShowsTheBlankViewThenTheReset) {
   this->ExpectShotToolAgrees("after-reset", "move 450 120\ndblclick 450 120\n");
 }
 
-// How the program ended, waiting at most a few seconds.
-int ExitStatusOf(pid_t pid) {
-  for (int i = 0; i < 100; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(50ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
-
 // The band as the view draws it: every other pixel of its outline inverted, starting on the
 // band's top-left pixel when its coordinates have an even sum.
 QImage WithBand(QImage frame, int left, int top, int right, int bottom) {
@@ -388,7 +285,7 @@ QImage WithBand(QImage frame, int left, int top, int right, int bottom) {
   return frame;
 }
 
-TYPED_TEST(DemoOnX, AZoomBandAPanAndAResetFromTheCornerSquare) {
+TEST_P(DemoOnX, AZoomBandAPanAndAResetFromTheCornerSquare) {
   const StoredPicture picture;
   const auto original = [&](int x, int y) { return picture.At(x, y); };
   const auto doubled = [&](int x, int y) { return picture.At(x / 2, y / 2); };
@@ -432,24 +329,21 @@ TYPED_TEST(DemoOnX, AZoomBandAPanAndAResetFromTheCornerSquare) {
   // A clean close after the session; in the sanitizer build a leak would change the exit code.
   RunCommand("xdotool windowclose " + this->window);
   const int status = ExitStatusOf(this->demo);
-  this->demo = -1;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TYPED_TEST(DemoOnX, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
+TEST_P(DemoOnX, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
   RunCommand("xdotool windowclose " + this->window);
   const int status = ExitStatusOf(this->demo);
-  this->demo = -1;
   ASSERT_NE(status, -1) << "the program went on after its window was closed";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TYPED_TEST(DemoOnX, EndsWithExitCodeZeroWhenAskedToTerminate) {
+TEST_P(DemoOnX, EndsWithExitCodeZeroWhenAskedToTerminate) {
   ASSERT_EQ(kill(this->demo, SIGTERM), 0);
   const int status = ExitStatusOf(this->demo);
-  this->demo = -1;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -457,7 +351,7 @@ TYPED_TEST(DemoOnX, EndsWithExitCodeZeroWhenAskedToTerminate) {
 // A window shrunk below its controls scrolls: the wheel on the bars moves the form by 24 pixels a
 // notch (three lines of 8), the view is painted at its scrolled place, and a zoom band drawn
 // there zooms exactly as the same band on the unscrolled form.
-TYPED_TEST(DemoOnX, AShrunkWindowScrollsAndABandInTheScrolledViewZoomsAsUnscrolled) {
+TEST_P(DemoOnX, AShrunkWindowScrollsAndABandInTheScrolledViewZoomsAsUnscrolled) {
   RunCommand("xdotool windowsize " + this->window + " 300 250");
   Geometry client;
   for (int i = 0; i < 50; ++i) {
@@ -491,7 +385,7 @@ TYPED_TEST(DemoOnX, AShrunkWindowScrollsAndABandInTheScrolledViewZoomsAsUnscroll
 
 // A band left on the screen goes when the window is covered and uncovered: the uncovered part
 // is painted anew, and the view's paint draws no band.
-TYPED_TEST(DemoOnX, CoveringAndUncoveringTheWindowPaintsTheBandAway) {
+TEST_P(DemoOnX, CoveringAndUncoveringTheWindowPaintsTheBandAway) {
   this->ExpectViewShows(BlankFrame(), "cover-start");
   const std::string at = "mousemove --window " + this->window + " ";
   auto point = [](int x, int y) { return std::to_string(368 + x) + " " + std::to_string(16 + y); };
@@ -500,22 +394,21 @@ TYPED_TEST(DemoOnX, CoveringAndUncoveringTheWindowPaintsTheBandAway) {
   this->ExpectViewShows(WithBand(BlankFrame(), 20, 30, 117, 127), "cover-band");
 
   // A second demo opens at the same place, on top of the first; then it goes away.
-  const pid_t cover = Spawn({DEMO_PATH});
+  pid_t cover = Spawn({DEMO_PATH});
   ASSERT_GT(cover, 0);
   const std::string coverWindow =
       RunCommand("timeout 60 xdotool search --sync --onlyvisible --pid " + std::to_string(cover) +
                  " --name '^Form2$'");
   EXPECT_FALSE(coverWindow.empty());
   std::this_thread::sleep_for(300ms);
-  kill(cover, SIGTERM);
-  waitpid(cover, nullptr, 0);
+  Stop(cover);
 
   this->ExpectViewShows(BlankFrame(), "cover-uncovered");
   RunCommand("xdotool mouseup 3");
 }
 
 // Qt's own command-line options reach nothing: the window is where and as it always is.
-TYPED_TEST(DemoOnX, QtOptionsOnTheCommandLineChangeNothing) {
+TEST_P(DemoOnX, QtOptionsOnTheCommandLineChangeNothing) {
   this->ExpectViewShows(BlankFrame(), "options-plain");
   const QImage plain = this->Grab("options-plain");
   this->StopDemo();
@@ -541,12 +434,14 @@ TYPED_TEST(DemoOnX, QtOptionsOnTheCommandLineChangeNothing) {
 
 // A window manager that starts after the window is shown frames it late: the window is then
 // sized again so that the frame has the outer size.
-using DemoBeforeWindowManager = DemoOnX<NoWindowManager>;
+class DemoBeforeWindowManager : public DemoOnX {};
 
-TEST_F(DemoBeforeWindowManager, AFrameThatComesLateStillHasTheOuterSize) {
+TEST_P(DemoBeforeWindowManager, AFrameThatComesLateStillHasTheOuterSize) {
+  RequireWindowManager();
+  if (IsSkipped()) return;
   ASSERT_EQ(GeometryOf(ClientId()), (Geometry{463, 219, 592, 401}));
-  const pid_t late = Spawn({"openbox", "--sm-disable"});
-  ASSERT_GT(late, 0);
+  pid_t late = -1;
+  ASSERT_TRUE(StartWindowManager(late));
   for (int i = 0; i < 100 && OuterWindowOf(ClientId()) == ClientId(); ++i)
     std::this_thread::sleep_for(50ms);
   EXPECT_NE(OuterWindowOf(ClientId()), ClientId()) << "openbox did not frame the window";
@@ -555,8 +450,10 @@ TEST_F(DemoBeforeWindowManager, AFrameThatComesLateStillHasTheOuterSize) {
   EXPECT_LT(client.height, 401);
   ExpectViewShows(BlankFrame(), "late-frame");
   StopDemo();
-  kill(late, SIGTERM);
-  waitpid(late, nullptr, 0);
+  Stop(late);
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DemoBeforeWindowManager,
+                         ::testing::Values(TWindowManager::None), WindowManagerName);
 
 }  // namespace

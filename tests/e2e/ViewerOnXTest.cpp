@@ -4,8 +4,6 @@
 // keyboard holds the original's pixels; closing ends the program with exit code 0.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +11,6 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -21,48 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/XServer.h"
 #include "tests/viewer/PictureFiles.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
-
-pid_t Spawn(const std::vector<std::string>& args, int stderrFd = -1, int extraFd = -1) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
-  if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    std::array<char, 256> buffer;
-    while (fgets(buffer.data(), buffer.size(), p)) out += buffer.data();
-    pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
-// How the program ended, waiting a few seconds; -1 when it is still running.
-int ExitStatusOf(pid_t pid) {
-  for (int i = 0; i < 100; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(50ms);
-  }
-  return -1;
-}
+using namespace qx::e2e;
 
 // A picture whose every pixel differs from its neighbours, so that a match is no accident.
 QImage Pattern(int w, int h) {
@@ -99,59 +61,11 @@ int Differences(const QImage& shot, QPoint at, const QImage& picture) {
   return count;
 }
 
-// Without a window manager and under a reparenting one (openbox).
-class ViewerOnX : public ::testing::TestWithParam<const char*> {
+class ViewerOnX : public XServerTest {
  protected:
-  static void SetUpTestSuite() {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    // -noreset: the server stays up between the tests, when it has no clients for a moment.
-    xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-dpi", "96",
-                  "-nolisten", "tcp", "-noreset"},
-                 -1, fds[1]);
-    close(fds[1]);
-    ASSERT_GT(xvfb, 0) << "Xvfb could not be started";
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    static char runtimeDir[] = "/tmp/qx-e2e-XXXXXX";
-    if (!getenv("XDG_RUNTIME_DIR") && mkdtemp(runtimeDir)) setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
-    unsetenv("QT_QPA_PLATFORM");
-  }
-  static void TearDownTestSuite() {
-    if (xvfb > 0) {
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
-    }
-  }
-  void SetUp() override {
-    if (std::string(GetParam()) != "openbox") return;
-    if (RunCommand("command -v openbox").empty()) GTEST_SKIP() << "openbox is not installed";
-    const int quiet = open("/dev/null", O_WRONLY);
-    windowManager = Spawn({"openbox", "--sm-disable"}, quiet);
-    if (quiet >= 0) close(quiet);
-    ASSERT_GT(windowManager, 0);
-    // Running once it announces itself on the root window.
-    bool running = false;
-    for (int i = 0; i < 50 && !running; ++i) {
-      running = RunCommand("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
-                std::string::npos;
-      if (!running) std::this_thread::sleep_for(100ms);
-    }
-    ASSERT_TRUE(running) << "openbox did not start";
-  }
   void TearDown() override {
-    if (viewer > 0) {
-      kill(viewer, SIGKILL);
-      waitpid(viewer, nullptr, 0);
-    }
-    if (windowManager > 0) {
-      kill(windowManager, SIGTERM);
-      waitpid(windowManager, nullptr, 0);
-    }
+    Stop(viewer, SIGKILL);
+    XServerTest::TearDown();
   }
 
   // Starts the viewer on a file, its error output to a file, and waits for its window.
@@ -159,7 +73,7 @@ class ViewerOnX : public ::testing::TestWithParam<const char*> {
     errors = dir.filePath("stderr.txt");
     const int fd = open(errors.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
-    viewer = Spawn({VIEWER_PATH, file.toStdString()}, fd);
+    viewer = Spawn({VIEWER_PATH, file.toStdString()}, TRedirect{-1, fd});
     close(fd);
     ASSERT_GT(viewer, 0);
     window = RunCommand(
@@ -193,11 +107,9 @@ class ViewerOnX : public ::testing::TestWithParam<const char*> {
     Xdotool("key --clearmodifiers " + keys);
   }
 
-  static inline pid_t xvfb = -1;
   QTemporaryDir dir;
   QString errors;
   pid_t viewer = -1;
-  pid_t windowManager = -1;
   std::string window;
 };
 
@@ -217,7 +129,6 @@ TEST_P(ViewerOnX, AFileGivenOnTheCommandLineShowsAtNaturalSize) {
   Keys("ctrl+q");
   const int status = ExitStatusOf(viewer);
   ASSERT_NE(status, -1) << "the program went on after Quit";
-  viewer = -1;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -230,7 +141,6 @@ TEST_P(ViewerOnX, TheWindowDestroyedFromOutsideEndsTheProgramWithExitCodeZero) {
   Xdotool("windowclose " + window);
   const int status = ExitStatusOf(viewer);
   ASSERT_NE(status, -1) << "the program went on without its window";
-  viewer = -1;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -314,12 +224,10 @@ TEST_P(ViewerOnX, ACorruptFileLeavesTheProgramRunningWithItsMessage) {
   EXPECT_TRUE(WaitForPicture(Pattern(64, 64))) << "Page Down did not show the next picture";
   ASSERT_EQ(kill(viewer, SIGTERM), 0);
   status = ExitStatusOf(viewer);
-  viewer = -1;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, ViewerOnX, ::testing::Values("none", "openbox"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ViewerOnX, AllWindowManagers(), WindowManagerName);
 
 }  // namespace

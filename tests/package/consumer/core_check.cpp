@@ -1,12 +1,33 @@
-// The control without any window system: a view on an in-memory window, painted and read back.
-#include <qximageview/platform/controls/MemoryHost.h>
+// The control without any window system: a view on an in-memory window with a host of the
+// program's own, painted and read back.
+#include <qximageview/platform/controls/Controls.h>
 #include <qximageview/view/QX_ImageEffectView.h>
 
 #include <cstdio>
 
+namespace {
+
+// The least a window system gives a window: the paint cycle on request.
+class Host final : public qx::TWindowHost {
+ public:
+  explicit Host(qx::TWinControl& window) : FWindow(window) { FWindow.AttachHost(this); }
+  ~Host() override { FWindow.AttachHost(nullptr); }
+  void SchedulePaint() override {}
+  void PresentRect(const qx::TRect&) override {}
+  void CaptureMouse() override {}
+  void ReleaseMouse() override {}
+  void ShowCursor(qx::TCursor) override {}
+  void RunPaintCycle() { FWindow.PaintCycle(); }
+
+ private:
+  qx::TWinControl& FWindow;
+};
+
+}  // namespace
+
 int main() {
   qx::TWinControl window(nullptr);
-  qx::TMemoryHost host(window);
+  Host host(window);
   window.SetBounds(0, 0, 120, 100);
   auto* view = new qx::TQXImageEffectView(&window);  // owned by the window
   view->SetParent(&window);
