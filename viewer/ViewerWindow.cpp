@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "qximageview/platform/qt/QtConvert.h"
+#include "viewer/AnimationPlayer.h"
 #include "viewer/Crop.h"
 #include "viewer/FolderPictures.h"
 #include "viewer/FolderWatch.h"
@@ -81,6 +82,14 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
   FLoader = new PictureLoader(std::move(decoder), this);
   connect(FLoader, &PictureLoader::loaded, this, &ViewerWindow::pictureLoaded);
   connect(FLoader, &PictureLoader::progress, this, &ViewerWindow::showProgress);
+  FAnimation = new AnimationPlayer(this);
+  connect(FAnimation, &AnimationPlayer::frameReady, this, [this](int, const QImage& frame, int) {
+    // The next frame in place of the picture: the view stays as the user set it.
+    FHistory.ExpectReset();
+    FImage->replaceImage(frame);
+    followView();
+  });
+  connect(FAnimation, &AnimationPlayer::started, this, [this] { updateActions(); });
   FFolder = new FolderWatch(this);
   connect(FFolder, &FolderWatch::listed, this, &ViewerWindow::folderListed);
   setAcceptDrops(true);
@@ -193,7 +202,8 @@ ViewerWindow::~ViewerWindow() {
 bool ViewerWindow::stopWorkers(int msecs) {
   const bool reads = FLoader->stopAll(msecs);
   const bool listing = FFolder->stop(msecs);
-  return reads && listing;
+  const bool frames = FAnimation->stopAll(msecs);
+  return reads && listing && frames;
 }
 
 void ViewerWindow::createActions() {
@@ -264,6 +274,12 @@ void ViewerWindow::createActions() {
   FFullScreen->setShortcut(QKeySequence(Qt::Key_F11));
   FFullScreen->setToolTip(tr("The picture on the whole screen (F11; Escape leaves)"));
   connect(FFullScreen, &QAction::toggled, this, &ViewerWindow::setFullScreen);
+
+  FPause = new QAction(tr("&Pause animation"), this);
+  FPause->setCheckable(true);
+  FPause->setShortcut(QKeySequence(Qt::Key_P));
+  FPause->setToolTip(tr("Stops an animated picture at its frame, or plays it on (P)"));
+  connect(FPause, &QAction::toggled, FAnimation, &AnimationPlayer::setPaused);
 
   FRotateLeft = new QAction(tr("Rotate &left"), this);
   FRotateLeft->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -361,6 +377,7 @@ void ViewerWindow::createMenusAndToolBar() {
   view->addAction(FCropMode);
   view->addAction(FCompound);
   view->addAction(FFullScreen);
+  view->addAction(FPause);
   view->addSeparator();
   view->addAction(FPrevious);
   view->addAction(FNext);
@@ -534,6 +551,11 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
   clearMessage();
   restoreTitle();
   placePicture(keep);
+  {
+    const QSignalBlocker block(FPause);
+    FPause->setChecked(false);
+  }
+  FAnimation->start(path, picture.Image.size());
   updateStatus();
   updateActions();
   emit loadFinished(path, true);
@@ -777,6 +799,8 @@ void ViewerWindow::placePicture(const std::optional<TKeptZoom>& keep) {
 void ViewerWindow::editPicture(const QTransform& transform) {
   const QImage picture = FImage->image();
   if (picture.isNull()) return;
+  // An edited animation stays at the frame edited.
+  FAnimation->stop();
   if (setPicture(picture.transformed(transform))) {
     FSelection = TRect{};
     placePicture(std::nullopt);

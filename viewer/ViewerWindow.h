@@ -24,6 +24,7 @@ class ImageEffectWidget;
 
 namespace qx::viewer {
 
+class AnimationPlayer;
 class FolderWatch;
 
 // The picture viewer's main window: one picture on the image view widget, the status bar that
@@ -60,6 +61,7 @@ class ViewerWindow : public QMainWindow {
   bool stopWorkers(int msecs);
   PictureLoader& loader() const { return *FLoader; }
   FolderWatch& folderWatch() const { return *FFolder; }
+  AnimationPlayer& animation() const { return *FAnimation; }
 
   // The original's pixels under the crop selection (null when there is none), written to a file
   // of the format its suffix names or put on the clipboard.
@@ -102,6 +104,7 @@ class ViewerWindow : public QMainWindow {
   QAction* rotateRightAction() const { return FRotateRight; }
   QAction* flipHorizontalAction() const { return FFlipHorizontal; }
   QAction* flipVerticalAction() const { return FFlipVertical; }
+  QAction* pauseAction() const { return FPause; }
   QAction* previousAction() const { return FPrevious; }
 
  signals:
@@ -167,11 +170,12 @@ class ViewerWindow : public QMainWindow {
           *FCompound = nullptr, *FNext = nullptr, *FPrevious = nullptr, *FZoomIn = nullptr,
           *FZoomOut = nullptr, *FEnlarge = nullptr, *FPixelGrid = nullptr, *FKeepZoom = nullptr,
           *FFullScreen = nullptr, *FRotateLeft = nullptr, *FRotateRight = nullptr,
-          *FFlipHorizontal = nullptr, *FFlipVertical = nullptr;
+          *FFlipHorizontal = nullptr, *FFlipVertical = nullptr, *FPause = nullptr;
   QToolBar* FToolBar = nullptr;
 
   PictureLoader* FLoader = nullptr;
   FolderWatch* FFolder = nullptr;
+  AnimationPlayer* FAnimation = nullptr;
   QLabel* FLoadingLabel = nullptr;
   QProgressBar* FProgress = nullptr;
   QTimer* FProgressDelay = nullptr;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTransform>
 #include <QUrl>
 #include <memory>
@@ -24,6 +26,7 @@
 
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "tests/viewer/PictureFiles.h"
+#include "viewer/AnimationPlayer.h"
 #include "viewer/PictureFile.h"
 #include "viewer/ViewerWindow.h"
 
@@ -607,6 +610,112 @@ TEST_F(ViewerConventions, StatusBarFieldsKeepTheirPlaces) {
   Drag(Qt::RightButton, {10, 10}, {90, 90});
   ASSERT_FALSE(window->selectionText().isEmpty());
   EXPECT_EQ(places(), before);
+}
+
+// An animated GIF of solid frames, each a colour of a four-entry palette with its delay in
+// hundredths of a second, looping for ever.
+QByteArray AnimatedGif(int width, int height, const std::vector<std::pair<int, int>>& frames) {
+  QByteArray out("GIF89a");
+  auto u16 = [&out](int v) {
+    out.append(static_cast<char>(v & 0xFF));
+    out.append(static_cast<char>(v >> 8));
+  };
+  u16(width);
+  u16(height);
+  out.append(static_cast<char>(0xF1));  // a global table of 4 colours
+  out.append('\0');
+  out.append('\0');
+  for (const QRgb c : {qRgb(200, 30, 40), qRgb(20, 180, 60), qRgb(30, 50, 220), qRgb(0, 0, 0)}) {
+    out.append(static_cast<char>(qRed(c)));
+    out.append(static_cast<char>(qGreen(c)));
+    out.append(static_cast<char>(qBlue(c)));
+  }
+  out.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+  for (const auto& [colour, delay] : frames) {
+    out.append("\x21\xF9\x04\x04", 4);  // graphic control: do not dispose
+    u16(delay);
+    out.append('\0');
+    out.append('\0');
+    out.append(',');
+    u16(0);
+    u16(0);
+    u16(width);
+    u16(height);
+    out.append('\0');
+    out.append('\x02');  // code size 2: clear 4, end 5, 3-bit codes while a clear comes often
+    QByteArray data;
+    uint32_t bits = 0;
+    int count = 0;
+    auto code = [&](int c) {
+      bits |= static_cast<uint32_t>(c) << count;
+      for (count += 3; count >= 8; count -= 8, bits >>= 8) data.append(static_cast<char>(bits));
+    };
+    for (int i = 0; i < width * height; ++i) {
+      if (i % 2 == 0) code(4);
+      code(colour);
+    }
+    code(5);
+    if (count) data.append(static_cast<char>(bits));
+    for (qsizetype i = 0; i < data.size(); i += 255) {
+      const qsizetype k = std::min<qsizetype>(255, data.size() - i);
+      out.append(static_cast<char>(k));
+      out.append(data.mid(i, k));
+    }
+    out.append('\0');
+  }
+  out.append(';');
+  return out;
+}
+
+// The frames of an animated GIF replace the picture in order and at their delays, without
+// resetting the view; pause holds the frame.
+TEST_F(ViewerConventions, AnAnimatedGifPlaysItsFramesInOrderWithTheirDelays) {
+  const QString path = Write("anim.gif", AnimatedGif(40, 30, {{0, 5}, {1, 12}, {2, 3}}));
+  ASSERT_TRUE(Open(path));
+  EXPECT_EQ(widget().image().pixelColor(3, 3), QColor(200, 30, 40));
+  Zoom200({10, 10});
+  const QSize zoomed = widget().displaySize();
+  const QPoint scroll = widget().scrollPos();
+  struct TShown {
+    int Index, Delay;
+    QColor Colour;
+    qint64 At;
+  };
+  std::vector<TShown> shown;
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(
+      &window->animation(), &AnimationPlayer::frameReady, [&](int index, const QImage&, int delay) {
+        // What the widget holds once the frame is shown.
+        QTimer::singleShot(0, [&, index, delay] {
+          shown.push_back(TShown{index, delay, widget().image().pixelColor(3, 3), clock.elapsed()});
+        });
+      });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 4; }, 5000));
+  const QColor colours[] = {QColor(200, 30, 40), QColor(20, 180, 60), QColor(30, 50, 220)};
+  const int delays[] = {50, 120, 30};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const int index = static_cast<int>((i + 1) % 3);
+    EXPECT_EQ(shown[i].Index, index);
+    EXPECT_EQ(shown[i].Delay, delays[index]);
+    EXPECT_EQ(shown[i].Colour, colours[index]);
+    // Each frame stays its own delay, give or take the timer's slack.
+    if (i > 0) {
+      EXPECT_GE(shown[i].At - shown[i - 1].At, delays[shown[i - 1].Index] - 10);
+    }
+  }
+  EXPECT_EQ(widget().displaySize(), zoomed);
+  EXPECT_EQ(widget().scrollPos(), scroll);
+
+  window->pauseAction()->trigger();
+  const QImage held = widget().image();
+  const size_t count = shown.size();
+  QTest::qWait(300);
+  EXPECT_EQ(shown.size(), count);
+  EXPECT_EQ(widget().image(), held);
+  window->pauseAction()->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() > count; }, 2000));
 }
 
 }  // namespace
