@@ -126,6 +126,7 @@ void SetReference(const std::string& group, const std::string& member) {
 int main(int argc, char** argv) {
   using namespace qx::bench;
   RegisterResizeBenchmarks();
+  RegisterReduceBenchmarks();
   RegisterSmoothingBenchmarks();
   RegisterPaintBenchmarks();
   RegisterBitmapBenchmarks();

@@ -35,7 +35,10 @@ function(qx_add_package_library target)
     # The soname's number changes with every release that breaks the ABI of the exported
     # classes (their layout, virtual functions or signatures); 0.1.x releases keep 0.
     VERSION ${PROJECT_VERSION} SOVERSION 0 LINKER_LANGUAGE CXX
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    # The widgets' library finds the core's beside it, also for a program whose own RUNPATH
+    # does not reach its libraries' dependencies.
+    INSTALL_RPATH "$ORIGIN")
   # The headers are C++20: a consumer compiles them in that standard without asking.
   target_compile_features(${target} INTERFACE cxx_std_20)
   target_include_directories(${target} INTERFACE

@@ -52,7 +52,8 @@ const Tables& TheTables() {
 }
 
 inline uint8_t Encode(const Tables& t, float linear) {
-  linear = std::clamp(linear, 0.0f, 1.0f);
+  if (!(linear > 0)) return 0;  // NaN too
+  linear = std::min(linear, 1.0f);
   const unsigned code = t.bucket[static_cast<int>(linear * kBuckets)];
   return static_cast<uint8_t>(code + (linear >= t.threshold[code]));
 }
@@ -139,30 +140,51 @@ class SourceRows {
   std::vector<uint8_t> FRow;
 };
 
-// One source row averaged (or picked) along the columns: three linear values per target pixel.
+// One source row in linear light, Bpp values a pixel (the unused byte of 32 bits decoded too,
+// and never read). Plain table reads: gathers were slower on the machines measured.
+void DecodeRow(const float* table, const uint8_t* src, int64_t n, float* out) {
+  for (int64_t i = 0; i < n; ++i) out[i] = table[src[i]];
+}
+
+// A row of linear values averaged (or picked) along the columns: three values per target pixel.
+// The row and out hold one value beyond their ends: a pixel's values are read and written as
+// four, the fourth overwritten by the next pixel.
 template <int Bpp>
-void ReduceColumns(const Tables& t, const uint8_t* src, const AxisPlan& plan, int32_t width,
-                   float* out) {
-  const float* decode = t.decode;
+void ReduceColumns(const float* src, const AxisPlan& plan, int32_t width, float* out) {
   const float mw = plan.middleWeight;
+#if defined(__SSE2__) && defined(__x86_64__)
+  const __m128 middle = _mm_set1_ps(mw);
   for (int32_t i = 0; i < width; ++i, out += 3) {
-    const uint8_t* p = src + int64_t{plan.first[i]} * Bpp;
+    const float* p = src + int64_t{plan.first[i]} * Bpp;
+    const int32_t n = plan.count[i];
+    __m128 a = _mm_mul_ps(_mm_loadu_ps(p), _mm_set1_ps(plan.firstWeight[i]));
+    if (n > 1) {
+      __m128 m = _mm_setzero_ps();
+      const float* q = p + Bpp;
+      for (int32_t k = 1; k < n - 1; ++k, q += Bpp) m = _mm_add_ps(m, _mm_loadu_ps(q));
+      a = _mm_add_ps(a, _mm_add_ps(_mm_mul_ps(m, middle),
+                                   _mm_mul_ps(_mm_loadu_ps(q), _mm_set1_ps(plan.lastWeight[i]))));
+    }
+    _mm_storeu_ps(out, a);
+  }
+#else
+  for (int32_t i = 0; i < width; ++i, out += 3) {
+    const float* p = src + int64_t{plan.first[i]} * Bpp;
     const int32_t n = plan.count[i];
     const float fw = plan.firstWeight[i];
-    float a0 = decode[p[0]] * fw, a1 = decode[p[1]] * fw, a2 = decode[p[2]] * fw;
+    float a0 = p[0] * fw, a1 = p[1] * fw, a2 = p[2] * fw;
     if (n > 1) {
       float m0 = 0, m1 = 0, m2 = 0;
-      const uint8_t* q = p + Bpp;
-      for (int32_t k = 1; k < n - 1; ++k, q += Bpp) {
-        m0 += decode[q[0]], m1 += decode[q[1]], m2 += decode[q[2]];
-      }
+      const float* q = p + Bpp;
+      for (int32_t k = 1; k < n - 1; ++k, q += Bpp) m0 += q[0], m1 += q[1], m2 += q[2];
       const float lw = plan.lastWeight[i];
-      a0 += m0 * mw + decode[q[0]] * lw;
-      a1 += m1 * mw + decode[q[1]] * lw;
-      a2 += m2 * mw + decode[q[2]] * lw;
+      a0 += m0 * mw + q[0] * lw;
+      a1 += m1 * mw + q[1] * lw;
+      a2 += m2 * mw + q[2] * lw;
     }
     out[0] = a0, out[1] = a1, out[2] = a2;
   }
+#endif
 }
 
 // sum := w · row, or sum += w · row.
@@ -193,14 +215,20 @@ void EncodeRow(const Tables& t, const float* linear, int32_t width, uint8_t* out
   }
 }
 
+// Rows first: the source rows of a target row decoded once each and summed with their weights
+// at the source's width, then that one row reduced along the columns. Each source row is
+// decoded once (the row two target rows share is kept), and the column pass runs once per
+// target row.
 template <int Bpp>
 void ReduceRows(const Tables& t, SourceRows& rows, const AxisPlan& cols, const AxisPlan& lines,
-                TBitmap& made) {
+                int32_t sourceWidth, TBitmap& made) {
   const int32_t width = made.Width(), height = made.Height();
-  const auto values = static_cast<size_t>(width) * 3;
-  // The row just made, the last row of the previous target row (the first of the next where
-  // the two share it), and the weighted sum.
-  std::vector<float> line(values), kept(values), sum(values);
+  const int64_t values = int64_t{sourceWidth} * Bpp;
+  // The row just decoded, the last row of the previous target row (the first of the next where
+  // the two share it), the weighted sum, and the target row's linear values.
+  // Each with one value of slack for the column pass's four-value reads and writes.
+  std::vector<float> line(static_cast<size_t>(values) + 1), kept(line.size()), sum(line.size());
+  std::vector<float> reduced(static_cast<size_t>(width) * 3 + 1);
   int64_t keptRow = -1;
   for (int32_t k = 0; k < height; ++k) {
     uint8_t* out = made.ScanLine(k);
@@ -210,25 +238,27 @@ void ReduceRows(const Tables& t, SourceRows& rows, const AxisPlan& cols, const A
       std::memcpy(out, made.ScanLine(k - 1), static_cast<size_t>(width) * Bpp);
       continue;
     }
+    const float* rowSum = sum.data();
     for (int32_t step = 0; step < n; ++step) {
       const int32_t y = y0 + step;
       const float* h = kept.data();
       if (y != keptRow) {
         float* into = step == n - 1 ? kept.data() : line.data();
-        ReduceColumns<Bpp>(t, rows.Row(y), cols, width, into);
+        DecodeRow(t.decode, rows.Row(y), values, into);
         if (into == kept.data()) keptRow = y;
         h = into;
       }
       if (n == 1) {  // one whole source row, weight 1
-        EncodeRow<Bpp>(t, h, width, out);
+        rowSum = h;
         break;
       }
       const float w = step == 0       ? lines.firstWeight[k]
                       : step == n - 1 ? lines.lastWeight[k]
                                       : lines.middleWeight;
-      Weigh(sum.data(), h, w, static_cast<int64_t>(values), step != 0);
+      Weigh(sum.data(), h, w, values, step != 0);
     }
-    if (n > 1) EncodeRow<Bpp>(t, sum.data(), width, out);
+    ReduceColumns<Bpp>(rowSum, cols, width, reduced.data());
+    EncodeRow<Bpp>(t, reduced.data(), width, out);
   }
 }
 
@@ -267,9 +297,9 @@ void Reduce(const TBitmap& source, TBitmap& target, int32_t width, int32_t heigh
   const AxisPlan lines(height, snapshot.Height(), averageRows && height <= snapshot.Height());
   SourceRows sourceRows(snapshot);
   if (sourceRows.Bpp() == 4)
-    ReduceRows<4>(t, sourceRows, cols, lines, made);
+    ReduceRows<4>(t, sourceRows, cols, lines, snapshot.Width(), made);
   else
-    ReduceRows<3>(t, sourceRows, cols, lines, made);
+    ReduceRows<3>(t, sourceRows, cols, lines, snapshot.Width(), made);
   target.Assign(&made);
 }
 

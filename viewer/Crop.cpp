@@ -1,8 +1,9 @@
 #include "viewer/Crop.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
+
+#include "viewer/FileNames.h"
+#include "viewer/SafeSave.h"
 
 namespace qx::viewer {
 
@@ -17,13 +18,10 @@ QString SavePicture(const QImage& picture, const QString& path) {
     format = "bmp";
   else
     return QStringLiteral("Cannot save \"%1\": the name must end in .png, .jpg or .bmp")
-        .arg(QDir::toNativeSeparators(path));
-  QImageWriter writer(path, format);
-  if (format == "jpeg") writer.setQuality(95);
-  if (!writer.write(picture)) {
-    return QStringLiteral("Cannot save \"%1\": %2")
-        .arg(QDir::toNativeSeparators(path), writer.errorString());
-  }
+        .arg(DisplayFileName(path));
+  const QString failure = WriteImageSafely(picture, path, format, format == "jpeg" ? 95 : -1);
+  if (!failure.isEmpty())
+    return QStringLiteral("Cannot save \"%1\": %2").arg(DisplayFileName(path), failure);
   return {};
 }
 

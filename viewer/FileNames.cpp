@@ -87,6 +87,11 @@ QString DisplayFileName(const QString& name) {
   return QDir::toNativeSeparators(shown);
 }
 
+QString FileNameOfUrl(const QUrl& url) {
+  if (!url.isLocalFile()) return {};
+  return DecodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 QString FileKindRefusal(mode_t mode) {
   if (S_ISREG(mode)) return {};
   if (S_ISDIR(mode)) return QStringLiteral("It is a folder, not a picture file");

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 namespace qx::viewer {
 
@@ -19,6 +20,10 @@ QString DecodeFileName(const QByteArray& bytes);
 // The name as shown to a person: the bytes that are not UTF-8 as replacement characters, and
 // the folder separators of the system.
 QString DisplayFileName(const QString& name);
+
+// The local file a file:// URL names, by its bytes (QUrl::toLocalFile would replace those that
+// are not UTF-8); empty for any other URL.
+QString FileNameOfUrl(const QUrl& url);
 
 // What is not a regular file, in words ("is a FIFO"); empty for a regular file.
 QString FileKindRefusal(mode_t mode);

@@ -1,9 +1,13 @@
 #include "viewer/FolderPictures.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
+#include "viewer/FileNames.h"
 #include "viewer/PictureFile.h"
 
 namespace qx::viewer {
@@ -48,8 +52,25 @@ bool NameBefore(const QString& a, const QString& b) {
 QStringList PicturesInFolder(const QString& folder) {
   const QDir dir(folder);
   QStringList names;
-  for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
-    if (HasReadableSuffix(entry.fileName())) names.push_back(entry.fileName());
+  // Listed by the names' bytes: QDir would replace those that are not UTF-8, and the name it
+  // gives would not open.
+  DIR* listing =
+      ::opendir(EncodeFileName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+  if (listing) {
+    const int fd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+      const QString name = DecodeFileName(QByteArray(entry->d_name));
+      if (name == u"." || name == u".." || !HasReadableSuffix(name)) continue;
+      // Regular files and symlinks to them: no folder, FIFO or device is offered as a picture.
+      bool regular = entry->d_type == DT_REG;
+      if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        regular = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+      }
+      if (regular) names.push_back(name);
+    }
+    ::closedir(listing);
+  }
   std::sort(names.begin(), names.end(), NameBefore);
   QStringList paths;
   for (const QString& name : names) paths.push_back(dir.filePath(name));

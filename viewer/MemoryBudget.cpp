@@ -89,4 +89,9 @@ std::optional<TMemoryReservation> TMemoryBudget::TryReserve(int64_t bytes) {
   return TMemoryReservation(FState, bytes);
 }
 
+TMemoryBudget& ViewerMemoryBudget() {
+  static TMemoryBudget budget;
+  return budget;
+}
+
 }  // namespace qx::viewer

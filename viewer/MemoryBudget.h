@@ -64,4 +64,8 @@ class TMemoryBudget {
   std::shared_ptr<detail::TBudgetState> FState;
 };
 
+// The viewer's one budget, for every picture it holds; its limit is DefaultMemoryBudgetBytes()
+// until set (--memory-limit).
+TMemoryBudget& ViewerMemoryBudget();
+
 }  // namespace qx::viewer

@@ -18,8 +18,8 @@ TLoadedPicture DecodePictureFile(const TReadRequest& request) {
   return LoadPicture(request);
 }
 
-PictureLoader::PictureLoader(TDecoder decoder, QObject* parent)
-    : QObject(parent), FDecoder(std::move(decoder)) {
+PictureLoader::PictureLoader(TDecoder decoder, TMemoryBudget& budget, QObject* parent)
+    : QObject(parent), FDecoder(std::move(decoder)), FBudget(budget) {
   // One thread for the picture to show, one for reading ahead, one for a superseded read that
   // could not stop at once.
   FPool.setMaxThreadCount(3);

@@ -32,7 +32,9 @@ class PictureLoader : public QObject {
   Q_OBJECT
 
  public:
-  explicit PictureLoader(TDecoder decoder = DecodePictureFile, QObject* parent = nullptr);
+  // Every read reserves against budget, the viewer's one unless another is given.
+  explicit PictureLoader(TDecoder decoder = DecodePictureFile,
+                         TMemoryBudget& budget = ViewerMemoryBudget(), QObject* parent = nullptr);
   // Asks every read to stop and waits for the workers.
   ~PictureLoader() override;
 
@@ -100,7 +102,7 @@ class PictureLoader : public QObject {
   QStringList FWanted;            // still to read ahead, in order
   QString FLastShown;
   std::map<QString, TKept> FKept;
-  TMemoryBudget FBudget;
+  TMemoryBudget& FBudget;
 };
 
 }  // namespace qx::viewer

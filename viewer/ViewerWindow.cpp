@@ -35,6 +35,7 @@
 #include "qximageview/platform/qt/QtConvert.h"
 #include "viewer/AnimationPlayer.h"
 #include "viewer/Crop.h"
+#include "viewer/FileNames.h"
 #include "viewer/FolderPictures.h"
 #include "viewer/FolderWatch.h"
 #include "viewer/PictureFile.h"
@@ -79,7 +80,7 @@ constexpr int kProgressDelayMs = 500;
 
 ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(parent) {
   setWindowTitle(kProgram);
-  FLoader = new PictureLoader(std::move(decoder), this);
+  FLoader = new PictureLoader(std::move(decoder), ViewerMemoryBudget(), this);
   connect(FLoader, &PictureLoader::loaded, this, &ViewerWindow::pictureLoaded);
   connect(FLoader, &PictureLoader::progress, this, &ViewerWindow::showProgress);
   FAnimation = new AnimationPlayer(this);
@@ -425,6 +426,7 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
       const QPoint at = widget->mapTo(FImage, mouse->position().toPoint());
       FPointer = at;
       if (event->type() != QEvent::MouseMove) {
+        FKeepSelection = false;  // a press erases the selection, kept or not
         // A left double-click anywhere, or a press on the corner square, resets the view;
         // when a fit follows at once, only this tells the zoom history.
         const TQXImageEffectView& view = FImage->view();
@@ -480,7 +482,7 @@ void ViewerWindow::openFile(const QString& path) {
   }
   // Named at once; the picture shown stays until the new one is read.
   FLoadingFile = absolute;
-  const QString name = QFileInfo(absolute).fileName();
+  const QString name = DisplayFileName(QFileInfo(absolute).fileName());
   setWindowTitle(QStringLiteral("%1 \u2014 %2").arg(name, kProgram));
   FLoadingLabel->setText(tr("Loading %1\u2026").arg(name));
   FLoadingLabel->show();
@@ -522,10 +524,10 @@ void ViewerWindow::showProgress(const QString& path, qint64 done, qint64 total) 
 }
 
 void ViewerWindow::restoreTitle() {
-  setWindowTitle(
-      FCurrentFile.isEmpty()
-          ? kProgram
-          : QStringLiteral("%1 \u2014 %2").arg(QFileInfo(FCurrentFile).fileName(), kProgram));
+  setWindowTitle(FCurrentFile.isEmpty()
+                     ? kProgram
+                     : QStringLiteral("%1 \u2014 %2")
+                           .arg(DisplayFileName(QFileInfo(FCurrentFile).fileName()), kProgram));
 }
 
 void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& picture) {
@@ -548,6 +550,7 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
   }
   FCurrentFile = path;
   FSelection = TRect{};
+  FKeepSelection = false;
   clearMessage();
   restoreTitle();
   placePicture(keep);
@@ -671,10 +674,11 @@ bool ViewerWindow::saveSelection(const QString& path) {
   }
   const QString error = SavePicture(pixels, path);
   if (!error.isEmpty()) {
+    FKeepSelection = true;
     showMessage(error);
     return false;
   }
-  statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 3000);
+  statusBar()->showMessage(tr("Saved %1").arg(DisplayFileName(path)), 3000);
   return true;
 }
 
@@ -839,6 +843,10 @@ void ViewerWindow::followView() {
 }
 
 void ViewerWindow::selectionChanged(const QRect& selection) {
+  // After a failed save the message bar's relayout repaints the view, which erases the band:
+  // the selection stays to be saved again, until a press in the view or another picture.
+  if (selection.isNull() && FKeepSelection) return;
+  FKeepSelection = false;
   FSelection = TRect{};
   if (!selection.isNull()) {
     const TRect inControl{selection.left(), selection.top(), selection.left() + selection.width(),
@@ -890,7 +898,7 @@ void ViewerWindow::updateStatus() {
     return;
   }
   // A long name is shortened in its middle to the field; the tooltip has it whole.
-  const QString name = QFileInfo(FCurrentFile).fileName();
+  const QString name = DisplayFileName(QFileInfo(FCurrentFile).fileName());
   FFileLabel->setText(FFileLabel->fontMetrics().elidedText(name, Qt::ElideMiddle,
                                                            FFileLabel->width() - 2 * kFieldMargin));
   FFileLabel->setToolTip(name);
@@ -925,16 +933,43 @@ void ViewerWindow::updateActions() {
   FPrevious->setEnabled(!from.isEmpty());
 }
 
+namespace {
+
+// The local files among a drop's URLs, by their bytes.
+QStringList DroppedFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data) return files;
+  for (const QUrl& url : data->urls())
+    if (const QString file = FileNameOfUrl(url); !file.isEmpty()) files.push_back(file);
+  return files;
+}
+
+// A drop is always taken as a copy: a source that deletes what was moved must never lose the
+// file, whether the viewer can show it or not.
+bool AcceptAsCopy(QDropEvent* event) {
+  if (!(event->possibleActions() & Qt::CopyAction) || DroppedFiles(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return false;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
+}
+
+}  // namespace
+
 void ViewerWindow::dragEnterEvent(QDragEnterEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (!urls.isEmpty() && urls.front().isLocalFile()) event->acceptProposedAction();
+  AcceptAsCopy(event);
+}
+
+void ViewerWindow::dragMoveEvent(QDragMoveEvent* event) {
+  AcceptAsCopy(event);
 }
 
 void ViewerWindow::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
-  event->acceptProposedAction();
-  openFile(urls.front().toLocalFile());
+  if (!AcceptAsCopy(event)) return;
+  // Several files: the first is shown; going through the others is the list's work.
+  openFile(DroppedFiles(event->mimeData()).front());
 }
 
 }  // namespace qx::viewer

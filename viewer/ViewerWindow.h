@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "qximageview/platform/graphics/Types.h"
+#include "viewer/MemoryBudget.h"
 #include "viewer/PictureLoader.h"
 #include "viewer/PictureMap.h"
 
@@ -120,6 +121,7 @@ class ViewerWindow : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   // Escape leaves full screen.
   void keyPressEvent(QKeyEvent* event) override;
@@ -179,12 +181,13 @@ class ViewerWindow : public QMainWindow {
   QLabel* FLoadingLabel = nullptr;
   QProgressBar* FProgress = nullptr;
   QTimer* FProgressDelay = nullptr;
-  QStringList FGivenFiles;  // browsed instead of the folder when several were given
-  QString FLoadingFile;     // being read to be shown
-  int FPendingSteps = 0;    // Page Down / Up pressed before the folder was listed
-  int FDirection = 1;       // the way the user last moved: read ahead that way first
-  QString FCurrentFile;     // the picture shown
-  QString FNavigationFile;  // the last file opened or tried: next and previous start there
+  QStringList FGivenFiles;      // browsed instead of the folder when several were given
+  QString FLoadingFile;         // being read to be shown
+  int FPendingSteps = 0;        // Page Down / Up pressed before the folder was listed
+  int FDirection = 1;           // the way the user last moved: read ahead that way first
+  QString FCurrentFile;         // the picture shown
+  QString FNavigationFile;      // the last file opened or tried: next and previous start there
+  bool FKeepSelection = false;  // a failed save keeps the selection through an erase
   TZoomHistory FHistory;
   TRect FSelection;                // in the original's pixels
   std::optional<QPoint> FPointer;  // in the widget's coordinates, while over it

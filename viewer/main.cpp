@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "qximageview/platform/qt/Termination.h"
+#include "viewer/FileNames.h"
+#include "viewer/MemoryBudget.h"
 #include "viewer/ViewerWindow.h"
 
 namespace {
@@ -14,10 +16,19 @@ namespace {
 // How long the end waits for the workers.
 constexpr int kWorkerGraceMs = 250;
 
+constexpr int kUsageError = 2;
+
+// The arguments Qt left, each by its bytes: a file name need not be UTF-8.
+QStringList ArgumentsByBytes(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(qx::viewer::DecodeFileName(argv[i]));
+  return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  QApplication application(argc, argv);  // takes Qt's own options out of argv
   QApplication::setApplicationName(QStringLiteral("qximageview"));
   QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
   // SIGTERM and SIGINT end the event loop as closing the window does, so the program exits 0.
@@ -25,16 +36,34 @@ int main(int argc, char** argv) {
 
   QCommandLineParser options;
   options.setApplicationDescription(
-      QStringLiteral("Shows a picture: zoom, pan, read its pixels, save or copy a crop."));
+      QStringLiteral("Shows a picture: zoom, pan, read its pixels, save or copy a crop.\n"
+                     "Every argument after -- is a file, also one that starts with a dash."));
   options.addHelpOption();
   options.addVersionOption();
+  const QCommandLineOption memoryLimit(
+      QStringLiteral("memory-limit"),
+      QStringLiteral("Memory for the pictures held, in MiB (default: a quarter of the "
+                     "machine's memory, at most 4096)."),
+      QStringLiteral("MiB"));
+  options.addOption(memoryLimit);
   options.addPositionalArgument(
       QStringLiteral("FILE"),
       QApplication::translate("main",
                               "The pictures to show (files or file:// URLs), browsed "
                               "with Page Down in the order given."),
-      QStringLiteral("[FILE...]"));
-  options.process(application);
+      QStringLiteral("[--] [FILE...]"));
+  options.process(ArgumentsByBytes(argc, argv));
+  if (options.isSet(memoryLimit)) {
+    bool number = false;
+    const qint64 mebibytes = options.value(memoryLimit).toLongLong(&number);
+    constexpr qint64 kMost = qint64{1} << 30;  // 1 PiB: far past any machine, and no overflow
+    if (!number || mebibytes < 1 || mebibytes > kMost) {
+      std::fprintf(stderr, "qximageview: --memory-limit takes a number of MiB from 1 to %lld\n",
+                   static_cast<long long>(kMost));
+      return kUsageError;
+    }
+    qx::viewer::ViewerMemoryBudget().SetLimit(mebibytes << 20);
+  }
 
   qx::viewer::ViewerWindow window;
   // Whoever started the program from a terminal sees the messages there too.

@@ -119,7 +119,8 @@ class QX_CORE_EXPORT TCanvas {
 // target.SetSize(width, height), then the whole source stretched over all of target with its
 // canvas: the same pixels and errors as those two steps, without first filling the pixels that
 // the drawing covers.
-QX_CORE_EXPORT void ResizeAndStretchDraw(TBitmap& target, int32_t width, int32_t height, const TBitmap& source);
+QX_CORE_EXPORT void ResizeAndStretchDraw(TBitmap& target, int32_t width, int32_t height,
+                                         const TBitmap& source);
 
 // The canvas a bitmap owns.
 class QX_CORE_EXPORT TBitmapCanvas final : public TCanvas {

@@ -25,8 +25,9 @@ struct QX_WIDGETS_EXPORT TScrollBarLayout {
   int32_t ClientHeight = 0;
   friend bool operator==(const TScrollBarLayout&, const TScrollBarLayout&) = default;
 };
-TScrollBarLayout LayoutScrollBars(int32_t width, int32_t height, int32_t extentX, int32_t extentY,
-                                  int32_t barWidth, int32_t barHeight);
+QX_WIDGETS_EXPORT TScrollBarLayout LayoutScrollBars(int32_t width, int32_t height, int32_t extentX,
+                                                    int32_t extentY, int32_t barWidth,
+                                                    int32_t barHeight);
 
 // A top-level window. Left, Top, Width and Height are its outer bounds, the frame included
 // where a window manager draws one; the client area is the surface its windowless controls

@@ -1,6 +1,8 @@
 # Makes the Debian packages with cpack, unpacks them into a temporary root (never into the
 # machine), builds a consumer against that root and runs the unpacked viewer.
 # Variables: BUILD_DIR, SOURCE_DIR, WORK_DIR, BUILD_TYPE, CXX_COMPILER, LAUNCHER, VERSION.
+cmake_policy(VERSION 3.25)
+
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)

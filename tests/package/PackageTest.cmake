@@ -1,6 +1,8 @@
 # Installs the build into a fresh prefix, checks that the package holds no path of the build,
 # then configures, builds and runs programs outside the project against it.
 # Variables: BUILD_DIR, SOURCE_DIR, WORK_DIR, BUILD_TYPE, CXX_COMPILER, LAUNCHER, EXTRA_FLAGS.
+cmake_policy(VERSION 3.25)
+
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -77,7 +79,7 @@ foreach(project consumer example headers designer)
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/${project} -j2)
 endforeach()
 run(${WORK_DIR}/consumer/core_check)
-file(GLOB_RECURSE plugin ${prefix}/*/qt6/plugins/designer/libqximageview_designer.so)
+file(GLOB_RECURSE plugin ${prefix}/libqximageview_designer.so)
 if(NOT plugin)
   message(FATAL_ERROR "no Designer plugin under ${prefix}")
 endif()
@@ -90,7 +92,7 @@ file(GLOB pc_dir ${prefix}/lib*/pkgconfig ${prefix}/lib/*/pkgconfig)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_dir}
                         pkg-config --cflags --libs QXImageViewWidgets
                 OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0 OR NOT pc_flags MATCHES "-I${prefix}/include")
+if(NOT rc EQUAL 0 OR NOT pc_flags MATCHES "-I${prefix}/.*-lQXImageViewWidgets")
   message(FATAL_ERROR "pkg-config QXImageViewWidgets (${rc}): ${pc_flags}")
 endif()
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")

@@ -115,6 +115,7 @@ class GatedDecoder {
 class ViewerLoading : public ::testing::Test {
  protected:
   void SetUp() override {
+    budgetLimit = ViewerMemoryBudget().Limit();
     window = std::make_unique<ViewerWindow>(nullptr, decoder.Decoder());
     window->resize(640, 480);
     window->show();
@@ -123,6 +124,7 @@ class ViewerLoading : public ::testing::Test {
   void TearDown() override {
     decoder.Release();
     window.reset();
+    ViewerMemoryBudget().SetLimit(budgetLimit);  // the viewer's one budget, the next test's too
   }
   ImageEffectWidget& widget() { return window->imageWidget(); }
   // Waits until the reads end (the one to show and those read ahead).
@@ -151,6 +153,7 @@ class ViewerLoading : public ::testing::Test {
   void Press(Qt::Key key) { QTest::keyClick(window.get(), key); }
 
   QTemporaryDir dir;
+  int64_t budgetLimit = 0;
   GatedDecoder decoder;
   std::unique_ptr<ViewerWindow> window;
 };
@@ -324,7 +327,7 @@ TEST_F(ViewerLoading, TheFolderIsFollowedWithoutListingItPerStep) {
       QTest::qWaitFor([this] { return window->folderWatch().pictures().size() == 3; }, 5000));
   Press(Qt::Key_PageDown);
   Settle();
-  EXPECT_EQ(window->currentFile(), added);
+  EXPECT_EQ(window->currentFile(), added) << window->message().toStdString();
   EXPECT_EQ(widget().displaySize(), QSize(90, 16));
   // A picture changed on disk after it was read ahead is read again, not shown stale.
   Settle();

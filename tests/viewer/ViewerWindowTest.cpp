@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "qximageview/platform/graphics/Bitmap.h"
+#include "tests/FullFolder.h"
 #include "tests/viewer/PictureFiles.h"
 #include "viewer/AnimationPlayer.h"
+#include "viewer/FileNames.h"
 #include "viewer/PictureFile.h"
 #include "viewer/ViewerWindow.h"
 
@@ -404,6 +406,107 @@ TEST_F(Viewer, AFileDroppedOnTheWindowOpens) {
   Settle();
   EXPECT_EQ(window->currentFile(), path);
   EXPECT_EQ(widget().displaySize(), QSize(64, 32));
+}
+
+TEST_F(Viewer, AFailedSaveKeepsTheSelectionAndTheOldFile) {
+  ASSERT_TRUE(Open(Save("p.png", PatternPicture(300, 200))));
+  Settle();
+  window->cropModeAction()->setChecked(true);
+  Drag(Qt::RightButton, {10, 10}, {250, 150});
+  const TRect selection = window->selectionInPicture();
+  ASSERT_FALSE(selection.IsEmpty());
+  qx::test::FullFolder full;
+  const QString old = full.Path(QStringLiteral("p-crop.png"));
+  ASSERT_TRUE(PatternPicture(7, 7).save(old));
+  QFile oldFile(old);
+  ASSERT_TRUE(oldFile.open(QIODevice::ReadOnly));
+  const QByteArray before = oldFile.readAll();
+  oldFile.close();
+  full.Fill();
+  EXPECT_FALSE(window->saveSelection(old));
+  Settle();
+  EXPECT_TRUE(window->message().endsWith(QString::fromLatin1(full.Reason())))
+      << window->message().toStdString();
+  ASSERT_TRUE(oldFile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(oldFile.readAll(), before);
+  oldFile.close();
+  EXPECT_EQ(full.Names(), QStringList{QStringLiteral("p-crop.png")});
+  // The selection is still there to save once there is room.
+  EXPECT_EQ(window->selectionInPicture(), selection);
+  EXPECT_TRUE(window->saveSelectionAction()->isEnabled());
+  full.Release();
+  EXPECT_TRUE(window->saveSelection(old)) << window->message().toStdString();
+  EXPECT_EQ(QImage(old).size(), QSize(selection.Width(), selection.Height()));
+}
+
+TEST_F(Viewer, ADropIsTakenAsACopyNeverAMove) {
+  const QString good = Save("dropped.png", PatternPicture(64, 32));
+  const QString bad = Write("bad.png", "not a picture");
+  struct Case {
+    const char* name;
+    QString path;
+    bool opens;
+  };
+  for (const Case& c : {Case{"a picture", good, true}, Case{"a file it cannot show", bad, false}}) {
+    SCOPED_TRACE(c.name);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(c.path)});
+    const QPoint at = window->rect().center();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);  // what the source proposes
+    QApplication::sendEvent(window.get(), &drop);
+    Settle();
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(window->currentFile(), good);
+    EXPECT_EQ(window->message().isEmpty(), c.opens);
+    EXPECT_TRUE(QFile::exists(c.path));
+  }
+  // A source that offers only a move is refused: nothing it drops is taken.
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(good)});
+  QDragEnterEvent moveOnly(window->rect().center(), Qt::MoveAction, &data, Qt::LeftButton,
+                           Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &moveOnly);
+  EXPECT_FALSE(moveOnly.isAccepted());
+}
+
+TEST_F(Viewer, ANameThatIsNotUtf8OpensByDropAndIsReachedByPageDown) {
+  const QByteArray folder = QFile::encodeName(dir.path());
+  Save("a.png", PatternPicture(10, 10));
+  Save("plain.png", PatternPicture(30, 20));
+  ASSERT_EQ(::rename((folder + "/plain.png").constData(), (folder + "/caf\xe9.png").constData()),
+            0);
+  const QString name = DecodeFileName(folder + "/caf\xe9.png");
+  ASSERT_TRUE(Open(dir.filePath("a.png")));
+  ASSERT_TRUE(window->showNext()) << window->message().toStdString();
+  Settle();
+  EXPECT_EQ(window->currentFile(), name);
+  EXPECT_EQ(widget().displaySize(), QSize(30, 20));
+  EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("caf") + QChar::ReplacementCharacter +
+                                               ".png"))
+      << window->windowTitle().toStdString();
+  ASSERT_TRUE(window->showPrevious());
+  Settle();
+  // A drop names the file by its percent-encoded bytes.
+  QMimeData data;
+  data.setUrls({QUrl::fromEncoded("file://" + folder.toPercentEncoding("/") + "/caf%E9.png")});
+  QDragEnterEvent enter(window->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(window->rect().center()), Qt::CopyAction, &data, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &drop);
+  Settle();
+  EXPECT_EQ(window->currentFile(), name) << window->message().toStdString();
+  // QTemporaryDir removes by QString names, which this one does not survive.
+  ::unlink((folder + "/caf\xe9.png").constData());
 }
 
 }  // namespace

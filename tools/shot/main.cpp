@@ -4,14 +4,16 @@
 //   qximageview-shot --form demo SCRIPT OUT.png
 //   qximageview-shot --picture FILE --size WxH SCRIPT OUT.png
 //
-// SCRIPT '-' reads standard input. Exit codes: 0 written; 1 the run failed (a picture that
-// cannot be read, an image that cannot be written); 2 a usage or script error, nothing run and
-// nothing written. Errors the view raises while the script runs go where the program's error
-// handler would show them: to standard error, as "line N: message", and the run goes on.
+// SCRIPT '-' reads standard input; after '--' every argument is SCRIPT or OUT.png, also one that
+// starts with a dash. Exit codes: 0 written; 1 the run failed (a picture that cannot be read or
+// does not fit the memory limit, an image that cannot be written), nothing written; 2 a usage or
+// script error, nothing run and nothing written; 3 ended by SIGTERM or SIGINT, nothing written.
+// Errors the view raises while the script runs go where the program's error handler would show
+// them: to standard error, as "line N: message", and the run goes on.
 #include <QApplication>
 #include <QImage>
-#include <QImageWriter>
-#include <QSaveFile>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,28 +22,38 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "demo/Test_View.h"
 #include "qximageview/platform/qt/Application.h"
 #include "qximageview/platform/qt/Forms.h"
+#include "qximageview/platform/qt/Termination.h"
 #include "tools/shot/ShotRunner.h"
 #include "tools/shot/ShotScript.h"
+#include "viewer/FileNames.h"
+#include "viewer/MemoryBudget.h"
+#include "viewer/PictureFile.h"
+#include "viewer/SafeSave.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kRunError = 1;
+constexpr int kTerminated = 3;
 
 const char kUsage[] =
-    "usage: qximageview-shot --form demo SCRIPT OUT.png\n"
-    "       qximageview-shot --picture FILE --size WxH SCRIPT OUT.png\n"
-    "SCRIPT '-' reads standard input.\n";
+    "usage: qximageview-shot --form demo [--] SCRIPT OUT.png\n"
+    "       qximageview-shot --picture FILE --size WxH [--memory-limit MiB] [--] SCRIPT OUT.png\n"
+    "SCRIPT '-' reads standard input. After -- every argument is SCRIPT or OUT.png, also one\n"
+    "that starts with a dash. --memory-limit: memory for the picture, in MiB (default: a\n"
+    "quarter of the machine's memory, at most 4096).\n";
 
 struct TOptions {
   std::string Form;
   std::string Picture;
   int Width = 0, Height = 0;
+  int64_t MemoryLimit = 0;  // bytes; 0: the default
   std::string Script;
   std::string Out;
 };
@@ -64,11 +76,26 @@ bool ParseSize(const std::string& text, int& w, int& h) {
   return side(text.substr(0, x), w) && side(text.substr(x + 1), h);
 }
 
+// A number of MiB from 1 to 2^30, in bytes.
+bool ParseMebibytes(const std::string& text, int64_t& bytes) {
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const int64_t mebibytes = std::stoll(text);
+  if (mebibytes < 1 || mebibytes > (int64_t{1} << 30)) return false;
+  bytes = mebibytes << 20;
+  return true;
+}
+
 TOptions ParseArguments(int argc, char** argv) {
   TOptions o;
   std::vector<std::string> positional;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (optionsEnded) {
+      positional.push_back(a);
+      continue;
+    }
     auto value = [&](const char* option) {
       if (i + 1 >= argc) UsageError(std::string(option) + " needs a value");
       return std::string(argv[++i]);
@@ -80,6 +107,11 @@ TOptions ParseArguments(int argc, char** argv) {
     } else if (a == "--size") {
       if (!ParseSize(value("--size"), o.Width, o.Height))
         UsageError("--size takes WxH, each side 1 to 16384");
+    } else if (a == "--memory-limit") {
+      if (!ParseMebibytes(value("--memory-limit"), o.MemoryLimit))
+        UsageError("--memory-limit takes a number of MiB from 1 to 1073741824");
+    } else if (a == "--") {
+      optionsEnded = true;
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -96,6 +128,7 @@ TOptions ParseArguments(int argc, char** argv) {
   if (!o.Form.empty() && o.Form != "demo") UsageError("unknown form '" + o.Form + "' (demo)");
   if (!o.Form.empty() && o.Width != 0) UsageError("--size goes with --picture");
   if (!o.Picture.empty() && o.Width == 0) UsageError("--picture needs --size WxH");
+  if (o.Picture.empty() && o.MemoryLimit != 0) UsageError("--memory-limit goes with --picture");
   return o;
 }
 
@@ -114,13 +147,30 @@ std::vector<qx::shot::TAction> ReadScript(const std::string& path) {
   }
 }
 
-// Written through a temporary file, so that a failed write leaves no partial image.
-bool WritePng(const QImage& image, const std::string& path) {
-  QSaveFile file(QString::fromLocal8Bit(path.c_str()));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  QImageWriter writer(&file, "png");
-  if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) return false;
-  return file.commit();
+// Runs work on a thread of its own while this one watches for SIGTERM and SIGINT: then cancel is
+// set, which ends a read or a write at its next step, and the program ends with kTerminated, its
+// output not written. A decode that does not read as it goes cannot be stopped; nothing has been
+// written then, so the program ends without waiting for it.
+template <typename Work>
+void RunUnlessTerminated(Work work, std::atomic<bool>& cancel) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    work();
+    done = true;
+  });
+  while (!done) {
+    if (qx::TerminateRequested()) {
+      cancel = true;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+      while (!done && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (!done) std::_Exit(kTerminated);
+      worker.join();
+      std::exit(kTerminated);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  worker.join();
 }
 
 // The offscreen platform's notes (no mouse grab, no runtime directory) say nothing about the
@@ -137,6 +187,15 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 int main(int argc, char** argv) {
   const TOptions options = ParseArguments(argc, argv);
+  // Names by their bytes: a file name need not be UTF-8.
+  const QString out = qx::viewer::DecodeFileName(QByteArray::fromStdString(options.Out));
+  // A target that cannot be written (a FIFO, a device, a folder) ends the run before it starts.
+  if (const QString refusal = qx::viewer::WriteTargetRefusal(out); !refusal.isEmpty()) {
+    std::fprintf(stderr, "qximageview-shot: cannot write %s: %s\n",
+                 qx::viewer::DisplayFileName(out).toLocal8Bit().constData(),
+                 refusal.toLocal8Bit().constData());
+    return kRunError;
+  }
   const std::vector<qx::shot::TAction> script = ReadScript(options.Script);
 
   // No X server, whatever the caller's environment says.
@@ -151,30 +210,59 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "line %d: %s\n", currentLine, e.what());
   };
   qx::Application->Initialize();
+  std::atomic<bool> cancel{false};
 
   std::unique_ptr<qx::shot::TShotTarget> target;
+  qx::viewer::TMemoryBudget budget(options.MemoryLimit ? options.MemoryLimit
+                                                       : qx::viewer::DefaultMemoryBudgetBytes());
+  qx::viewer::TMemoryReservation held;
   if (!options.Form.empty()) {
     target = qx::shot::DemoFormTarget();
   } else {
-    QImage picture(QString::fromLocal8Bit(options.Picture.c_str()));
-    if (picture.isNull()) {
-      std::fprintf(stderr, "qximageview-shot: cannot read the picture %s\n",
-                   options.Picture.c_str());
+    qx::viewer::TReadRequest request;
+    request.Path = qx::viewer::DecodeFileName(QByteArray::fromStdString(options.Picture));
+    request.Budget = &budget;
+    request.Cancel = &cancel;
+    qx::viewer::TLoadedPicture picture;
+    RunUnlessTerminated([&] { picture = qx::viewer::LoadPicture(request); }, cancel);
+    if (!picture.Ok()) {
+      std::fprintf(stderr, "qximageview-shot: %s\n", picture.Error.toLocal8Bit().constData());
       return kRunError;
     }
-    target = qx::shot::PictureTarget(picture, options.Width, options.Height);
+    target = qx::shot::PictureTarget(picture.Image, options.Width, options.Height);
+    // The widget holds its own copy now.
+    const QSize size = picture.Image.size();
+    picture.Image = QImage();
+    picture.Reservation.ShrinkTo(qx::viewer::ViewBytes(size));
+    held = std::move(picture.Reservation);
   }
 
   qx::shot::TShotRunner runner(*target);
   runner.Settle();
   for (const qx::shot::TAction& action : script) {
+    if (qx::TerminateRequested()) return kTerminated;
     currentLine = action.Line;
     runner.Run(action);
   }
   currentLine = 0;
+  if (qx::TerminateRequested()) return kTerminated;
   const QImage shot = runner.Shot();
-  if (shot.isNull() || !WritePng(shot, options.Out)) {
-    std::fprintf(stderr, "qximageview-shot: cannot write %s\n", options.Out.c_str());
+  if (shot.isNull()) {
+    std::fprintf(stderr, "qximageview-shot: cannot write %s: the window could not be grabbed\n",
+                 qx::viewer::DisplayFileName(out).toLocal8Bit().constData());
+    return kRunError;
+  }
+  QString failure;
+  RunUnlessTerminated(
+      [&] {
+        failure = qx::viewer::WriteImageSafely(shot.convertToFormat(QImage::Format_RGB888), out,
+                                               "png", -1, &cancel);
+      },
+      cancel);
+  if (!failure.isEmpty()) {
+    std::fprintf(stderr, "qximageview-shot: cannot write %s: %s\n",
+                 qx::viewer::DisplayFileName(out).toLocal8Bit().constData(),
+                 failure.toLocal8Bit().constData());
     return kRunError;
   }
   return 0;
