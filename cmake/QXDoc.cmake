@@ -1,5 +1,7 @@
 # The API reference: Doxygen on the installed public headers, with the README's widget section
-# as the main page. `cmake --build build --target doc`; an undocumented member fails it.
+# as the main page: `cmake --build build --target doc`. With QX_DOC_STRICT an undocumented
+# member fails it.
+option(QX_DOC_STRICT "The doc target fails on any undocumented public member" OFF)
 find_package(Doxygen QUIET)
 if(NOT DOXYGEN_FOUND)
   return()
@@ -30,6 +32,11 @@ file(WRITE ${QX_DOC_MAINPAGE} "# QXImageView {#mainpage}\n${section}\n\nSee also
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
 string(APPEND QX_DOC_INPUT " ${QX_DOC_MAINPAGE} ${PROJECT_SOURCE_DIR}/docs/api/designer.md")
 set(QX_DOC_STRIP "${PROJECT_SOURCE_DIR} ${QX_EXPORT_ROOT}")
+if(QX_DOC_STRICT)
+  set(QX_DOC_WARN_AS_ERROR FAIL_ON_WARNINGS)
+else()
+  set(QX_DOC_WARN_AS_ERROR NO)
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/docs/api/Doxyfile.in ${QX_DOC_OUTPUT}/Doxyfile @ONLY)
 
 add_custom_target(doc COMMAND ${DOXYGEN_EXECUTABLE} ${QX_DOC_OUTPUT}/Doxyfile

@@ -4,7 +4,7 @@
 
 namespace qx {
 
-// The version text the view reports.
+/// The version text the view reports.
 extern QX_CORE_EXPORT const char* const SViewVersion;
 
 }  // namespace qx

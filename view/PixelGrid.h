@@ -28,6 +28,8 @@ class QX_CORE_EXPORT TPictureAxis {
   void Resized(int32_t sourceSize, int32_t size, bool fromPicture);
 
   int32_t DisplaySize() const { return FSides.empty() ? 0 : FSides.back(); }
+  // The side of the picture the chain starts from.
+  int32_t PictureSize() const { return FSides.empty() ? 0 : FSides.front(); }
   // The picture pixel shown by display pixel i, 0 <= i < DisplaySize().
   int64_t PictureIndex(int64_t i) const;
   // How many display pixels the narrowest picture pixel covers (0 for an empty display).

@@ -90,6 +90,7 @@ void TQXImageEffectView::SetUseOriginalBitmap(bool value) {
 }
 
 void TQXImageEffectView::DblClick() {
+  ++FResetCount;
   FEffect->WorkBitmap->Assign(FEffect->OriginalBitmap.get());
   FDisplayBitmap->Assign(FEffect->OriginalBitmap.get());
   FGrid.Reset(FDisplayBitmap->Width(), FDisplayBitmap->Height());
@@ -168,21 +169,36 @@ void TQXImageEffectView::ZoomAt(double factor, TPoint anchor) {
   }
   const float xPercent = ToSingle(Multiply(static_cast<Extended>(sx), 100));
   const float yPercent = ToSingle(Multiply(static_cast<Extended>(sy), 100));
-  // The display pixel under the anchor's centre, in the display's continuous coordinates.
+  // The display pixel under the anchor's centre, in the display's continuous coordinates, and
+  // the picture pixel it shows (-1 where it shows none).
   const long double ax = FScrollPos.X + static_cast<long double>(anchor.X) + 0.5L;
   const long double ay = FScrollPos.Y + static_cast<long double>(anchor.Y) + 0.5L;
+  auto shown = [](const TPictureAxis& axis, int64_t i) {
+    return i >= 0 && i < axis.DisplaySize() ? axis.PictureIndex(i) : -1;
+  };
+  const int64_t pictureX = shown(FGrid.Columns, int64_t{FScrollPos.X} + anchor.X);
+  const int64_t pictureY = shown(FGrid.Rows, int64_t{FScrollPos.Y} + anchor.Y);
   ResizeDisplay(xPercent, yPercent);
   const long double newW = FDisplayBitmap->Width(), newH = FDisplayBitmap->Height();
-  auto scrollFor = [](long double a, long double ratio, int32_t at, long double side,
-                      int64_t visible) {
+  auto scrollFor = [&shown](const TPictureAxis& axis, int64_t picture, long double a,
+                            long double ratio, int32_t at, long double side, int64_t visible) {
     const long double s = std::nearbyint(a * ratio - at - 0.5L);
     // Within the pan range where the display is larger than the area, else at its start.
     const long double most = std::clamp<long double>(side - static_cast<long double>(visible), 0,
                                                      std::numeric_limits<int32_t>::max());
-    return static_cast<int32_t>(std::clamp<long double>(s, 0, most));
+    const auto t = static_cast<int32_t>(std::clamp<long double>(s, 0, most));
+    // The nearest scroll may put the neighbour of the anchor's picture pixel under it, where
+    // the new side's rounding shifts the pixel edges: a step either way that brings it back.
+    if (picture < 0 || shown(axis, int64_t{t} + at) == picture) return t;
+    for (const int64_t step : {-1, 1, -2, 2}) {
+      const int64_t u = int64_t{t} + step;
+      if (u >= 0 && u <= most && shown(axis, u + at) == picture) return static_cast<int32_t>(u);
+    }
+    return t;
   };
-  FScrollPos = TPoint{scrollFor(ax, newW / curW, anchor.X, newW, VisibleWidth()),
-                      scrollFor(ay, newH / curH, anchor.Y, newH, VisibleHeight())};
+  FScrollPos =
+      TPoint{scrollFor(FGrid.Columns, pictureX, ax, newW / curW, anchor.X, newW, VisibleWidth()),
+             scrollFor(FGrid.Rows, pictureY, ay, newH / curH, anchor.Y, newH, VisibleHeight())};
 }
 
 void TQXImageEffectView::ZoomToSize(int32_t width, int32_t height, TPoint scroll) {
@@ -201,20 +217,155 @@ void TQXImageEffectView::CancelBand() {
   SetMouseCapture(false);
 }
 
+TRect TQXImageEffectView::CornerSquareOf(const TRect& pictureArea, int32_t width, int32_t height) {
+  return TRect{pictureArea.Right, pictureArea.Bottom, width, height};
+}
+
+TViewLayout TQXImageEffectView::LayoutFor(int32_t width, int32_t height, bool showBorder,
+                                          int32_t border) {
+  const TRect client{0, 0, width, height};
+  const TRect area = showBorder
+                         ? TRect{client.Left, client.Top, Clamp32(int64_t{client.Right} - border),
+                                 Clamp32(int64_t{client.Bottom} - border)}
+                         : client;
+  // The strips' first column and row, then one pixel before them.
+  const int32_t inner = Clamp32(int64_t{width} - border);
+  const int32_t lower = Clamp32(int64_t{height} - border);
+  const TRect shape =
+      showBorder ? TRect{Clamp32(int64_t{inner} - 1), Clamp32(int64_t{lower} - 1), width, height}
+                 : TRect{};
+  return TViewLayout{area, CornerSquareOf(area, width, height), shape};
+}
+
+TViewLayout TQXImageEffectView::Layout() const {
+  return LayoutFor(Width(), Height(), FShowBorder, FBorderWidth);
+}
+
+TPoint TQXImageEffectView::DisplayOrigin() const {
+  const TRect area = Layout().PictureArea;
+  // Along an aligned axis where the display bitmap is the smaller, its pixel ScrollPos lies
+  // where its first pixel must go, plus the scroll.
+  auto along = [](TPictureAlign align, int64_t areaSide, int64_t displaySide, int64_t scroll) {
+    if (align == paStart || displaySide >= areaSide) return int64_t{0};
+    const int64_t free = areaSide - displaySide;
+    return (align == paCenter ? free / 2 : free) + scroll;
+  };
+  return TPoint{
+      Clamp32(along(FHorizontalAlignment, area.Width(), FDisplayBitmap->Width(), FScrollPos.X)),
+      Clamp32(along(FVerticalAlignment, area.Height(), FDisplayBitmap->Height(), FScrollPos.Y))};
+}
+
+void TQXImageEffectView::SetHorizontalAlignment(TPictureAlign value) {
+  if (value == FHorizontalAlignment) return;
+  FHorizontalAlignment = value;
+  Invalidate();
+}
+
+void TQXImageEffectView::SetVerticalAlignment(TPictureAlign value) {
+  if (value == FVerticalAlignment) return;
+  FVerticalAlignment = value;
+  Invalidate();
+}
+
+void TQXImageEffectView::SetBackgroundColor(TColor value) {
+  if (value == FBackgroundColor) return;
+  FBackgroundColor = value;
+  Invalidate();
+}
+
+void TQXImageEffectView::ZoomToBand(const TRect& band) {
+  const TPoint origin = DisplayOrigin();
+  ZoomToRect(TRect{Clamp32(int64_t{band.Left} - origin.X), Clamp32(int64_t{band.Top} - origin.Y),
+                   Clamp32(int64_t{band.Right} - origin.X),
+                   Clamp32(int64_t{band.Bottom} - origin.Y)});
+}
+
+bool TQXImageEffectView::DisplayPixelAt(TPoint control, int64_t& x, int64_t& y) const {
+  const TViewLayout layout = Layout();
+  const TRect area = layout.PictureArea;
+  if (!PtInRect(area, control) || PtInRect(NormalizedRect(layout.CornerShape), control))
+    return false;
+  x = int64_t{control.X} - area.Left - DisplayOrigin().X + FScrollPos.X;
+  y = int64_t{control.Y} - area.Top - DisplayOrigin().Y + FScrollPos.Y;
+  return x >= 0 && y >= 0 && x < FDisplayBitmap->Width() && y < FDisplayBitmap->Height() &&
+         x < FGrid.Columns.DisplaySize() && y < FGrid.Rows.DisplaySize();
+}
+
+TPoint TQXImageEffectView::PicturePixelAt(TPoint control) const {
+  int64_t x, y;
+  if (!DisplayPixelAt(control, x, y)) return TPoint{-1, -1};
+  return TPoint{static_cast<int32_t>(FGrid.Columns.PictureIndex(x)),
+                static_cast<int32_t>(FGrid.Rows.PictureIndex(y))};
+}
+
+bool TQXImageEffectView::LinearMap(long double& sx, long double& sy, int64_t& ox,
+                                   int64_t& oy) const {
+  const int64_t dw = FGrid.Columns.DisplaySize(), dh = FGrid.Rows.DisplaySize();
+  const int64_t pw = FGrid.Columns.PictureSize(), ph = FGrid.Rows.PictureSize();
+  if (dw <= 0 || dh <= 0 || pw <= 0 || ph <= 0) return false;
+  sx = static_cast<long double>(pw) / dw;
+  sy = static_cast<long double>(ph) / dh;
+  const TRect area = Layout().PictureArea;
+  ox = int64_t{area.Left} + DisplayOrigin().X - FScrollPos.X;
+  oy = int64_t{area.Top} + DisplayOrigin().Y - FScrollPos.Y;
+  return true;
+}
+
+bool TQXImageEffectView::MapToPicture(long double x, long double y, long double& px,
+                                      long double& py) const {
+  long double sx, sy;
+  int64_t ox, oy;
+  if (!LinearMap(sx, sy, ox, oy)) return false;
+  px = (x - ox) * sx;
+  py = (y - oy) * sy;
+  return true;
+}
+
+bool TQXImageEffectView::MapFromPicture(long double px, long double py, long double& x,
+                                        long double& y) const {
+  long double sx, sy;
+  int64_t ox, oy;
+  if (!LinearMap(sx, sy, ox, oy)) return false;
+  x = px / sx + ox;
+  y = py / sy + oy;
+  return true;
+}
+
+TRect TQXImageEffectView::SelectionInPicture() const {
+  const TRect area = Layout().PictureArea;
+  const TRect inArea = IntersectRect(NormalizedRect(FSelectRect), area);
+  if (inArea.IsEmpty()) return TRect{};
+  // The corners' display pixels, clipped to the display bitmap; the map is monotonic, so the
+  // edge pixels bound every pixel between them.
+  const int64_t ox = int64_t{FScrollPos.X} - area.Left - DisplayOrigin().X;
+  const int64_t oy = int64_t{FScrollPos.Y} - area.Top - DisplayOrigin().Y;
+  const int64_t dw = std::min<int64_t>(FDisplayBitmap->Width(), FGrid.Columns.DisplaySize());
+  const int64_t dh = std::min<int64_t>(FDisplayBitmap->Height(), FGrid.Rows.DisplaySize());
+  const int64_t left = std::max<int64_t>(inArea.Left + ox, 0);
+  const int64_t top = std::max<int64_t>(inArea.Top + oy, 0);
+  const int64_t right = std::min<int64_t>(inArea.Right + ox, dw);
+  const int64_t bottom = std::min<int64_t>(inArea.Bottom + oy, dh);
+  if (left >= right || top >= bottom) return TRect{};
+  return TRect{static_cast<int32_t>(FGrid.Columns.PictureIndex(left)),
+               static_cast<int32_t>(FGrid.Rows.PictureIndex(top)),
+               static_cast<int32_t>(FGrid.Columns.PictureIndex(right - 1) + 1),
+               static_cast<int32_t>(FGrid.Rows.PictureIndex(bottom - 1) + 1)};
+}
+
 void TQXImageEffectView::Paint() {
   const int32_t W = Width(), H = Height(), BW = FBorderWidth;
   FSelectRect = TRect{};
-  const TRect client = ClientRect();
-  FViewRect = FShowBorder ? TRect{client.Left, client.Top, Clamp32(int64_t{client.Right} - BW),
-                                  Clamp32(int64_t{client.Bottom} - BW)}
-                          : client;
+  FViewRect = Layout().PictureArea;
   if (FImageRect.Right == 0) FImageRect.Right = FDisplayBitmap->Width();
   if (FImageRect.Bottom == 0) FImageRect.Bottom = FDisplayBitmap->Height();
 
   const int32_t X = FScrollPos.X, Y = FScrollPos.Y;
+  // The display point that the picture area's top-left pixel shows.
+  const int32_t sx = Clamp32(int64_t{X} - DisplayOrigin().X);
+  const int32_t sy = Clamp32(int64_t{Y} - DisplayOrigin().Y);
   // The source may reach past the display bitmap, where the frame stays white.
-  const TRect source{X, Y, Clamp32(int64_t{X} + FViewRect.Right),
-                     Clamp32(int64_t{Y} + FViewRect.Bottom)};
+  const TRect source{sx, sy, Clamp32(int64_t{sx} + FViewRect.Width()),
+                     Clamp32(int64_t{sy} + FViewRect.Height())};
   // The strips, the corner square and the thumbs, with the ratios that may fail, all worked out
   // before anything is drawn: a paint that fails leaves the surface as it was.
   std::vector<TFrameShape> shapes;
@@ -223,8 +374,7 @@ void TQXImageEffectView::Paint() {
     const int32_t lower = Clamp32(int64_t{H} - BW);  // first row of the bottom strip
     shapes.push_back({TRect{inner, 0, W, lower}, clWhite});
     shapes.push_back({TRect{0, lower, inner, H}, clWhite});
-    shapes.push_back(
-        {TRect{Clamp32(int64_t{inner} - 1), Clamp32(int64_t{lower} - 1), W, H}, clSilver});
+    shapes.push_back({LayoutFor(W, H, FShowBorder, BW).CornerShape, clSilver});
     if (!FAllowEmptyPicture || FDisplayBitmap->Width() != 0) {
       const double rx = ToDouble(Divide(int64_t{W} - BW, FDisplayBitmap->Width()));
       shapes.push_back(
@@ -260,9 +410,10 @@ void TQXImageEffectView::Paint() {
 
 void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes) {
   const TRect control{0, 0, Width(), Height()};
-  const int64_t X = FScrollPos.X, Y = FScrollPos.Y;
   // The part of the picture area whose source lies on the display bitmap: the copy there is
-  // pixel for pixel, control point p showing display point p + scroll.
+  // pixel for pixel, control point p showing display point p + (X, Y).
+  const int64_t X = int64_t{FScrollPos.X} - FViewRect.Left - DisplayOrigin().X;
+  const int64_t Y = int64_t{FScrollPos.Y} - FViewRect.Top - DisplayOrigin().Y;
   const TRect area = IntersectRect(NormalizedRect(FViewRect), control);
   TRect shown;
   if (!FDisplayBitmap->Empty() && !area.IsEmpty()) {
@@ -304,7 +455,12 @@ void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes
     for (const TRect& r : blank) SubtractRect(r, cover, rest);
     blank.swap(rest);
   }
-  for (const TRect& r : blank) frame.FillBlank(r);
+  if (FBackgroundColor == clWhite) {
+    for (const TRect& r : blank) frame.FillBlank(r);
+  } else {
+    frame.Brush().SetColor(FBackgroundColor);
+    for (const TRect& r : blank) frame.FillRect(r);
+  }
   for (const TFrameShape& shape : shapes) {
     frame.Brush().SetColor(shape.Brush);
     frame.Rectangle(shape.Bounds);
@@ -318,8 +474,13 @@ void TQXImageEffectView::ComposeInBuffer(const TRect& source,
   buffer->SetHeight(Height());
   TCanvas& frame = buffer->Canvas();
   frame.SetCopyMode(cmSrcCopy);
+  if (FBackgroundColor != clWhite) {  // a new bitmap is white already
+    frame.Brush().SetColor(FBackgroundColor);
+    frame.FillRect(FViewRect);
+  }
   frame.CopyRect(FViewRect, FDisplayBitmap->Canvas(), source);
-  if (FPixelGrid) FGrid.Draw(*buffer, FViewRect, FScrollPos, FPixelGridThreshold);
+  if (FPixelGrid)
+    FGrid.Draw(*buffer, FViewRect, TPoint{source.Left, source.Top}, FPixelGridThreshold);
   for (const TFrameShape& shape : shapes) {
     frame.Brush().SetColor(shape.Brush);
     frame.Rectangle(shape.Bounds);
@@ -397,7 +558,8 @@ void TQXImageEffectView::MouseDown(TMouseButton button, TShiftState shift, int32
     FSelectRect = TRect{};
   }
   const TPoint point{x, y};
-  const TRect cornerSquare{FViewRect.Right, FViewRect.Bottom, Width(), Height()};
+  // The areas as the last paint left them.
+  const TRect cornerSquare = CornerSquareOf(FViewRect, Width(), Height());
   const bool inPicture = PtInRect(FViewRect, point);
   if (!inPicture && !PtInRect(cornerSquare, point)) return;
   if (!inPicture) {
@@ -406,6 +568,7 @@ void TQXImageEffectView::MouseDown(TMouseButton button, TShiftState shift, int32
   }
   FStartPos = point;
   FLastPos = point;
+  FPanStart = FScrollPos;
   if (button == mbRight) {
     SetMouseCapture(true);
     FMouseMode = FCropMode ? mmCropBand : mmZoomBand;
@@ -417,6 +580,14 @@ void TQXImageEffectView::MouseDown(TMouseButton button, TShiftState shift, int32
 }
 
 void TQXImageEffectView::PanStep(int32_t x, int32_t y) {
+  if (FGrabPan) {
+    // From the press on, so that the picture point under the pointer at the press stays under
+    // it, also after the pan has stopped at an end and comes back.
+    FLastPos = TPoint{x, y};
+    ScrollTo(int64_t{FPanStart.X} - (int64_t{x} - FStartPos.X),
+             int64_t{FPanStart.Y} - (int64_t{y} - FStartPos.Y));
+    return;
+  }
   const int64_t vw = VisibleWidth(), vh = VisibleHeight();
   // Integer products (they fit in 64 bits), real division; both before any change, so that a
   // division by zero leaves the gesture as it was.
@@ -437,6 +608,20 @@ void TQXImageEffectView::ScrollBy(int64_t dx, int64_t dy) {
   if (nx >= 0 && nx < int64_t{FImageRect.Right} - vw + 1) FScrollPos.X = static_cast<int32_t>(nx);
   const int64_t ny = int64_t{FScrollPos.Y} + dy;
   if (ny >= 0 && ny < int64_t{FImageRect.Bottom} - vh + 1) FScrollPos.Y = static_cast<int32_t>(ny);
+  if (FForceRepaint)
+    Repaint();
+  else
+    Invalidate();
+}
+
+void TQXImageEffectView::ScrollTo(int64_t x, int64_t y) {
+  const TRect area = Layout().PictureArea;
+  const int64_t mostX =
+      std::max<int64_t>(0, int64_t{FImageRect.Right} - std::max<int64_t>(0, area.Width()));
+  const int64_t mostY =
+      std::max<int64_t>(0, int64_t{FImageRect.Bottom} - std::max<int64_t>(0, area.Height()));
+  FScrollPos = TPoint{static_cast<int32_t>(std::clamp<int64_t>(x, 0, mostX)),
+                      static_cast<int32_t>(std::clamp<int64_t>(y, 0, mostY))};
   if (FForceRepaint)
     Repaint();
   else
@@ -464,7 +649,7 @@ void TQXImageEffectView::MouseUp(TMouseButton button, TShiftState shift, int32_t
   switch (FMouseMode) {
     case mmZoomBand:
       // A failing zoom leaves the band gesture, its capture and the band on the screen.
-      ZoomToRect(TRect{FStartPos.X, FStartPos.Y, x, y});
+      ZoomToBand(TRect{FStartPos.X, FStartPos.Y, x, y});
       FMouseMode = mmNone;
       SetMouseCapture(false);
       Invalidate();

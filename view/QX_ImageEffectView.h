@@ -17,6 +17,18 @@ namespace qx {
 
 enum TMouseMode : uint8_t { mmNone = 0, mmPan = 1, mmZoomBand = 2, mmCropBand = 3 };
 
+// The areas of a view: the picture area; the corner square, right of and below it, whose press
+// resets; and the silver square as the paint draws it, one pixel further up and left (over the
+// picture area's last column and row), empty without the border.
+// Where a display bitmap smaller than the picture area lies along one axis.
+enum TPictureAlign : uint8_t { paStart, paCenter, paEnd };
+
+struct TViewLayout {
+  TRect PictureArea;
+  TRect CornerSquare;
+  TRect CornerShape;
+};
+
 // Shows a zoomed and panned display bitmap in a picture area framed on the right and at the
 // bottom by white border strips, with a silver corner square and position thumbs.
 //
@@ -66,6 +78,55 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   // side, where both would otherwise fail on the zero size.
   bool AllowEmptyPicture() const { return FAllowEmptyPicture; }
   void SetAllowEmptyPicture(bool value) { FAllowEmptyPicture = value; }
+  // Off by default: a left drag moves the scroll position as a scroll bar's thumb does (the
+  // drag scaled by the display over the picture area, a step past either end dropped). On, the
+  // picture follows the pointer one to one, the display pixel under it staying under it, and
+  // stops at the ends.
+  bool GrabPan() const { return FGrabPan; }
+  void SetGrabPan(bool value) { FGrabPan = value; }
+
+  // The areas for a control of this size and border: the one layout of the paint, the
+  // gestures and every map. The corner square is what lies right of and below the picture
+  // area; without the border it is empty.
+  static TViewLayout LayoutFor(int32_t width, int32_t height, bool showBorder, int32_t border);
+  // The layout for the control's size and properties now (the paint sets FViewRect from it).
+  TViewLayout Layout() const;
+  // Where the display bitmap's pixel ScrollPos lies, relative to the picture area's top-left
+  // corner. The paint, the maps and the bands all place the display bitmap through it.
+  // At the start unless an alignment moves a display bitmap narrower or shorter than the
+  // picture area along that axis; such an axis then shows the whole display bitmap wherever
+  // the scroll position stands.
+  TPoint DisplayOrigin() const;
+  // paStart on both axes by default: the control's top-left placement.
+  TPictureAlign HorizontalAlignment() const { return FHorizontalAlignment; }
+  void SetHorizontalAlignment(TPictureAlign value);
+  TPictureAlign VerticalAlignment() const { return FVerticalAlignment; }
+  void SetVerticalAlignment(TPictureAlign value);
+  // The picture area where the display bitmap does not reach; white by default, the colour a
+  // new bitmap starts with.
+  TColor BackgroundColor() const { return FBackgroundColor; }
+  void SetBackgroundColor(TColor value);
+  // ZoomToRect of a band drawn in control coordinates, the display bitmap's offset taken off
+  // first: the band gesture's zoom, and the widget's.
+  void ZoomToBand(const TRect& band);
+
+  // The maps between control points and the picture: the original, or the zoom source the
+  // display bitmap's chain of resizes starts from. Through the nearest-neighbour rule of every
+  // resize since the last reset, compounded or not.
+  //
+  // The picture pixel drawn at a control pixel; (-1, -1) where none is drawn (outside the
+  // picture area, under the corner's silver square, or past the display bitmap's edge).
+  TPoint PicturePixelAt(TPoint control) const;
+  // Continuous coordinates, pixel (i, j) covering [i, i+1) x [j, j+1) on both sides: the
+  // display's scale per axis. At the centre of a control pixel after one zoom, the floor of the
+  // result is PicturePixelAt. False (and nothing set) without a picture.
+  bool MapToPicture(long double x, long double y, long double& px, long double& py) const;
+  bool MapFromPicture(long double px, long double py, long double& x, long double& y) const;
+  // The picture's pixels under the crop selection (right and bottom exclusive), clipped to the
+  // picture area and the display bitmap; empty when nothing of the picture is selected.
+  TRect SelectionInPicture() const;
+  // How many resets the view has made (DblClick, from any cause); the widget signals each.
+  uint64_t ResetCount() const { return FResetCount; }
   // Off by default. On, a zoom below 100 % on an axis averages the source area each display
   // pixel covers, in linear light, along that axis (TQXImageEffect::ReduceImage); sizes,
   // scroll, thumbs and errors are those of the nearest-neighbour zoom, only pixel values differ.
@@ -91,6 +152,9 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   // Moves the scroll position by display pixels with the pan step's rule (a step that would
   // leave the range is dropped, each axis on its own) and its repaint.
   void ScrollBy(int64_t dx, int64_t dy);
+  // Moves the scroll position to (x, y) held within the pan range on each axis (0 up to the
+  // display bitmap's side less the picture area's), with the pan step's repaint.
+  void ScrollTo(int64_t x, int64_t y);
   // Ends a zoom or crop band without zooming or selecting, and erases it.
   void CancelBand();
   // The bitmap the next zoom resizes: the original, or the last zoom's result.
@@ -118,6 +182,12 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   // The band: the normalised rectangle of the press point and the pointer.
   void DrawBand(TPoint corner);
   void PanStep(int32_t x, int32_t y);
+  static TRect CornerSquareOf(const TRect& pictureArea, int32_t width, int32_t height);
+  // The continuous map's scale (picture pixels per display pixel) and the control point where
+  // display point (0, 0) lies; false without a picture.
+  bool LinearMap(long double& sx, long double& sy, int64_t& ox, int64_t& oy) const;
+  // The display pixel at a control point; false where the picture area shows none.
+  bool DisplayPixelAt(TPoint control, int64_t& x, int64_t& y) const;
   // The display bitmap becomes the zoom source resized by the percentages.
   void ResizeDisplay(float xPercent, float yPercent);
   // One shape of the frame's border, drawn with the default pen and the brush given.
@@ -155,10 +225,16 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   std::unique_ptr<TQXImageEffect> FEffect = std::make_unique<TQXImageEffect>();
   bool FAllowEmptyPicture = false;
   bool FSmoothZoomOut = false;
+  TPictureAlign FHorizontalAlignment = paStart;
+  TPictureAlign FVerticalAlignment = paStart;
+  TColor FBackgroundColor = clWhite;
   bool FPixelGrid = false;
   int32_t FPixelGridThreshold = 8;
   // Which picture pixel each display pixel shows, followed through every reset and zoom.
   TPixelGrid FGrid;
+  bool FGrabPan = false;
+  TPoint FPanStart;  // the scroll position at the pan's press
+  uint64_t FResetCount = 0;
 };
 
 // Whether SelectRect holds a selection (a crop band kept, or drawn on the screen): any rectangle

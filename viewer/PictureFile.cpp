@@ -33,15 +33,17 @@ int64_t PictureBytes(QSize size, int64_t bitsPerPixel) {
   return PictureBytes(size.width(), size.height(), bitsPerPixel);
 }
 
-// Qt's own allocation limit (one setting for the whole process) stays at least the bitmaps'
-// limit, so that the checks here are the ones that decide and their refusals read the same as
-// any other bitmap's.
-void RaiseReaderLimit() {
+// Qt's own allocation limit (one setting for the whole process) follows the budget's limit, or
+// without one the bitmaps' limit: the checks here decide for every picture whose size is known
+// before the decode, and Qt's stops a picture larger than the whole limit that a file hid inside
+// a container (an icon's picture of another size than its directory says). It is set only when
+// it changes; the viewer's reads all share one budget.
+void SetReaderLimit(const TMemoryBudget* budget) {
   static std::mutex lock;
   const std::lock_guard<std::mutex> hold(lock);
-  const int64_t limit = (TBitmap::MemoryLimit() + kMiB - 1) / kMiB;
-  const int wanted = static_cast<int>(std::min<int64_t>(limit, INT_MAX));
-  if (QImageReader::allocationLimit() < wanted) QImageReader::setAllocationLimit(wanted);
+  const int64_t bytes = budget ? budget->Limit() : TBitmap::MemoryLimit();
+  const int wanted = static_cast<int>(std::clamp<int64_t>((bytes + kMiB - 1) / kMiB, 1, INT_MAX));
+  if (QImageReader::allocationLimit() != wanted) QImageReader::setAllocationLimit(wanted);
 }
 
 // Warnings of the decoders during a read on this thread: the JPEG reader reports data cut short
@@ -193,8 +195,7 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
   WatchedFile device(file, request);
   device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 
-  RaiseReaderLimit();
-  // The suffix is a hint only: the reader still goes by the content when it does not fit.
+  SetReaderLimit(request.Budget);
   // The suffix guides the choice of reader, as for a file opened by name (some formats have no
   // signature); when that reader refuses the content, the content alone decides.
   const QByteArray hint = QFileInfo(path).suffix().toLower().toLatin1();
@@ -213,9 +214,15 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
   const QImageIOHandler::Transformations transformation = reader.transformation();
   const QSize stored = reader.size();  // in the file's own orientation
   TLoadedPicture out;
+  // Failures from here on still say what the file claimed; any reservation goes.
+  auto fail = [&path, &out](const QString& reason) {
+    TLoadedPicture failed = Failure(path, reason);
+    failed.ClaimedSize = out.ClaimedSize;
+    return failed;
+  };
   QSize expected;  // the size read() must give, orientation applied
   if (stored.isValid()) {
-    if (stored.isEmpty()) return Failure(path, QStringLiteral("The picture has no pixels"));
+    if (stored.isEmpty()) return fail(QStringLiteral("The picture has no pixels"));
     out.ClaimedSize = Transposed(stored, transformation);
     // The reader takes the scaled size in the file's orientation; the request gives it as shown.
     QSize decoded = stored;
@@ -236,13 +243,13 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
       decodedBytes += PictureBytes(decoded, readerBits);
     const QString refused =
         Reserve(request, out.ClaimedSize, decodedBytes, ViewBytes(expected), &out.Reservation);
-    if (!refused.isEmpty()) return Failure(path, refused);
+    if (!refused.isEmpty()) return fail(refused);
   }
   {
     const qint64 at = device.pos();
     const QString missing = MissingPictureData(format, device);
     if (device.Cancelled()) return Cancelled(path);
-    if (!missing.isEmpty()) return Failure(path, missing);
+    if (!missing.isEmpty()) return fail(missing);
     device.seek(at);
   }
 
@@ -254,18 +261,18 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
     corruption = warnings.Corruption();
   }
   if (device.Cancelled()) return Cancelled(path);
-  if (image.isNull()) return Failure(path, reader.errorString());
-  if (!corruption.isEmpty()) return Failure(path, corruption);
+  if (image.isNull()) return fail(reader.errorString());
+  if (!corruption.isEmpty()) return fail(corruption);
   if (image.width() == 0 || image.height() == 0)
-    return Failure(path, QStringLiteral("The picture has no pixels"));
+    return fail(QStringLiteral("The picture has no pixels"));
   if (expected.isValid() && image.size() != expected)
-    return Failure(path, QStringLiteral("The picture decodes to %1, not the %2 its header claims")
-                             .arg(PixelCount(image.size()), PixelCount(expected)));
+    return fail(QStringLiteral("The picture decodes to %1, not the %2 its header claims")
+                    .arg(PixelCount(image.size()), PixelCount(expected)));
   if (!expected.isValid()) {
     // No size before the decode: the picture is held against the budget now, or dropped.
     const QString refused = Reserve(request, image.size(), image.sizeInBytes(),
                                     ViewBytes(image.size()), &out.Reservation);
-    if (!refused.isEmpty()) return Failure(path, refused);
+    if (!refused.isEmpty()) return fail(refused);
   }
   out.Image = std::move(image);
   return out;

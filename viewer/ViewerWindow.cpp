@@ -57,11 +57,11 @@ QString Percent(double value) {
   return text + u'%';
 }
 
-QString ColourText(TColor c) {
+QString ColourText(const QColor& c) {
   return QStringLiteral("#%1%2%3")
-      .arg(GetRValue(c), 2, 16, QChar(u'0'))
-      .arg(GetGValue(c), 2, 16, QChar(u'0'))
-      .arg(GetBValue(c), 2, 16, QChar(u'0'))
+      .arg(c.red(), 2, 16, QChar(u'0'))
+      .arg(c.green(), 2, 16, QChar(u'0'))
+      .arg(c.blue(), 2, 16, QChar(u'0'))
       .toUpper();
 }
 
@@ -86,7 +86,6 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
   FAnimation = new AnimationPlayer(this);
   connect(FAnimation, &AnimationPlayer::frameReady, this, [this](int, const QImage& frame, int) {
     // The next frame in place of the picture: the view stays as the user set it.
-    FHistory.ExpectReset();
     FImage->replaceImage(frame);
     followView();
   });
@@ -124,6 +123,8 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
   layout->addWidget(FMessageBar);
 
   FImage = new ImageEffectWidget(central);
+  // The picture follows the pointer as it does in image viewers.
+  FImage->setPanMode(ImageEffectWidget::GrabPan);
   FImage->setSmoothZoomOut(true);
   layout->addWidget(FImage, 1);
   setCentralWidget(central);
@@ -190,7 +191,7 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
     FCropMode->setChecked(on);
     updateActions();
   });
-  watchImageWidget();
+  FImage->installEventFilter(this);
   followView();
   updateActions();
 }
@@ -404,52 +405,23 @@ void ViewerWindow::createMenusAndToolBar() {
   tools->addAction(FCopySelection);
 }
 
-// The widget's children get the mouse: watching them gives the pointer's position and tells
-// when the view is about to reset on its own.
-void ViewerWindow::watchImageWidget() {
-  FImage->installEventFilter(this);
-  for (QWidget* child : FImage->findChildren<QWidget*>()) {
-    child->setMouseTracking(true);
-    child->installEventFilter(this);
-  }
-}
-
 bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || (widget != FImage && !FImage->isAncestorOf(widget)))
-    return QMainWindow::eventFilter(watched, event);
+  if (watched != FImage) return QMainWindow::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      const QPoint at = widget->mapTo(FImage, mouse->position().toPoint());
-      FPointer = at;
-      if (event->type() != QEvent::MouseMove) {
-        FKeepSelection = false;  // a press erases the selection, kept or not
-        // A left double-click anywhere, or a press on the corner square, resets the view;
-        // when a fit follows at once, only this tells the zoom history.
-        const TQXImageEffectView& view = FImage->view();
-        const TRect area = view.ViewRect();
-        const TPoint p{at.x() - view.Left(), at.y() - view.Top()};
-        const bool corner =
-            p.X >= area.Right && p.Y >= area.Bottom && p.X < view.Width() && p.Y < view.Height();
-        const bool doubleClick =
-            event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton;
-        if (corner || doubleClick) {
-          FHistory.ExpectReset();
-          QTimer::singleShot(0, this, &ViewerWindow::followView);
-        }
-      }
+    case QEvent::MouseButtonDblClick:
+      FPointer = static_cast<QMouseEvent*>(event)->position();
+      // A press erases the selection, kept or not.
+      if (event->type() != QEvent::MouseMove) FKeepSelection = false;
       updatePointer();
       break;
-    }
     case QEvent::Leave:
       FPointer.reset();
       updatePointer();
       break;
     case QEvent::Resize:
-      if (widget == FImage && FFit->isChecked() && !FRefitPending) {
+      if (FFit->isChecked() && !FRefitPending) {
         // A fitted picture follows the window, once its size has settled.
         FRefitPending = true;
         QTimer::singleShot(0, this, [this] {
@@ -457,9 +429,6 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
           if (FFit->isChecked()) fitView();
         });
       }
-      break;
-    case QEvent::ChildAdded:
-      QTimer::singleShot(0, this, &ViewerWindow::watchImageWidget);
       break;
     default:
       break;
@@ -703,7 +672,6 @@ QString ViewerWindow::message() const {
 }
 
 void ViewerWindow::resetView() {
-  FHistory.ExpectReset();
   FImage->reset();
   followView();
 }
@@ -726,7 +694,6 @@ bool ViewerWindow::setPicture(const QImage& image) {
   bool failed = false;
   const QMetaObject::Connection watch = connect(FImage, &ImageEffectWidget::errorOccurred, this,
                                                 [&failed](const QString&) { failed = true; });
-  FHistory.ExpectReset();
   FImage->setImage(image);
   disconnect(watch);
   followView();
@@ -735,10 +702,11 @@ bool ViewerWindow::setPicture(const QImage& image) {
 
 QSize ViewerWindow::fittedSize(bool enlarge) const {
   const TBitmap* original = FImage->view().Bitmap();
-  const QRect area = FImage->pictureArea();
+  // The display bitmap is in device pixels.
+  const QSizeF area = FImage->pictureAreaF().size() * FImage->devicePixelScale();
   if (!original || original->Empty() || area.width() < 1 || area.height() < 1) return {};
   const long double w = original->Width(), h = original->Height();
-  long double sx = area.width() / w, sy = area.height() / h;
+  long double sx = std::floor(area.width()) / w, sy = std::floor(area.height()) / h;
   if (FKeepAspect->isChecked()) sx = sy = std::min(sx, sy);
   if (!enlarge) sx = std::min(sx, 1.0L), sy = std::min(sy, 1.0L);
   return QSize(static_cast<int>(std::max(1.0L, std::nearbyint(w * sx))),
@@ -755,7 +723,6 @@ void ViewerWindow::zoomOriginalTo(const QSize& size, const QPoint& scroll) {
   }
   const bool compound = !FImage->useOriginalBitmap();
   if (compound) FImage->setUseOriginalBitmap(true);
-  FHistory.ExpectReset();
   FImage->setView(size, scroll);
   if (compound) FImage->setUseOriginalBitmap(false);
   followView();
@@ -785,7 +752,7 @@ void ViewerWindow::placePicture(const std::optional<TKeptZoom>& keep) {
     const QSize size(
         static_cast<int>(std::max(1.0, std::nearbyint(original->Width() * keep->ScaleX))),
         static_cast<int>(std::max(1.0, std::nearbyint(original->Height() * keep->ScaleY))));
-    const QRect area = FImage->pictureArea();
+    const QSize area = (FImage->pictureAreaF().size() * FImage->devicePixelScale()).toSize();
     // Within the pan's range of the new picture.
     const QPoint scroll(
         std::clamp(keep->Scroll.x(), 0, std::max(0, size.width() - area.width())),
@@ -837,7 +804,6 @@ void ViewerWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void ViewerWindow::followView() {
-  FHistory.Follow(FImage->view());
   updateStatus();
   updatePointer();
 }
@@ -848,11 +814,10 @@ void ViewerWindow::selectionChanged(const QRect& selection) {
   if (selection.isNull() && FKeepSelection) return;
   FKeepSelection = false;
   FSelection = TRect{};
-  if (!selection.isNull()) {
-    const TRect inControl{selection.left(), selection.top(), selection.left() + selection.width(),
-                          selection.top() + selection.height()};
-    FHistory.Follow(FImage->view());
-    FSelection = SelectionInOriginal(FImage->view(), FHistory, inControl);
+  const QRect inPicture = selection.isNull() ? QRect() : FImage->selectionInPicture();
+  if (!inPicture.isNull()) {
+    FSelection = TRect{inPicture.left(), inPicture.top(), inPicture.left() + inPicture.width(),
+                       inPicture.top() + inPicture.height()};
   }
   updateStatus();
   updateActions();
@@ -861,13 +826,10 @@ void ViewerWindow::selectionChanged(const QRect& selection) {
 void ViewerWindow::updatePointer() {
   QString text;
   if (FPointer) {
-    const TQXImageEffectView& view = FImage->view();
-    const TPoint control{FPointer->x() - view.Left(), FPointer->y() - view.Top()};
-    if (const auto readout = ReadoutAt(view, FHistory, control)) {
-      text = QStringLiteral("x %1, y %2  %3")
-                 .arg(readout->Original.X)
-                 .arg(readout->Original.Y)
-                 .arg(ColourText(readout->Color));
+    const QPoint pixel = FImage->pixelAt(*FPointer);
+    const QColor colour = FImage->pixelColor(pixel);
+    if (colour.isValid()) {
+      text = QStringLiteral("x %1, y %2  %3").arg(pixel.x()).arg(pixel.y()).arg(ColourText(colour));
     }
   }
   FPointerLabel->setText(text);
@@ -890,9 +852,8 @@ QString ViewerWindow::selectionText() const {
 }
 
 void ViewerWindow::updateStatus() {
-  const TQXImageEffectView& view = FImage->view();
-  const TBitmap& original = *view.Bitmap();
-  if (FCurrentFile.isEmpty() || original.Empty()) {
+  const QSize original = FImage->imageSize();
+  if (FCurrentFile.isEmpty() || original.isEmpty()) {
     for (QLabel* label : {FFileLabel, FSizeLabel, FZoomLabel, FSelectionLabel}) label->clear();
     FFileLabel->setText(tr("No picture"));
     return;
@@ -902,16 +863,15 @@ void ViewerWindow::updateStatus() {
   FFileLabel->setText(FFileLabel->fontMetrics().elidedText(name, Qt::ElideMiddle,
                                                            FFileLabel->width() - 2 * kFieldMargin));
   FFileLabel->setToolTip(name);
-  FSizeLabel->setText(QStringLiteral("%1 \u00d7 %2").arg(original.Width()).arg(original.Height()));
-  const TBitmap& display = view.DisplayBitmap();
-  const double zx = 100.0 * display.Width() / original.Width();
-  const double zy = 100.0 * display.Height() / original.Height();
+  FSizeLabel->setText(QStringLiteral("%1 \u00d7 %2").arg(original.width()).arg(original.height()));
+  const QSize display = FImage->displaySize();
+  const QSizeF zoom = FImage->zoom();
   // One zoom for both axes where the sides differ only by their rounding to whole pixels.
-  const int64_t w = original.Width(), h = original.Height();
-  const int64_t dw = display.Width(), dh = display.Height();
+  const int64_t w = original.width(), h = original.height();
+  const int64_t dw = display.width(), dh = display.height();
   // With one factor s, each side is off w * s or h * s by at most half a pixel.
   const bool oneZoom = 2 * std::llabs(h * dw - w * dh) <= w + h;
-  const QString x = Percent(zx), y = Percent(zy);
+  const QString x = Percent(100 * zoom.width()), y = Percent(100 * zoom.height());
   FZoomLabel->setText(oneZoom || x == y ? x : QStringLiteral("%1 \u00d7 %2").arg(x, y));
   FSelectionLabel->setText(FSelection.IsEmpty()
                                ? QString()

@@ -2,14 +2,14 @@
 
 #include <QImage>
 #include <QMainWindow>
-#include <QPoint>
+#include <QPointF>
+#include <QRect>
 #include <QString>
 #include <optional>
 
 #include "qximageview/platform/graphics/Types.h"
 #include "viewer/MemoryBudget.h"
 #include "viewer/PictureLoader.h"
-#include "viewer/PictureMap.h"
 
 class QAction;
 class QFrame;
@@ -71,7 +71,6 @@ class ViewerWindow : public QMainWindow {
   void copySelection();
 
   ImageEffectWidget& imageWidget() const { return *FImage; }
-  const TZoomHistory& zoomHistory() const { return FHistory; }
   QString currentFile() const { return FCurrentFile; }
   // The message bar's text; empty while it is hidden.
   QString message() const;
@@ -160,7 +159,6 @@ class ViewerWindow : public QMainWindow {
   void updatePointer();
   void updateStatus();
   void updateActions();
-  void watchImageWidget();
 
   ImageEffectWidget* FImage = nullptr;
   QFrame* FMessageBar = nullptr;
@@ -181,16 +179,15 @@ class ViewerWindow : public QMainWindow {
   QLabel* FLoadingLabel = nullptr;
   QProgressBar* FProgress = nullptr;
   QTimer* FProgressDelay = nullptr;
-  QStringList FGivenFiles;      // browsed instead of the folder when several were given
-  QString FLoadingFile;         // being read to be shown
-  int FPendingSteps = 0;        // Page Down / Up pressed before the folder was listed
-  int FDirection = 1;           // the way the user last moved: read ahead that way first
-  QString FCurrentFile;         // the picture shown
-  QString FNavigationFile;      // the last file opened or tried: next and previous start there
-  bool FKeepSelection = false;  // a failed save keeps the selection through an erase
-  TZoomHistory FHistory;
-  TRect FSelection;                // in the original's pixels
-  std::optional<QPoint> FPointer;  // in the widget's coordinates, while over it
+  QStringList FGivenFiles;          // browsed instead of the folder when several were given
+  QString FLoadingFile;             // being read to be shown
+  int FPendingSteps = 0;            // Page Down / Up pressed before the folder was listed
+  int FDirection = 1;               // the way the user last moved: read ahead that way first
+  QString FCurrentFile;             // the picture shown
+  QString FNavigationFile;          // the last file opened or tried: next and previous start there
+  bool FKeepSelection = false;      // a failed save keeps the selection through an erase
+  TRect FSelection;                 // in the original's pixels
+  std::optional<QPointF> FPointer;  // in the widget's coordinates, while over it
   bool FRefitPending = false;
 };
 

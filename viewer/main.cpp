@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "qximageview/platform/qt/Termination.h"
+#include "qximageview/platform/qt/Translation.h"
 #include "viewer/FileNames.h"
 #include "viewer/MemoryBudget.h"
 #include "viewer/ViewerWindow.h"
@@ -33,33 +34,44 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
   // SIGTERM and SIGINT end the event loop as closing the window does, so the program exits 0.
   qx::WatchTerminateSignals();
+  // The user's locale chooses the language of the menus, messages and --help.
+  qx::InstallTranslations(QStringLiteral("qximageview"));
+  // The texts are marked for lupdate where they stand and translated here.
+  const auto text = [](const char* source) { return QCoreApplication::translate("main", source); };
 
   QCommandLineParser options;
-  options.setApplicationDescription(
-      QStringLiteral("Shows a picture: zoom, pan, read its pixels, save or copy a crop.\n"
-                     "Every argument after -- is a file, also one that starts with a dash."));
+  options.setApplicationDescription(text(
+      QT_TRANSLATE_NOOP("main",
+                        "Shows a picture: zoom, pan, read its pixels, save or copy a crop.\n"
+                        "Every argument after -- is a file, also one that starts with a dash.")));
   options.addHelpOption();
   options.addVersionOption();
   const QCommandLineOption memoryLimit(
       QStringLiteral("memory-limit"),
-      QStringLiteral("Memory for the pictures held, in MiB (default: a quarter of the "
-                     "machine's memory, at most 4096)."),
-      QStringLiteral("MiB"));
+      text(QT_TRANSLATE_NOOP(
+          "main",
+          "Memory for the pictures held, in MiB (default: a quarter of the machine's memory, "
+          "at most 4096).")),
+      text(QT_TRANSLATE_NOOP("main", "MiB")));
   options.addOption(memoryLimit);
   options.addPositionalArgument(
-      QStringLiteral("FILE"),
-      QApplication::translate("main",
-                              "The pictures to show (files or file:// URLs), browsed "
-                              "with Page Down in the order given."),
-      QStringLiteral("[--] [FILE...]"));
+      text(QT_TRANSLATE_NOOP("main", "FILE")),
+      text(QT_TRANSLATE_NOOP("main",
+                             "The pictures to show (files or file:// URLs), browsed "
+                             "with Page Down in the order given.")),
+      text(QT_TRANSLATE_NOOP("main", "[--] [FILE...]")));
   options.process(ArgumentsByBytes(argc, argv));
   if (options.isSet(memoryLimit)) {
     bool number = false;
     const qint64 mebibytes = options.value(memoryLimit).toLongLong(&number);
     constexpr qint64 kMost = qint64{1} << 30;  // 1 PiB: far past any machine, and no overflow
     if (!number || mebibytes < 1 || mebibytes > kMost) {
-      std::fprintf(stderr, "qximageview: --memory-limit takes a number of MiB from 1 to %lld\n",
-                   static_cast<long long>(kMost));
+      std::fprintf(
+          stderr, "qximageview: %s\n",
+          text(QT_TRANSLATE_NOOP("main", "--memory-limit takes a number of MiB from 1 to %1"))
+              .arg(kMost)
+              .toLocal8Bit()
+              .constData());
       return kUsageError;
     }
     qx::viewer::ViewerMemoryBudget().SetLimit(mebibytes << 20);

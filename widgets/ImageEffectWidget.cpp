@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -17,8 +19,8 @@
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "qximageview/platform/graphics/Exceptions.h"
 #include "qximageview/platform/qt/Application.h"
-#include "qximageview/platform/qt/HostWidget.h"
 #include "qximageview/platform/qt/QtConvert.h"
+#include "qximageview/platform/qt/QtHost.h"
 
 namespace qx {
 
@@ -30,72 +32,42 @@ QRect ToSelection(const TRect& r) {
                static_cast<int>(int64_t{r.Bottom} - r.Top));
 }
 
-// The host of the embedded window, reporting after each event what the event changed.
-class TEmbeddedHost final : public THostWidget {
- public:
-  TEmbeddedHost(TWinControl& window, QWidget* parent,
-                std::function<void(const std::function<void()>&)> observe)
-      : THostWidget(window, parent), FObserve(std::move(observe)) {}
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    FObserve([&] { THostWidget::paintEvent(event); });
-  }
-  void mousePressEvent(QMouseEvent* event) override {
-    FObserve([&] { THostWidget::mousePressEvent(event); });
-  }
-  void mouseDoubleClickEvent(QMouseEvent* event) override {
-    FObserve([&] { THostWidget::mouseDoubleClickEvent(event); });
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    FObserve([&] { THostWidget::mouseReleaseEvent(event); });
-  }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    FObserve([&] { THostWidget::mouseMoveEvent(event); });
-  }
-  void resizeEvent(QResizeEvent* event) override {
-    FObserve([&] { THostWidget::resizeEvent(event); });
-  }
-
- private:
-  std::function<void(const std::function<void()>&)> FObserve;
-};
-
-// What the signals report, taken before and after each entry into the view.
+// What the gesture-driven signals report, taken before and after each entry into the view.
 struct TObservedState {
   // Shares the display bitmap's pixels: a new display bitmap has other pixels.
   TBitmap Display;
   TPoint Scroll;
   TRect ImageRect;
   TRect Selection;
-  bool AutoSize, ShowBorder, KeepAspect, CropMode, ForceRepaint, DblClkEnable, UseOriginal;
-  int32_t BorderWidth;
+  uint64_t Resets = 0;
 };
 
 }  // namespace
 
 struct ImageEffectWidget::Impl {
-  explicit Impl(ImageEffectWidget& self) : Self(self) {}
+  explicit Impl(ImageEffectWidget& self) : Self(self), Host(Window, self, true) {}
 
   ImageEffectWidget& Self;
   TWinControl Window{nullptr};
+  TQtHost Host;                        // presents Window on Self, in device pixels
   TQXImageEffectView* View = nullptr;  // owned by Window
-  THostWidget* Host = nullptr;         // a child of Self
   int Depth = 0;
+  int BorderWidth = 7;  // logical; the view's is round(BorderWidth x ratio)
+
+  double Ratio() const { return Host.Ratio(); }
+  int32_t DeviceBorder() const { return Clamp32(std::llround(BorderWidth * Ratio())); }
+  bool ColorManaged = true;
+  Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignTop;
+  QColor Background = Qt::white;
+  QColorSpace PictureSpace;
+  bool PictureConverted = false;
 
   void Snapshot(TObservedState& s) const {
     s.Display.Assign(&View->DisplayBitmap());
     s.Scroll = View->ScrollPos();
     s.ImageRect = View->ImageRect();
     s.Selection = SelectionPresent(View->SelectRect()) ? View->SelectRect() : TRect{};
-    s.AutoSize = View->AutoSize();
-    s.ShowBorder = View->ShowBorder();
-    s.KeepAspect = View->KeepAspect();
-    s.CropMode = View->CropMode();
-    s.ForceRepaint = View->ForceRepaint();
-    s.DblClkEnable = View->DblClkEnable();
-    s.UseOriginal = View->UseOriginalBitmap();
-    s.BorderWidth = View->BorderWidth();
+    s.Resets = View->ResetCount();
   }
 
   // Runs fn and then signals what it changed. Nested runs (a present inside a mouse event, a
@@ -124,14 +96,14 @@ struct ImageEffectWidget::Impl {
   // As Observe, with the errors fn raises reported.
   void Run(const std::function<void()>& fn) {
     Follow();
-    Observe([&] { Host->Guarded(fn); });
+    Observe([&] { Host.Guarded(fn); });
   }
 
-  // A hidden widget gets its resize event only when shown; what it reports and does follows its
-  // size at once all the same.
+  // A hidden widget gets its resize event only when shown, and a widget moved to another
+  // screen no event at all: what it reports and does follows its size and ratio at once.
   void Follow() {
-    if (View->Width() != Self.width() || View->Height() != Self.height() ||
-        Host->size() != Self.size()) {
+    if (Host.RatioChanged() || View->Width() != Host.SurfaceWidth() ||
+        View->Height() != Host.SurfaceHeight()) {
       Observe([this] { Layout(); });
     }
   }
@@ -148,16 +120,9 @@ struct ImageEffectWidget::Impl {
     // No display bitmap is kept alive by the comparison while the slots run.
     a.Display.Assign(nullptr);
     b.Display.Assign(nullptr);
-    if (a.AutoSize != b.AutoSize) emit Self.autoSizeChanged(a.AutoSize);
-    if (a.ShowBorder != b.ShowBorder) emit Self.showBorderChanged(a.ShowBorder);
-    if (a.KeepAspect != b.KeepAspect) emit Self.keepAspectChanged(a.KeepAspect);
-    if (a.BorderWidth != b.BorderWidth) emit Self.borderWidthChanged(a.BorderWidth);
-    if (a.CropMode != b.CropMode) emit Self.cropModeChanged(a.CropMode);
-    if (a.ForceRepaint != b.ForceRepaint) emit Self.forceRepaintChanged(a.ForceRepaint);
-    if (a.DblClkEnable != b.DblClkEnable) emit Self.dblClkEnableChanged(a.DblClkEnable);
-    if (a.UseOriginal != b.UseOriginal) emit Self.useOriginalBitmapChanged(a.UseOriginal);
     if (viewChanged) emit Self.viewChanged();
-    if (a.Selection != b.Selection) emit Self.selectionChanged(ToSelection(a.Selection));
+    if (a.Resets != b.Resets) emit Self.viewReset();
+    if (a.Selection != b.Selection) emit Self.selectionChanged(Self.selection());
   }
 
   void ReportError(const std::exception& error) {
@@ -174,6 +139,16 @@ struct ImageEffectWidget::Impl {
     } else {
       QMessageBox::critical(&Self, QGuiApplication::applicationDisplayName(), message);
     }
+  }
+
+  // Qt's idiom for a property of the view: an unchanged value returns at once; otherwise the
+  // view takes it and the signal follows when it did (an error changes nothing).
+  template <typename T>
+  void SetViewProperty(T value, T (TQXImageEffectView::*get)() const,
+                       void (TQXImageEffectView::*set)(T), void (ImageEffectWidget::*changed)(T)) {
+    if ((View->*get)() == value) return;
+    Run([&] { (View->*set)(value); });
+    if ((View->*get)() == value) emit(Self.*changed)(value);
   }
 
   // ---- The view history ----
@@ -223,7 +198,7 @@ struct ImageEffectWidget::Impl {
     if (!(Now() == before) || target == before) Current = index;
   }
 
-  // The picture area's size, the border subtracted as the zoom and the pan do.
+  // The picture area's size in device pixels, the border subtracted as the zoom and the pan do.
   TPoint VisibleSize() const {
     return TPoint{Clamp32(int64_t{View->Width()} - View->BorderWidth()),
                   Clamp32(int64_t{View->Height()} - View->BorderWidth())};
@@ -234,15 +209,37 @@ struct ImageEffectWidget::Impl {
       View->Invalidate();
     });
   }
+  // A zoom about a widget position (logical), the device pixel under it held in the picture
+  // area.
+  void ZoomAbout(double factor, const QPointF& position) {
+    const TPoint visible = VisibleSize();
+    const TPoint p = Host.ToSurface(position);
+    ZoomAbout(factor, TPoint{std::clamp(p.X, 0, std::max(0, visible.X - 1)),
+                             std::clamp(p.Y, 0, std::max(0, visible.Y - 1))});
+  }
 
-  // The window, the view and the host all take the widget's size.
+  // The window and the view take the widget's size in device pixels, the border its width.
   void Layout() {
-    const int w = Self.width(), h = Self.height();
-    Host->Guarded([&] {
+    Host.Resized();
+    const int32_t w = Host.SurfaceWidth(), h = Host.SurfaceHeight();
+    Host.Guarded([&] {
       Window.SetBounds(0, 0, w, h);
       View->SetBounds(0, 0, w, h);
+      if (View->BorderWidth() != DeviceBorder()) View->SetBorderWidth(DeviceBorder());
     });
-    Host->setGeometry(0, 0, w, h);
+  }
+
+  // Logical coordinates of the widget from the view's device pixels, and back.
+  QRectF ToLogical(const TRect& r) const {
+    const double k = Ratio();
+    return QRectF(r.Left / k, r.Top / k, (int64_t{r.Right} - r.Left) / k,
+                  (int64_t{r.Bottom} - r.Top) / k);
+  }
+  static QRect Rounded(const QRectF& r) {
+    // Each edge to its nearest whole logical pixel; at ratio 1 the rectangle itself.
+    const int left = Clamp32(std::llround(r.left())), top = Clamp32(std::llround(r.top()));
+    return QRect(QPoint(left, top), QPoint(Clamp32(std::llround(r.left() + r.width())) - 1,
+                                           Clamp32(std::llround(r.top() + r.height())) - 1));
   }
 };
 
@@ -250,24 +247,25 @@ ImageEffectWidget::ImageEffectWidget(QWidget* parent)
     : QWidget(parent), d(std::make_unique<Impl>(*this)) {
   // Without an application object nobody shows the application-wide cursor (the pan's hand).
   if (!Screen->OnCursorChanged) Screen->OnCursorChanged = ShowScreenCursor;
+  // Every pixel comes from the surface: Qt need not clear anything first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
   d->View = new TQXImageEffectView(&d->Window);
   d->View->SetAllowEmptyPicture(true);
   d->View->SetParent(&d->Window);
-  d->Host = new TEmbeddedHost(d->Window, this,
-                              [this](const std::function<void()>& fn) { d->Observe(fn); });
-  d->Host->OnError = [this](const std::exception& e) { d->ReportError(e); };
-  d->Window.AttachHost(d->Host);
+  d->Host.OnError = [this](const std::exception& e) { d->ReportError(e); };
+  d->Window.AttachHost(&d->Host);
   // A widget without a picture is empty, as after setImage(QImage()).
-  d->Host->Guarded([this] { d->View->SetBitmap(nullptr); });
+  d->Host.Guarded([this] { d->View->SetBitmap(nullptr); });
   d->Layout();
-  // Keys: focus by click (on the host, which passes it here) and by Tab.
+  // Keys: focus by click and by Tab.
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(tr("Image view"));
   setAccessibleDescription(
       tr("Shows a picture. Drag with the left button or use the arrow keys to pan; drag with the "
          "right button, turn the wheel or press + and - to zoom; double-click, 0 or Home resets; "
          "F fits; Alt+Left and Alt+Right go back and forward."));
-  d->Host->installEventFilter(this);
   d->ClearHistory();
 }
 
@@ -275,14 +273,15 @@ ImageEffectWidget::~ImageEffectWidget() {
   // A pan in progress holds the application-wide cursor.
   if (d->View->MouseMode() == mmPan) Screen->SetCursor(crDefault);
   d->Window.AttachHost(nullptr);
-  delete d->Host;
-  d->Host = nullptr;
 }
 
 void ImageEffectWidget::setImage(const QImage& image) {
+  const TPictureColours colours{d->ColorManaged, d->Background};
   d->Run([&] {
-    const std::unique_ptr<TBitmap> bitmap = ToBitmap(image);
+    const std::unique_ptr<TBitmap> bitmap = ToBitmap(image, colours);
     d->View->SetBitmap(bitmap.get());
+    d->PictureSpace = image.colorSpace();
+    d->PictureConverted = colours.ToSrgb && ConvertsToSrgb(d->PictureSpace);
   });
   d->ClearHistory();
   updateGeometry();
@@ -301,9 +300,12 @@ void ImageEffectWidget::replaceImage(const QImage& image) {
   // The reset of SetBitmap takes the view to natural size at the corner: back to where it was.
   const bool moved =
       w != original->Width() || h != original->Height() || scroll.X != 0 || scroll.Y != 0;
+  const TPictureColours colours{d->ColorManaged, d->Background};
   d->Run([&] {
-    const std::unique_ptr<TBitmap> bitmap = ToBitmap(image);
+    const std::unique_ptr<TBitmap> bitmap = ToBitmap(image, colours);
     d->View->SetBitmap(bitmap.get());
+    d->PictureSpace = image.colorSpace();
+    d->PictureConverted = colours.ToSrgb && ConvertsToSrgb(d->PictureSpace);
     if (moved) d->View->ZoomToSize(w, h, scroll);
     d->View->Invalidate();
   });
@@ -319,9 +321,31 @@ void ImageEffectWidget::setView(const QSize& displaySize, const QPoint& scrollPo
   });
 }
 
+QColorSpace ImageEffectWidget::pictureColorSpace() const {
+  return d->PictureSpace;
+}
+
+bool ImageEffectWidget::pictureColorConverted() const {
+  return d->PictureConverted;
+}
+
 QImage ImageEffectWidget::image() const {
   const TBitmap* original = d->View->GetBitmap();
   return original ? ToQImage(*original) : QImage();
+}
+
+QSize ImageEffectWidget::imageSize() const {
+  const TBitmap* original = d->View->GetBitmap();
+  return original ? QSize(original->Width(), original->Height()) : QSize(0, 0);
+}
+
+QColor ImageEffectWidget::pixelColor(const QPoint& picturePixel) const {
+  const TBitmap* original = d->View->GetBitmap();
+  if (!original || original->Empty() || picturePixel.x() < 0 || picturePixel.y() < 0 ||
+      picturePixel.x() >= original->Width() || picturePixel.y() >= original->Height())
+    return QColor();
+  const TColor c = original->PixelColor(picturePixel.x(), picturePixel.y());
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
 TQXImageEffectView& ImageEffectWidget::view() {
@@ -344,18 +368,68 @@ QPoint ImageEffectWidget::scrollPos() const {
   return QPoint(p.X, p.Y);
 }
 
-QRect ImageEffectWidget::pictureArea() const {
+QRectF ImageEffectWidget::pictureAreaF() const {
   // The picture area as the view's paint sets it, also before the paint after a resize.
   d->Follow();
-  const TQXImageEffectView& v = *d->View;
-  const TRect client = v.ClientRect();
-  if (!v.ShowBorder()) return ToQRect(client);
-  return ToQRect(TRect{client.Left, client.Top, Clamp32(int64_t{client.Right} - v.BorderWidth()),
-                       Clamp32(int64_t{client.Bottom} - v.BorderWidth())});
+  return d->ToLogical(d->View->Layout().PictureArea);
+}
+
+QRect ImageEffectWidget::pictureArea() const {
+  return Impl::Rounded(pictureAreaF());
+}
+
+QRectF ImageEffectWidget::selectionF() const {
+  const TRect r = d->View->SelectRect();
+  if (!SelectionPresent(r)) return QRectF();
+  return d->ToLogical(r);
 }
 
 QRect ImageEffectWidget::selection() const {
-  return ToSelection(d->View->SelectRect());
+  const TRect r = d->View->SelectRect();
+  if (!SelectionPresent(r)) return QRect();
+  if (d->Ratio() == 1) return ToSelection(r);
+  return Impl::Rounded(selectionF());
+}
+
+QPoint ImageEffectWidget::pixelAt(const QPointF& pos) const {
+  d->Follow();
+  const TPoint p = d->View->PicturePixelAt(d->Host.ToSurface(pos));
+  return QPoint(p.X, p.Y);
+}
+
+QPointF ImageEffectWidget::mapToPicture(const QPointF& pos) const {
+  d->Follow();
+  long double px, py;
+  if (!d->View->MapToPicture(static_cast<long double>(pos.x()) * d->Ratio(),
+                             static_cast<long double>(pos.y()) * d->Ratio(), px, py))
+    return QPointF(-1, -1);
+  return QPointF(static_cast<double>(px), static_cast<double>(py));
+}
+
+QPointF ImageEffectWidget::mapFromPicture(const QPointF& picturePos) const {
+  d->Follow();
+  long double x, y;
+  if (!d->View->MapFromPicture(picturePos.x(), picturePos.y(), x, y)) return QPointF(-1, -1);
+  return QPointF(static_cast<double>(x / d->Ratio()), static_cast<double>(y / d->Ratio()));
+}
+
+QSizeF ImageEffectWidget::zoom() const {
+  const QSize picture = imageSize();
+  const QSize display = displaySize();
+  if (picture.isEmpty()) return QSizeF(1, 1);
+  return QSizeF(static_cast<double>(display.width()) / picture.width(),
+                static_cast<double>(display.height()) / picture.height());
+}
+
+QRect ImageEffectWidget::selectionInPicture() const {
+  const TRect r = d->View->SelectionInPicture();
+  if (r.IsEmpty()) return QRect();
+  return ToQRect(r);
+}
+
+double ImageEffectWidget::devicePixelScale() const {
+  d->Follow();
+  return d->Ratio();
 }
 
 bool ImageEffectWidget::autoSize() const {
@@ -368,7 +442,7 @@ bool ImageEffectWidget::keepAspect() const {
   return d->View->KeepAspect();
 }
 int ImageEffectWidget::borderWidth() const {
-  return d->View->BorderWidth();
+  return d->BorderWidth;
 }
 bool ImageEffectWidget::cropMode() const {
   return d->View->CropMode();
@@ -382,14 +456,19 @@ bool ImageEffectWidget::dblClkEnable() const {
 bool ImageEffectWidget::useOriginalBitmap() const {
   return d->View->UseOriginalBitmap();
 }
+ImageEffectWidget::PanMode ImageEffectWidget::panMode() const {
+  return d->View->GrabPan() ? GrabPan : ScrollBarPan;
+}
 
 QSize ImageEffectWidget::sizeHint() const {
-  // The picture at its natural size with the border, or the control's own default size.
+  // The picture at its natural size (one picture pixel per device pixel) with the border, or
+  // the control's own default size.
   const TBitmap* original = d->View->GetBitmap();
   const int border = showBorder() ? std::max(borderWidth(), 0) : 0;
   if (!original || original->Width() == 0 || original->Height() == 0) return QSize(100, 150);
-  return QSize(Clamp32(int64_t{original->Width()} + border),
-               Clamp32(int64_t{original->Height()} + border));
+  const double k = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
+  return QSize(Clamp32(static_cast<int64_t>(std::ceil(original->Width() / k)) + border),
+               Clamp32(static_cast<int64_t>(std::ceil(original->Height() / k)) + border));
 }
 
 QSize ImageEffectWidget::minimumSizeHint() const {
@@ -400,40 +479,57 @@ QSize ImageEffectWidget::minimumSizeHint() const {
 
 void ImageEffectWidget::setAutoSize(bool value) {
   if (value == autoSize()) return;
+  const bool keepAspectBefore = keepAspect();
   d->Run([&] { d->View->SetAutoSize(value); });
+  // Off also turns KeepAspect off (and fits); each change is signalled.
+  if (autoSize() == value) emit autoSizeChanged(value);
+  if (keepAspect() != keepAspectBefore) emit keepAspectChanged(keepAspect());
 }
 
 void ImageEffectWidget::setShowBorder(bool value) {
-  if (value == showBorder()) return;
-  d->Run([&] { d->View->SetShowBorder(value); });
+  d->SetViewProperty(value, &TQXImageEffectView::ShowBorder, &TQXImageEffectView::SetShowBorder,
+                     &ImageEffectWidget::showBorderChanged);
   updateGeometry();
 }
 
 void ImageEffectWidget::setKeepAspect(bool value) {
-  if (value == keepAspect()) return;
-  d->Run([&] { d->View->SetKeepAspect(value); });
+  d->SetViewProperty(value, &TQXImageEffectView::KeepAspect, &TQXImageEffectView::SetKeepAspect,
+                     &ImageEffectWidget::keepAspectChanged);
 }
 
 void ImageEffectWidget::setBorderWidth(int value) {
-  if (value == borderWidth()) return;
-  d->Run([&] { d->View->SetBorderWidth(value); });
+  if (value == d->BorderWidth) return;
+  d->BorderWidth = value;
+  d->Run([&] { d->View->SetBorderWidth(d->DeviceBorder()); });
   updateGeometry();
+  emit borderWidthChanged(value);
 }
 
 void ImageEffectWidget::setCropMode(bool value) {
-  d->Run([&] { d->View->SetCropMode(value); });
+  d->SetViewProperty(value, &TQXImageEffectView::CropMode, &TQXImageEffectView::SetCropMode,
+                     &ImageEffectWidget::cropModeChanged);
 }
 
 void ImageEffectWidget::setForceRepaint(bool value) {
-  d->Run([&] { d->View->SetForceRepaint(value); });
+  d->SetViewProperty(value, &TQXImageEffectView::ForceRepaint, &TQXImageEffectView::SetForceRepaint,
+                     &ImageEffectWidget::forceRepaintChanged);
 }
 
 void ImageEffectWidget::setDblClkEnable(bool value) {
-  d->Run([&] { d->View->SetDblClkEnable(value); });
+  d->SetViewProperty(value, &TQXImageEffectView::DblClkEnable, &TQXImageEffectView::SetDblClkEnable,
+                     &ImageEffectWidget::dblClkEnableChanged);
 }
 
 void ImageEffectWidget::setUseOriginalBitmap(bool value) {
-  d->Run([&] { d->View->SetUseOriginalBitmap(value); });
+  d->SetViewProperty(value, &TQXImageEffectView::UseOriginalBitmap,
+                     &TQXImageEffectView::SetUseOriginalBitmap,
+                     &ImageEffectWidget::useOriginalBitmapChanged);
+}
+
+void ImageEffectWidget::setPanMode(PanMode mode) {
+  if (mode == panMode()) return;
+  d->View->SetGrabPan(mode == GrabPan);
+  emit panModeChanged(mode);
 }
 
 void ImageEffectWidget::reset() {
@@ -454,8 +550,10 @@ void ImageEffectWidget::zoomToRect(const QRect& r) {
     if (right != Clamp32(right) || bottom != Clamp32(bottom)) {
       throw EInvalidGraphicOperation("Zoom rectangle out of range");
     }
-    d->View->ZoomToRect(
-        TRect{r.x(), r.y(), static_cast<int32_t>(right), static_cast<int32_t>(bottom)});
+    // In device pixels, each edge to the nearest.
+    const double k = d->Ratio();
+    auto device = [k](int64_t v) { return k == 1 ? Clamp32(v) : Clamp32(std::llround(v * k)); };
+    d->View->ZoomToBand(TRect{device(r.x()), device(r.y()), device(right), device(bottom)});
     d->View->Invalidate();
   });
 }
@@ -473,6 +571,44 @@ void ImageEffectWidget::zoomOut() {
 void ImageEffectWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   d->Observe([this] { d->Layout(); });
+}
+
+void ImageEffectWidget::paintEvent(QPaintEvent* event) {
+  d->Observe([&] {
+    // Another screen: the frame is made anew at its ratio.
+    if (d->Host.RatioChanged()) d->Layout();
+    d->Host.Paint(*event);
+  });
+}
+
+void ImageEffectWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::BackButton) {
+    back();
+  } else if (event->button() == Qt::ForwardButton) {
+    forward();
+  } else {
+    d->Follow();
+    d->Observe([&] { d->Host.MousePress(*event, false); });
+  }
+  event->accept();
+}
+
+void ImageEffectWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  d->Follow();
+  d->Observe([&] { d->Host.MousePress(*event, true); });
+  event->accept();
+}
+
+void ImageEffectWidget::mouseReleaseEvent(QMouseEvent* event) {
+  d->Follow();
+  d->Observe([&] { d->Host.MouseRelease(*event); });
+  event->accept();
+}
+
+void ImageEffectWidget::mouseMoveEvent(QMouseEvent* event) {
+  d->Follow();
+  d->Observe([&] { d->Host.MouseMove(*event); });
+  event->accept();
 }
 
 }  // namespace qx
@@ -493,6 +629,15 @@ bool ImageEffectWidget::pixelGrid() const {
 }
 int ImageEffectWidget::pixelGridThreshold() const {
   return d->View->PixelGridThreshold();
+}
+Qt::Alignment ImageEffectWidget::alignment() const {
+  return d->Alignment;
+}
+QColor ImageEffectWidget::backgroundColor() const {
+  return d->Background;
+}
+bool ImageEffectWidget::colorManaged() const {
+  return d->ColorManaged;
 }
 bool ImageEffectWidget::smoothZoomOut() const {
   return d->View->SmoothZoomOut();
@@ -527,15 +672,49 @@ void ImageEffectWidget::setWheelZoomNeedsCtrl(bool value) {
 }
 
 void ImageEffectWidget::setPixelGrid(bool value) {
-  if (value == pixelGrid()) return;
-  d->Run([&] { d->View->SetPixelGrid(value); });
-  emit pixelGridChanged(value);
+  d->SetViewProperty(value, &TQXImageEffectView::PixelGrid, &TQXImageEffectView::SetPixelGrid,
+                     &ImageEffectWidget::pixelGridChanged);
 }
 
 void ImageEffectWidget::setPixelGridThreshold(int value) {
-  if (value == pixelGridThreshold()) return;
-  d->Run([&] { d->View->SetPixelGridThreshold(value); });
-  if (pixelGridThreshold() == value) emit pixelGridThresholdChanged(value);
+  d->SetViewProperty<int32_t>(value, &TQXImageEffectView::PixelGridThreshold,
+                              &TQXImageEffectView::SetPixelGridThreshold,
+                              &ImageEffectWidget::pixelGridThresholdChanged);
+}
+
+void ImageEffectWidget::setAlignment(Qt::Alignment value) {
+  if (value == d->Alignment) return;
+  d->Alignment = value;
+  auto along = [](Qt::Alignment a, Qt::AlignmentFlag center, Qt::AlignmentFlag end) {
+    return a & center ? paCenter : a & end ? paEnd : paStart;
+  };
+  d->Run([&] {
+    d->View->SetHorizontalAlignment(along(value, Qt::AlignHCenter, Qt::AlignRight));
+    d->View->SetVerticalAlignment(along(value, Qt::AlignVCenter, Qt::AlignBottom));
+  });
+  emit alignmentChanged(value);
+}
+
+void ImageEffectWidget::setBackgroundColor(const QColor& value) {
+  if (!value.isValid()) {
+    d->ReportError(Exception("The background colour must be a valid colour"));
+    return;
+  }
+  const QColor opaque(value.rgb());
+  if (opaque == d->Background) return;
+  d->Background = opaque;
+  d->Run([&] {
+    d->View->SetBackgroundColor(RGB(static_cast<uint8_t>(opaque.red()),
+                                    static_cast<uint8_t>(opaque.green()),
+                                    static_cast<uint8_t>(opaque.blue())));
+  });
+  emit backgroundColorChanged(opaque);
+}
+
+void ImageEffectWidget::setColorManaged(bool value) {
+  if (value == d->ColorManaged) return;
+  d->ColorManaged = value;
+  emit colorManagedChanged(value);
 }
 
 void ImageEffectWidget::setSmoothZoomOut(bool value) {
@@ -566,7 +745,7 @@ void ImageEffectWidget::forward() {
 
 void ImageEffectWidget::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-  const TPoint visible = d->VisibleSize();
+  const TPoint visible = d->VisibleSize();  // device pixels
   auto pan = [&](int sx, int sy) {
     int64_t stepX = std::max<int64_t>(1, visible.X / 10),
             stepY = std::max<int64_t>(1, visible.Y / 10);
@@ -634,36 +813,48 @@ void ImageEffectWidget::keyPressEvent(QKeyEvent* event) {
 
 void ImageEffectWidget::wheelEvent(QWheelEvent* event) {
   const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+  const QPoint pixels = event->pixelDelta();
+  if (d->WheelZoomNeedsCtrl && !ctrl && !pixels.isNull()) {
+    // A touchpad's two-finger scroll: the picture moves with the fingers, stopping at the ends.
+    event->accept();
+    const double k = d->Ratio();
+    d->Run([&] {
+      const TPoint scroll = d->View->ScrollPos();
+      d->View->ScrollTo(int64_t{scroll.X} - std::llround(pixels.x() * k),
+                        int64_t{scroll.Y} - std::llround(pixels.y() * k));
+    });
+    return;
+  }
   if (!d->WheelZoom || (d->WheelZoomNeedsCtrl && !ctrl)) {
     event->ignore();
     return;
   }
   event->accept();
-  const int delta =
-      !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y();
+  const int delta = !pixels.isNull() ? pixels.y() : event->angleDelta().y();
   if (delta == 0) return;
-  const double factor = std::pow(d->WheelZoomFactor, delta / 120.0);
-  // The pointer, held inside the picture area.
-  const TPoint visible = d->VisibleSize();
-  const QPoint p = event->position().toPoint();
-  const TPoint anchor{std::clamp(p.x(), 0, std::max(0, visible.X - 1)),
-                      std::clamp(p.y(), 0, std::max(0, visible.Y - 1))};
-  d->ZoomAbout(factor, anchor);
+  d->ZoomAbout(std::pow(d->WheelZoomFactor, delta / 120.0), event->position());
 }
 
-bool ImageEffectWidget::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == d->Host && event->type() == QEvent::MouseButtonPress) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::BackButton) {
-      back();
+bool ImageEffectWidget::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ScreenChangeInternal:
+      // Another screen, perhaps of another ratio: the next paint follows it.
+      update();
+      break;
+    case QEvent::NativeGesture: {
+      // A pinch (Wayland, macOS): the zoom about its centre, by the gesture's own factor.
+      const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+      if (gesture->gestureType() != Qt::ZoomNativeGesture) break;
+      const double factor = 1 + gesture->value();
+      if (d->WheelZoom && factor > 0 && std::isfinite(factor) && factor != 1)
+        d->ZoomAbout(factor, gesture->position());
+      event->accept();
       return true;
     }
-    if (mouse->button() == Qt::ForwardButton) {
-      forward();
-      return true;
-    }
+    default:
+      break;
   }
-  return QWidget::eventFilter(watched, event);
+  return QWidget::event(event);
 }
 
 }  // namespace qx

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QColor>
+#include <QColorSpace>
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -15,7 +20,16 @@ namespace qx {
 
 // The image view control as an ordinary QWidget: it hosts one TQXImageEffectView that fills
 // it and follows its size. Gestures, paint, reset and errors are the view's own. It needs no
-// application object of ours: any QApplication will do.
+// application object of ours: any QApplication will do. Every event sent to the widget, by the
+// window system, QTest or sendEvent, reaches the view as a real one does.
+//
+// Device pixels: the view runs in the screen's device pixels, so 100 % (the reset) shows one
+// picture pixel per device pixel at any device pixel ratio, and Qt scales nothing on top. The
+// widget's own API speaks logical coordinates, as Qt widgets do; view() is the control itself,
+// in device pixels. The frame's parts fall on whole device pixels: the border is
+// round(borderWidth x ratio) device pixels wide, the thumbs' insets, the band's dotted line
+// and the pixel grid's line are the control's own device pixels; a pointer position names the
+// device pixel under it, floor(position x ratio).
 //
 // No call of the widget and none of its events throws: an error raised by the view (or by a
 // picture too large for the memory limit) leaves the view as the control leaves it, cancels a
@@ -44,19 +58,46 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   Q_PROPERTY(bool pixelGrid READ pixelGrid WRITE setPixelGrid NOTIFY pixelGridChanged)
   Q_PROPERTY(int pixelGridThreshold READ pixelGridThreshold WRITE setPixelGridThreshold NOTIFY
                  pixelGridThresholdChanged)
+  // How a left drag pans: ScrollBarPan (the default, the control's own: the drag moves the
+  // scroll position as a scroll bar's thumb) or GrabPan (the picture point under the pointer
+  // stays under it, one to one in device pixels, stopping at the edges).
+  Q_PROPERTY(PanMode panMode READ panMode WRITE setPanMode NOTIFY panModeChanged)
   // Off by default, the control's: on, a zoom below 100 % averages the picture in linear light
   // along each axis that shrinks (the view's SmoothZoomOut); sizes and scroll stay the
   // nearest-neighbour zoom's. A change re-makes the zoom shown from the original.
   Q_PROPERTY(
       bool smoothZoomOut READ smoothZoomOut WRITE setSmoothZoomOut NOTIFY smoothZoomOutChanged)
+  // On by default: setImage converts a picture tagged with a valid colour space other than sRGB
+  // to sRGB (QImage::convertToColorSpace); an invalid or unparsable one leaves its values as
+  // they are. Off: the values are shown as they are. Applies from the next setImage.
+  Q_PROPERTY(bool colorManaged READ colorManaged WRITE setColorManaged NOTIFY colorManagedChanged)
+  // Where a display bitmap narrower or shorter than the picture area lies along that axis:
+  // top-left by default, the control's; Qt::AlignCenter centres it. The maps, the bands, the
+  // selection and the grid follow.
+  Q_PROPERTY(Qt::Alignment alignment READ alignment WRITE setAlignment NOTIFY alignmentChanged)
+  // The picture area where the display bitmap does not reach (white by default), and what a
+  // picture with alpha is composed over at setImage. An invalid colour is refused with
+  // errorOccurred; the alpha of the colour is not used.
+  Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY
+                 backgroundColorChanged)
 
  public:
+  enum PanMode { ScrollBarPan, GrabPan };
+  Q_ENUM(PanMode)
+
   explicit ImageEffectWidget(QWidget* parent = nullptr);
   ~ImageEffectWidget() override;
 
-  // Any format; copied and converted to 24 bits (alpha dropped), then handed to the view as
-  // SetBitmap does, so the view resets. A null image empties it.
+  // Any format; copied and converted to 24 bits, then handed to the view as SetBitmap does, so
+  // the view resets. A null image empties it. With colorManaged its colours are converted to
+  // sRGB first; a picture with alpha is composed over backgroundColor (source-over, as QPainter
+  // does).
   void setImage(const QImage& image);
+  // The colour space the picture last given was tagged with (invalid when it had none, or one
+  // Qt could not parse), and whether its colours were converted from it: what a status bar
+  // names (QColorSpace::description()).
+  QColorSpace pictureColorSpace() const;
+  bool pictureColorConverted() const;
   // The original picture, as QImage::Format_RGB888.
   QImage image() const;
   // A picture of the same size in place of the original (the next frame of an animation, an
@@ -64,18 +105,49 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   // stays. A picture of another size is taken as setImage takes it.
   void replaceImage(const QImage& image);
   // Zooms the original to that display size (zoomed once, from the original) at that scroll
-  // position, as one step of the history. Sides below 1 are refused with errorOccurred.
+  // position, both in the display bitmap's own (device) pixels as displaySize() and
+  // scrollPos() give them, as one step of the history. Sides below 1 are refused with
+  // errorOccurred.
   void setView(const QSize& displaySize, const QPoint& scrollPos);
+  // Its size; (0, 0) without a picture.
+  QSize imageSize() const;
+  // The colour of one of its pixels; invalid outside it.
+  QColor pixelColor(const QPoint& picturePixel) const;
 
   // The control itself, for everything else.
   TQXImageEffectView& view();
   const TQXImageEffectView& view() const;
 
-  QSize displaySize() const;  // the display bitmap's size
+  QSize displaySize() const;  // the display bitmap's size, in its own (device) pixels
   QPoint scrollPos() const;   // in display-bitmap pixels
-  QRect pictureArea() const;  // ViewRect, in widget coordinates
-  // The crop selection as QRect(Left, Top, Right - Left, Bottom - Top); null when none.
+  // ViewRect in widget coordinates; pictureArea() with each edge rounded to whole logical
+  // pixels (at ratio 1 they are whole already).
+  QRectF pictureAreaF() const;
+  QRect pictureArea() const;
+  // The crop selection as QRect(Left, Top, Right - Left, Bottom - Top), in widget coordinates;
+  // null when none. selection() rounds each edge as pictureArea() does.
+  QRectF selectionF() const;
   QRect selection() const;
+  // Device pixels per logical pixel of the view now (the widget's device pixel ratio).
+  double devicePixelScale() const;
+
+  // ---- Mapping between widget positions (logical) and the original picture ----
+  // The original's pixel drawn at pos, through every zoom since the last reset, compounded or
+  // not; QPoint(-1, -1) where no picture pixel is drawn (the border, the white past the
+  // picture's edge, no picture).
+  QPoint pixelAt(const QPointF& pos) const;
+  // Continuous coordinates, pixel (i, j) covering [i, i+1) x [j, j+1) in the picture as on the
+  // screen: the display's scale per axis, as zoom() gives it. At the centre of a device pixel
+  // after one zoom, floor(mapToPicture(pos)) is pixelAt(pos). QPointF(-1, -1) without a
+  // picture.
+  QPointF mapToPicture(const QPointF& pos) const;
+  QPointF mapFromPicture(const QPointF& picturePos) const;
+  // The display size over the original's size per axis: 1.0 is 100 %, one picture pixel per
+  // device pixel. (1, 1) without a picture.
+  QSizeF zoom() const;
+  // The original's pixels under the crop selection, clipped to the picture; null when none.
+  // The band covers [start, end) on each axis, as the selection does.
+  QRect selectionInPicture() const;
 
   bool autoSize() const;
   bool showBorder() const;
@@ -90,7 +162,11 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   bool wheelZoomNeedsCtrl() const;
   bool pixelGrid() const;
   int pixelGridThreshold() const;
+  PanMode panMode() const;
   bool smoothZoomOut() const;
+  bool colorManaged() const;
+  Qt::Alignment alignment() const;
+  QColor backgroundColor() const;
 
   // The view history: every completed zoom, fit and reset is a step; setImage clears it.
   bool canGoBack() const;
@@ -108,6 +184,7 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   void setForceRepaint(bool value);
   void setDblClkEnable(bool value);
   void setUseOriginalBitmap(bool value);
+  void setPanMode(PanMode mode);
 
   // The view's DblClick (reset), FitToView and ZoomToRect, each followed by the repaint the
   // view would get. zoomToRect(r) zooms the band from r.topLeft() to
@@ -128,6 +205,9 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   // Values below 2 are refused with errorOccurred.
   void setPixelGridThreshold(int value);
   void setSmoothZoomOut(bool value);
+  void setColorManaged(bool value);
+  void setAlignment(Qt::Alignment value);
+  void setBackgroundColor(const QColor& value);
   // The display size and scroll position of the step before or after the current one
   // (Alt+Left / Alt+Right, the mouse's back and forward buttons). The scroll position of the
   // step left is kept as it is now, so going forward again returns there.
@@ -138,6 +218,9 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   // After any zoom, fit, reset or pan step; once per change. A step or reset that leaves the
   // display bitmap and the scroll position as they were is no change.
   void viewChanged();
+  // After every reset (setImage, reset(), a double-click, a press on the corner square), also
+  // one that changes nothing shown.
+  void viewReset();
   // A crop band ended, or a shown selection was erased (null rect).
   void selectionChanged(const QRect& selection);
   // An error raised by the view; with nothing connected it is shown in a message box.
@@ -156,7 +239,11 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   void wheelZoomNeedsCtrlChanged(bool value);
   void pixelGridChanged(bool value);
   void pixelGridThresholdChanged(int value);
+  void panModeChanged(qx::ImageEffectWidget::PanMode mode);
   void smoothZoomOutChanged(bool value);
+  void colorManagedChanged(bool value);
+  void alignmentChanged(Qt::Alignment value);
+  void backgroundColorChanged(const QColor& value);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -164,8 +251,17 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   // about its centre, 0 or Home resets, F fits, Escape ends a band without zooming, Alt+Left
   // and Alt+Right go back and forward.
   void keyPressEvent(QKeyEvent* event) override;
+  // The wheel zooms about the pointer; with wheelZoomNeedsCtrl and Ctrl up, a touchpad's
+  // two-finger scroll (a pixel delta) pans instead.
   void wheelEvent(QWheelEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  // The mouse's back and forward buttons go back and forward; the others are the view's.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  // A pinch (QNativeGestureEvent, ZoomNativeGesture) zooms about its centre.
+  bool event(QEvent* event) override;
 
  private:
   struct Impl;

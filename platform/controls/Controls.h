@@ -46,7 +46,7 @@ using TMouseWheelEvent = std::function<void(TComponent* sender, TShiftState, int
 using TDragDropEvent =
     std::function<void(TComponent* sender, TComponent* source, int32_t x, int32_t y)>;
 
-// A control: a rectangle on a parent window that receives mouse notifications.
+/// A control: a rectangle on a parent window that receives mouse notifications.
 class QX_CORE_EXPORT TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner);
@@ -63,7 +63,7 @@ class QX_CORE_EXPORT TControl : public TComponent {
   void SetTop(int32_t v) { SetBounds(FLeft, v, FWidth, FHeight); }
   void SetWidth(int32_t v) { SetBounds(FLeft, FTop, v, FHeight); }
   void SetHeight(int32_t v) { SetBounds(FLeft, FTop, FWidth, v); }
-  // Negative sizes become 0.
+  /// Negative sizes become 0.
   virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
   TRect BoundsRect() const;
   virtual TRect ClientRect() const { return TRect{0, 0, FWidth, FHeight}; }
@@ -89,34 +89,34 @@ class QX_CORE_EXPORT TControl : public TComponent {
   int32_t HelpContext() const { return FHelpContext; }
   void SetHelpContext(int32_t c) { FHelpContext = c; }
 
-  // Held by this control: every mouse message of its window comes here.
+  /// Held by this control: every mouse message of its window comes here.
   bool MouseCapture() const;
   void SetMouseCapture(bool value);
 
-  // Marks the bounds on the parent for the next paint cycle; nothing without a parent.
+  /// Marks the bounds on the parent for the next paint cycle; nothing without a parent.
   virtual void Invalidate();
-  // Paints now, before returning.
+  /// Paints now, before returning.
   virtual void Repaint();
-  // Runs the parent's pending paint cycle now.
+  /// Runs the parent's pending paint cycle now.
   virtual void Update();
 
-  // Notifications. The base forms fire the published events.
+  /// Notifications. The base forms fire the published events.
   virtual void Click();
   virtual void DblClick();
   virtual void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
   virtual void MouseMove(TShiftState shift, int32_t x, int32_t y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
 
-  // Drawn on the parent's surface (windowless) rather than by a window of its own.
+  /// Drawn on the parent's surface (windowless) rather than by a window of its own.
   virtual bool IsWindowless() const { return true; }
 
-  // Messages as the window delivers them, in client coordinates: the platform's part of
-  // capture, click and double-click handling happens here before the notifications.
+  /// Messages as the window delivers them, in client coordinates: the platform's part of
+  /// capture, click and double-click handling happens here before the notifications.
   void HandleMousePress(TMouseButton button, TShiftState shift, int32_t x, int32_t y,
                         bool doubleClick);
   void HandleMouseRelease(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
   void HandleMouseMove(TShiftState shift, int32_t x, int32_t y);
-  // The capture was taken away: a left release at (-1, -1) when the left button was down.
+  /// The capture was taken away: a left release at (-1, -1) when the left button was down.
   void HandleCancelMode();
 
   TNotifyEvent OnClick;
@@ -128,9 +128,9 @@ class QX_CORE_EXPORT TControl : public TComponent {
   TDragDropEvent OnDragDrop;
 
  protected:
-  // The window whose mouse capture this control uses.
+  /// The window whose mouse capture this control uses.
   virtual TWinControl* CaptureWindow() const { return FParent; }
-  // Called after the bounds changed.
+  /// Called after the bounds changed.
   virtual void BoundsChanged() {}
 
  private:
@@ -152,8 +152,8 @@ class QX_CORE_EXPORT TControl : public TComponent {
   friend class TWinControl;
 };
 
-// The canvas of a windowless control: the parent's surface at the control's origin, clipped to
-// the control's bounds (and, inside a paint cycle, to the area being painted).
+/// The canvas of a windowless control: the parent's surface at the control's origin, clipped to
+/// the control's bounds (and, inside a paint cycle, to the area being painted).
 class QX_CORE_EXPORT TControlCanvas final : public TCanvas {
  public:
   explicit TControlCanvas(TControl& control) : FControl(control) {}
@@ -168,45 +168,45 @@ class QX_CORE_EXPORT TControlCanvas final : public TCanvas {
   TControl& FControl;
 };
 
-// A control without a window of its own that paints itself on its parent's surface.
+/// A control without a window of its own that paints itself on its parent's surface.
 class QX_CORE_EXPORT TGraphicControl : public TControl {
  public:
   explicit TGraphicControl(TComponent* owner);
   ~TGraphicControl() override;
 
   TCanvas& Canvas() { return *FCanvas; }
-  // Draws the control on Canvas; the window calls it in its paint cycle and in Repaint.
+  /// Draws the control on Canvas; the window calls it in its paint cycle and in Repaint.
   virtual void Paint() {}
 
  private:
   std::unique_ptr<TControlCanvas> FCanvas;
 };
 
-// What a window asks of the window system that shows it.
+/// What a window asks of the window system that shows it.
 class QX_CORE_EXPORT TWindowHost {
  public:
   virtual ~TWindowHost() = default;
-  // Run the window's paint cycle soon, from the event loop.
+  /// Run the window's paint cycle soon, from the event loop.
   virtual void SchedulePaint() = 0;
-  // Show this rectangle of the surface on the screen now.
+  /// Show this rectangle of the surface on the screen now.
   virtual void PresentRect(const TRect& rect) = 0;
-  // Send every mouse message to this window until released.
+  /// Send every mouse message to this window until released.
   virtual void CaptureMouse() = 0;
   virtual void ReleaseMouse() = 0;
-  // The cursor of the control under the pointer.
+  /// The cursor of the control under the pointer.
   virtual void ShowCursor(TCursor cursor) = 0;
 };
 
-// A window: a surface bitmap of its client size that its windowless controls paint on, an
-// invalid region, the paint cycle, and mouse routing.
-//
-// Routing: a message goes to the control holding the capture, else to the topmost visible,
-// enabled windowless control under the point, else to the window itself; the point is given in
-// the receiver's client coordinates (negative ones included). At a left press the receiver
-// takes the capture (csCaptureMouse) and notes a click (csClickEvents); a left double-click
-// calls DblClick before MouseDown with ssDouble; a left release frees the capture and, when a
-// click was noted and the point lies in the receiver, calls Click before MouseUp. Right and
-// middle buttons capture nothing.
+/// A window: a surface bitmap of its client size that its windowless controls paint on, an
+/// invalid region, the paint cycle, and mouse routing.
+///
+/// Routing: a message goes to the control holding the capture, else to the topmost visible,
+/// enabled windowless control under the point, else to the window itself; the point is given in
+/// the receiver's client coordinates (negative ones included). At a left press the receiver
+/// takes the capture (csCaptureMouse) and notes a click (csClickEvents); a left double-click
+/// calls DblClick before MouseDown with ssDouble; a left release frees the capture and, when a
+/// click was noted and the point lies in the receiver, calls Click before MouseUp. Right and
+/// middle buttons capture nothing.
 class QX_CORE_EXPORT TWinControl : public TControl {
  public:
   explicit TWinControl(TComponent* owner);
@@ -217,7 +217,7 @@ class QX_CORE_EXPORT TWinControl : public TControl {
 
   TColor Color() const { return FColor; }
   void SetColor(TColor c);
-  // The client area: the surface's size. Headless it equals the bounds' size.
+  /// The client area: the surface's size. Headless it equals the bounds' size.
   int32_t ClientWidth() const { return FSurface.Width(); }
   int32_t ClientHeight() const { return FSurface.Height(); }
   void SetClientSize(int32_t width, int32_t height);
@@ -225,12 +225,12 @@ class QX_CORE_EXPORT TWinControl : public TControl {
   const TBitmap& Surface() const { return FSurface; }
   TBitmap& Surface() { return FSurface; }
 
-  // Child controls in z-order, bottom first.
+  /// Child controls in z-order, bottom first.
   int ControlCount() const { return static_cast<int>(FControls.size()); }
   TControl* Controls(int index) const;
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
-  // The topmost visible, enabled windowless control containing the point.
+  /// The topmost visible, enabled windowless control containing the point.
   TControl* ControlAtPos(TPoint clientPoint) const;
 
   TRect InvalidRect() const { return FInvalid; }
@@ -238,11 +238,11 @@ class QX_CORE_EXPORT TWinControl : public TControl {
   void Invalidate() override;
   void Repaint() override;
   void Update() override;
-  // Paints the invalid region: the background (leaving out opaque controls), then every visible
-  // windowless control meeting it, then presents it. Called by the host.
+  /// Paints the invalid region: the background (leaving out opaque controls), then every visible
+  /// windowless control meeting it, then presents it. Called by the host.
   void PaintCycle();
-  // Paints the control and the windowless controls above it within its bounds, and presents
-  // them now.
+  /// Paints the control and the windowless controls above it within its bounds, and presents
+  /// them now.
   void PaintControlNow(TControl& control);
   bool Painting() const { return FPainting; }
   TRect PaintClip() const { return FPaintClip; }
@@ -250,27 +250,27 @@ class QX_CORE_EXPORT TWinControl : public TControl {
   TControl* CaptureControl() const { return FCaptureControl; }
   void SetCaptureControl(TControl* control);
 
-  // Raw mouse messages from the host, in client coordinates; shift holds the keys and the
-  // buttons down after the event, never ssDouble.
+  /// Raw mouse messages from the host, in client coordinates; shift holds the keys and the
+  /// buttons down after the event, never ssDouble.
   void MousePress(TMouseButton button, TShiftState shift, TPoint point, bool doubleClick);
   void MouseRelease(TMouseButton button, TShiftState shift, TPoint point);
   void MouseMoveTo(TShiftState shift, TPoint point);
-  // The window system took the capture away (a dialog opened, the window lost focus).
+  /// The window system took the capture away (a dialog opened, the window lost focus).
   void CancelMode();
 
   bool IsWindowless() const override { return false; }
 
-  // Drawing outside a paint cycle reached the surface.
+  /// Drawing outside a paint cycle reached the surface.
   void SurfaceChanged(const TRect& rect);
-  // A child control was placed, moved, resized, shown, hidden or removed; a window that
-  // scrolls its controls follows their extent.
+  /// A child control was placed, moved, resized, shown, hidden or removed; a window that
+  /// scrolls its controls follows their extent.
   virtual void ControlBoundsChanged(TControl& /*control*/) {}
 
  protected:
   TWinControl* CaptureWindow() const override { return const_cast<TWinControl*>(this); }
-  // Headless, the client area is the whole of the bounds.
+  /// Headless, the client area is the whole of the bounds.
   void BoundsChanged() override { SetClientSize(Width(), Height()); }
-  // Paints the window's own background into the given part of the surface.
+  /// Paints the window's own background into the given part of the surface.
   virtual void PaintBackground(const TRect& rect);
 
  private:

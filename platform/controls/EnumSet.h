@@ -6,8 +6,8 @@
 
 namespace qx {
 
-// A small set of the values of an enumeration (each below the bit count of Bits); sets compare
-// by exact equality.
+/// A small set of the values of an enumeration (each below the bit count of Bits); sets compare
+/// by exact equality.
 template <typename Item, typename Bits = uint32_t>
 class TEnumSet {
   static_assert(std::is_enum_v<Item> && std::is_unsigned_v<Bits>);

@@ -12,7 +12,7 @@ enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 
-// The keys and buttons held; sets compare by exact equality.
+/// The keys and buttons held; sets compare by exact equality.
 using TShiftState = TEnumSet<TShiftStateItem, uint8_t>;
 static_assert(ssDouble < 8);
 

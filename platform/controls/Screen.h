@@ -17,13 +17,13 @@ constexpr TCursor crSizeAll = -22;
 constexpr TCursor crHourGlass = -11;
 constexpr TCursor crHandPoint = -21;
 
-// The application-wide cursor: while it is not crDefault every window shows it.
+/// The application-wide cursor: while it is not crDefault every window shows it.
 class QX_CORE_EXPORT TScreen {
  public:
   TCursor Cursor() const { return FCursor; }
-  // Assigning the value it holds does nothing.
+  /// Assigning the value it holds does nothing.
   void SetCursor(TCursor cursor);
-  // The window-system binding shows the cursor (crDefault: each control's own again).
+  /// The window-system binding shows the cursor (crDefault: each control's own again).
   std::function<void(TCursor)> OnCursorChanged;
 
  private:

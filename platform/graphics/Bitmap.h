@@ -25,8 +25,8 @@ enum TPixelFormat {
   pfCustom
 };
 
-// The pixels of a bitmap. Rows are contiguous, 4-byte aligned, row 0 at the top. Copies made by
-// Assign share one pixel block until one side asks for a writable row.
+/// The pixels of a bitmap. Rows are contiguous, 4-byte aligned, row 0 at the top. Copies made by
+/// Assign share one pixel block until one side asks for a writable row.
 class QX_CORE_EXPORT TBitmap {
  public:
   TBitmap();
@@ -36,57 +36,57 @@ class QX_CORE_EXPORT TBitmap {
 
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
-  // Writing the current value does nothing. A side of 0 leaves no pixels; the other side keeps
-  // its value. Pixels that the old and new size share are kept, new ones are white.
+  /// Writing the current value does nothing. A side of 0 leaves no pixels; the other side keeps
+  /// its value. Pixels that the old and new size share are kept, new ones are white.
   void SetWidth(int32_t value);
   void SetHeight(int32_t value);
   void SetSize(int32_t width, int32_t height);
-  // SetSize(width, height), with the same errors, for a caller that then writes every pixel:
-  // the pixels are left unset (the row padding is what SetSize leaves).
+  /// SetSize(width, height), with the same errors, for a caller that then writes every pixel:
+  /// the pixels are left unset (the row padding is what SetSize leaves).
   void SetSizeForOverwrite(int32_t width, int32_t height);
-  // SetSizeForOverwrite(width, height), then all of source stretched over all of this bitmap
-  // (nearest-neighbour, plain copy), with the same errors, but the pixels are made only when
-  // first asked for: until then the bitmap holds source's pixels and the row and column maps.
-  // False, with nothing changed, where the stretch cannot be held that way (other formats, a
-  // size that stays, an empty side) or would hold on to more pixels than it makes.
+  /// SetSizeForOverwrite(width, height), then all of source stretched over all of this bitmap
+  /// (nearest-neighbour, plain copy), with the same errors, but the pixels are made only when
+  /// first asked for: until then the bitmap holds source's pixels and the row and column maps.
+  /// False, with nothing changed, where the stretch cannot be held that way (other formats, a
+  /// size that stays, an empty side) or would hold on to more pixels than it makes.
   bool StretchLazily(const TBitmap& source, int32_t width, int32_t height);
 
-  // Where the pixels can be read without being made: rows of one block, reached through a row
-  // and a column map while the bitmap is a stretch not yet made (no maps otherwise). Valid
-  // until the bitmap changes.
+  /// Where the pixels can be read without being made: rows of one block, reached through a row
+  /// and a column map while the bitmap is a stretch not yet made (no maps otherwise). Valid
+  /// until the bitmap changes.
   struct TReadAccess {
     const uint8_t* Rows = nullptr;
     int64_t Stride = 0;
     int32_t RowsInBlock = 0;
-    const int32_t* RowMap = nullptr;     // bitmap row -> block row
-    const int32_t* ColumnMap = nullptr;  // bitmap column -> block column
+    const int32_t* RowMap = nullptr;     ///< bitmap row -> block row
+    const int32_t* ColumnMap = nullptr;  ///< bitmap column -> block column
   };
   TReadAccess ReadAccess() const;
   bool Empty() const { return !FPixels; }
 
-  // pfDevice stands for the screen's format, pf32bit. Converting keeps size and picture; on a
-  // bitmap without pixels only the format is recorded.
+  /// pfDevice stands for the screen's format, pf32bit. Converting keeps size and picture; on a
+  /// bitmap without pixels only the format is recorded.
   TPixelFormat PixelFormat() const { return FPixelFormat; }
   void SetPixelFormat(TPixelFormat value);
 
-  // An independent copy of the source (nullptr: empty), in O(1): the pixels are shared.
+  /// An independent copy of the source (nullptr: empty), in O(1): the pixels are shared.
   void Assign(const TBitmap* source);
 
-  // Row y, 0 <= y < Height. The writable form gives the bitmap pixels of its own first.
+  /// Row y, 0 <= y < Height. The writable form gives the bitmap pixels of its own first.
   uint8_t* ScanLine(int32_t y);
   const uint8_t* ScanLine(int32_t y) const;
   int64_t RowStride() const;
   int BitsPerPixel() const;
 
-  // Palette of the 1- and 8-bit formats (empty for the others).
+  /// Palette of the 1- and 8-bit formats (empty for the others).
   const std::vector<TColor>& Palette() const { return FPalette; }
   void SetPalette(std::vector<TColor> palette);
 
-  // Pixel access by colour, for tests and for slow paths.
+  /// Pixel access by colour, for tests and for slow paths.
   TColor PixelColor(int32_t x, int32_t y) const;
   void SetPixelColor(int32_t x, int32_t y, TColor color);
 
-  // Drawing surface, made on first use.
+  /// Drawing surface, made on first use.
   TCanvas& Canvas();
 
   bool Transparent() const { return false; }
@@ -94,15 +94,15 @@ class QX_CORE_EXPORT TBitmap {
     return FPixels != nullptr && FPixels == other.FPixels;
   }
 
-  // Reads a picture stored as a 4-byte little-endian byte count followed by a BMP file of
-  // exactly that many bytes. Malformed data raises EInvalidGraphic and leaves the bitmap as it
-  // was.
+  /// Reads a picture stored as a 4-byte little-endian byte count followed by a BMP file of
+  /// exactly that many bytes. Malformed data raises EInvalidGraphic and leaves the bitmap as it
+  /// was.
   void ReadData(std::span<const uint8_t> data);
-  // Reads a BMP file held in memory.
+  /// Reads a BMP file held in memory.
   void LoadFromBmp(std::span<const uint8_t> file);
 
-  // The most bytes one bitmap may hold; a size beyond it raises EOutOfResources before any
-  // allocation.
+  /// The most bytes one bitmap may hold; a size beyond it raises EOutOfResources before any
+  /// allocation.
   static int64_t MemoryLimit();
   static void SetMemoryLimit(int64_t bytes);
 
@@ -112,7 +112,7 @@ class QX_CORE_EXPORT TBitmap {
   void Resize(int32_t width, int32_t height);
   void Detach();
   void CheckRow(int32_t y) const;
-  // Makes the pixels of a stretch not yet made, for every bitmap that shares them.
+  /// Makes the pixels of a stretch not yet made, for every bitmap that shares them.
   void MakePixels() const;
 
   int32_t FWidth = 0;

@@ -26,12 +26,12 @@ class QX_CORE_EXPORT TBrush {
   TBrushStyle FStyle = bsSolid;
 };
 
-// A new canvas's pen: solid, one pixel wide, black, plain copy.
+/// A new canvas's pen: solid, one pixel wide, black, plain copy.
 class QX_CORE_EXPORT TPen {
  public:
   TColor Color() const { return FColor; }
   void SetColor(TColor color) { FColor = color; }
-  // Widths below 1 draw one pixel.
+  /// Widths below 1 draw one pixel.
   int32_t Width() const { return FWidth; }
   void SetWidth(int32_t width) { FWidth = width; }
   TPenStyle Style() const { return FStyle; }
@@ -46,7 +46,7 @@ class QX_CORE_EXPORT TPen {
   TPenMode FMode = pmCopy;
 };
 
-// Raster operations of block transfers.
+/// Raster operations of block transfers.
 using TCopyMode = uint32_t;
 constexpr TCopyMode cmSrcCopy = 0x00CC0020;
 constexpr TCopyMode cmSrcInvert = 0x00660046;
@@ -55,8 +55,8 @@ constexpr TCopyMode cmDstInvert = 0x00550009;
 constexpr TCopyMode cmBlackness = 0x00000042;
 constexpr TCopyMode cmWhiteness = 0x00FF0062;
 
-// Drawing on a bitmap: either a bitmap of its own or the surface of a window at a control's
-// origin. Coordinates are the canvas's own; everything is clipped to ClipRect.
+/// Drawing on a bitmap: either a bitmap of its own or the surface of a window at a control's
+/// origin. Coordinates are the canvas's own; everything is clipped to ClipRect.
 class QX_CORE_EXPORT TCanvas {
  public:
   virtual ~TCanvas() = default;
@@ -64,50 +64,50 @@ class QX_CORE_EXPORT TCanvas {
   TBrush& Brush() { return FBrush; }
   TPen& Pen() { return FPen; }
   TCopyMode CopyMode() const { return FCopyMode; }
-  // Raises EInvalidGraphicOperation for a raster operation the platform does not know.
+  /// Raises EInvalidGraphicOperation for a raster operation the platform does not know.
   void SetCopyMode(TCopyMode mode);
 
-  // The visible part of the canvas, in canvas coordinates.
+  /// The visible part of the canvas, in canvas coordinates.
   TRect ClipRect() const;
 
-  // Outline with the pen (the outermost ring), inside filled with the brush; right and bottom
-  // exclusive. Corners in either order.
+  /// Outline with the pen (the outermost ring), inside filled with the brush; right and bottom
+  /// exclusive. Corners in either order.
   void Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
   void FillRect(const TRect& r);
-  // Sets the rectangle to the pixels a new bitmap starts with: white, every bit of a direct
-  // format's pixel set. Brush and pen play no part.
+  /// Sets the rectangle to the pixels a new bitmap starts with: white, every bit of a direct
+  /// format's pixel set. Brush and pen play no part.
   void FillBlank(const TRect& r);
-  // Block transfer from another canvas with this canvas's copy mode, nearest-neighbour scaled
-  // when the sizes differ (a negative width or height mirrors). Destination pixels whose source
-  // lies outside the source canvas are left alone.
+  /// Block transfer from another canvas with this canvas's copy mode, nearest-neighbour scaled
+  /// when the sizes differ (a negative width or height mirrors). Destination pixels whose source
+  /// lies outside the source canvas are left alone.
   void CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect);
   void Draw(int32_t x, int32_t y, const TBitmap& graphic);
-  // The whole graphic scaled to the rectangle, nearest-neighbour: nothing is averaged.
+  /// The whole graphic scaled to the rectangle, nearest-neighbour: nothing is averaged.
   void StretchDraw(const TRect& r, const TBitmap& graphic);
-  // Inverts every other pixel along the edges of the rectangle; drawing the same rectangle again
-  // restores them. A rectangle without area draws nothing.
+  /// Inverts every other pixel along the edges of the rectangle; drawing the same rectangle again
+  /// restores them. A rectangle without area draws nothing.
   void DrawFocusRect(const TRect& r);
 
-  // -1 outside the clip rectangle.
+  /// -1 outside the clip rectangle.
   TColor Pixel(int32_t x, int32_t y) const;
   void SetPixel(int32_t x, int32_t y, TColor color);
 
  protected:
-  // The bitmap drawn on (nullptr: nowhere to draw), where canvas (0, 0) lies on it, and the clip
-  // in the bitmap's coordinates.
+  /// The bitmap drawn on (nullptr: nowhere to draw), where canvas (0, 0) lies on it, and the clip
+  /// in the bitmap's coordinates.
   virtual TBitmap* Target() const = 0;
   virtual TPoint Origin() const = 0;
   virtual TRect TargetClip() const = 0;
-  // Told after drawing changed a rectangle of the target.
+  /// Told after drawing changed a rectangle of the target.
   virtual void Changed(const TRect& /*targetRect*/) {}
 
  private:
-  // The part of the target that drawing may change: the clip within the target's bounds.
+  /// The part of the target that drawing may change: the clip within the target's bounds.
   TRect VisibleClip(const TBitmap& target) const;
-  // A canvas point in the target's coordinates.
+  /// A canvas point in the target's coordinates.
   TPoint ToTarget(int32_t x, int32_t y) const;
-  // sourceRect and sourceClip in the source bitmap's coordinates, dest in the canvas's.
+  /// sourceRect and sourceClip in the source bitmap's coordinates, dest in the canvas's.
   void Blit(const TRect& dest, const TBitmap& source, const TRect& sourceRect,
             const TRect& sourceClip);
 
@@ -116,13 +116,13 @@ class QX_CORE_EXPORT TCanvas {
   TCopyMode FCopyMode = cmSrcCopy;
 };
 
-// target.SetSize(width, height), then the whole source stretched over all of target with its
-// canvas: the same pixels and errors as those two steps, without first filling the pixels that
-// the drawing covers.
+/// target.SetSize(width, height), then the whole source stretched over all of target with its
+/// canvas: the same pixels and errors as those two steps, without first filling the pixels that
+/// the drawing covers.
 QX_CORE_EXPORT void ResizeAndStretchDraw(TBitmap& target, int32_t width, int32_t height,
                                          const TBitmap& source);
 
-// The canvas a bitmap owns.
+/// The canvas a bitmap owns.
 class QX_CORE_EXPORT TBitmapCanvas final : public TCanvas {
  public:
   explicit TBitmapCanvas(TBitmap& bitmap) : FBitmap(bitmap) {}

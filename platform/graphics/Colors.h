@@ -6,8 +6,8 @@
 
 namespace qx {
 
-// 0x00BBGGRR for an RGB colour; the high byte 0xFF marks a system colour whose index is the
-// low byte.
+/// 0x00BBGGRR for an RGB colour; the high byte 0xFF marks a system colour whose index is the
+/// low byte.
 using TColor = int32_t;
 
 constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) {
@@ -40,7 +40,7 @@ constexpr TColor clBtnFace = clSystemColor | 15;
 constexpr TColor clHighlight = clSystemColor | 13;
 constexpr TColor clHighlightText = clSystemColor | 14;
 
-// The RGB value of a colour, system colours resolved through the platform's colour scheme.
+/// The RGB value of a colour, system colours resolved through the platform's colour scheme.
 QX_CORE_EXPORT TColor ColorToRGB(TColor color);
 
 }  // namespace qx

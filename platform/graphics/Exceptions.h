@@ -7,7 +7,7 @@
 
 namespace qx {
 
-// Every error of the system carries its message text.
+/// Every error of the system carries its message text.
 class QX_CORE_EXPORT Exception : public std::exception {
  public:
   explicit Exception(std::string message) : FMessage(std::move(message)) {}
@@ -44,19 +44,19 @@ class QX_CORE_EXPORT EOutOfResources : public Exception {
   explicit EOutOfResources(std::string message) : Exception(std::move(message)) {}
 };
 
-// Misuse of a bitmap or canvas: a row outside the bitmap, an invalid size.
+/// Misuse of a bitmap or canvas: a row outside the bitmap, an invalid size.
 class QX_CORE_EXPORT EInvalidGraphicOperation : public Exception {
  public:
   using Exception::Exception;
 };
 
-// Picture data that cannot be read.
+/// Picture data that cannot be read.
 class QX_CORE_EXPORT EInvalidGraphic : public Exception {
  public:
   using Exception::Exception;
 };
 
-// A component misused: an invalid or duplicate name.
+/// A component misused: an invalid or duplicate name.
 class QX_CORE_EXPORT EComponentError : public Exception {
  public:
   using Exception::Exception;

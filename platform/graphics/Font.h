@@ -18,8 +18,8 @@ struct QX_CORE_EXPORT TFontStyles {
   friend bool operator==(const TFontStyles&, const TFontStyles&) = default;
 };
 
-// A font as a form describes it. A negative Height is the character height in pixels, a
-// positive one the cell height (characters plus internal leading).
+/// A font as a form describes it. A negative Height is the character height in pixels, a
+/// positive one the cell height (characters plus internal leading).
 struct QX_CORE_EXPORT TFont {
   TFontCharset Charset = DEFAULT_CHARSET;
   TColor Color = clWindowText;

@@ -10,8 +10,8 @@
 
 namespace qx {
 
-// A coordinate formed in 64 bits, saturated to the 32-bit range instead of wrapping: sums of
-// coordinates and unchecked sizes may leave it.
+/// A coordinate formed in 64 bits, saturated to the 32-bit range instead of wrapping: sums of
+/// coordinates and unchecked sizes may leave it.
 constexpr int32_t Clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
@@ -30,7 +30,7 @@ struct QX_CORE_EXPORT TRect {
   int32_t Bottom = 0;
   friend bool operator==(const TRect&, const TRect&) = default;
 
-  // Widths of 32-bit rectangles can pass 32 bits, so they are 64-bit.
+  /// Widths of 32-bit rectangles can pass 32 bits, so they are 64-bit.
   int64_t Width() const { return int64_t{Right} - Left; }
   int64_t Height() const { return int64_t{Bottom} - Top; }
   bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
@@ -43,7 +43,7 @@ inline TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   return TRect{left, top, right, bottom};
 }
 
-// Half-open: the right and bottom edges are outside.
+/// Half-open: the right and bottom edges are outside.
 inline bool PtInRect(const TRect& r, const TPoint& p) {
   return r.Left <= p.X && p.X < r.Right && r.Top <= p.Y && p.Y < r.Bottom;
 }
@@ -56,14 +56,14 @@ inline TRect NormalizedRect(const TRect& r) {
   return NormalizedRect(TPoint{r.Left, r.Top}, TPoint{r.Right, r.Bottom});
 }
 
-// The common part of two rectangles; an empty result is (0, 0, 0, 0).
+/// The common part of two rectangles; an empty result is (0, 0, 0, 0).
 inline TRect IntersectRect(const TRect& a, const TRect& b) {
   TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
           std::min(a.Bottom, b.Bottom)};
   return r.IsEmpty() ? TRect{} : r;
 }
 
-// Appends the parts of a that b does not cover (at most four, none empty).
+/// Appends the parts of a that b does not cover (at most four, none empty).
 inline void SubtractRect(const TRect& a, const TRect& b, std::vector<TRect>& out) {
   const TRect i = IntersectRect(a, b);
   if (i.IsEmpty()) {
@@ -79,7 +79,7 @@ inline void SubtractRect(const TRect& a, const TRect& b, std::vector<TRect>& out
   }
 }
 
-// The smallest rectangle holding both; an empty operand does not count.
+/// The smallest rectangle holding both; an empty operand does not count.
 inline TRect UnionRect(const TRect& a, const TRect& b) {
   if (a.IsEmpty()) return b.IsEmpty() ? TRect{} : b;
   if (b.IsEmpty()) return a;

@@ -17,38 +17,38 @@ namespace qx {
 
 class TForm;
 
-// The application object: the Qt application, the forms it owns, the message loop and the
-// default exception handler. One exists at a time; Application points to it.
+/// The application object: the Qt application, the forms it owns, the message loop and the
+/// default exception handler. One exists at a time; Application points to it.
 class QX_WIDGETS_EXPORT TApplication : public TComponent {
  public:
   TApplication(int& argc, char** argv);
   ~TApplication() override;
 
-  // Prepares the window system before any form exists.
+  /// Prepares the window system before any form exists.
   void Initialize();
 
-  // Creates a form owned by the application. The reference holds the form's address while its
-  // constructor runs and is cleared again when construction fails; the first form becomes the
-  // main form. After construction the form is scaled and its OnCreate runs.
+  /// Creates a form owned by the application. The reference holds the form's address while its
+  /// constructor runs and is cleared again when construction fails; the first form becomes the
+  /// main form. After construction the form is scaled and its OnCreate runs.
   template <class T>
   void CreateForm(T*& reference);
 
-  // Shows the main form and dispatches messages until it closes.
+  /// Shows the main form and dispatches messages until it closes.
   void Run();
   void Terminate();
-  // Dispatches the messages that are waiting, then returns.
+  /// Dispatches the messages that are waiting, then returns.
   void ProcessMessages();
   TForm* MainForm() const { return FMainForm; }
-  // A form is going away; the main form reference must not outlive it.
+  /// A form is going away; the main form reference must not outlive it.
   void FormDestroyed(TForm* form);
 
-  // An exception that escaped a handler. The default shows its message in a message box; a
-  // replacement (tests) receives it instead. The loop goes on either way.
+  /// An exception that escaped a handler. The default shows its message in a message box; a
+  /// replacement (tests) receives it instead. The loop goes on either way.
   std::function<void(const std::exception&)> OnException;
   void HandleException(const std::exception& error);
   void ShowException(const std::exception& error);
 
-  // The caption of the message boxes; the program sets its own name.
+  /// The caption of the message boxes; the program sets its own name.
   std::string Title;
 
  private:
@@ -62,14 +62,14 @@ class QX_WIDGETS_EXPORT TApplication : public TComponent {
 
 extern QX_WIDGETS_EXPORT TApplication* Application;
 
-// Runs fn and hands anything it throws to the application's exception handler: used at every
-// entry from Qt into our code, so that no exception crosses into Qt.
+/// Runs fn and hands anything it throws to the application's exception handler: used at every
+/// entry from Qt into our code, so that no exception crosses into Qt.
 QX_WIDGETS_EXPORT void CallGuarded(const std::function<void()>& fn) noexcept;
 
 QX_WIDGETS_EXPORT void AfterFormConstruction(TForm* form);
 
-// Shows the application-wide cursor as Qt's override cursor (crDefault removes it): the handler
-// the application installs as Screen->OnCursorChanged, for hosts without an application too.
+/// Shows the application-wide cursor as Qt's override cursor (crDefault removes it): the handler
+/// the application installs as Screen->OnCursorChanged, for hosts without an application too.
 QX_WIDGETS_EXPORT void ShowScreenCursor(TCursor cursor);
 
 template <class T>

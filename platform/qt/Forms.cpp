@@ -49,7 +49,7 @@ TScrollBarLayout LayoutScrollBars(int32_t width, int32_t height, int32_t extentX
 
 TForm::TForm(TComponent* owner)
     : TWinControl(owner), FWidget(std::make_unique<TFormWidget>(*this)) {
-  AttachHost(&FWidget->Client());
+  AttachHost(&FWidget->Client().Host());
   FWidget->setFont(ToQFont(FFont));
 }
 

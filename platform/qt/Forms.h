@@ -14,10 +14,10 @@ namespace qx {
 
 class TFormWidget;
 
-// Which scroll bars a window needs whose inner area (inside any frame) is width x height, for
-// controls that reach to extentX, extentY (scroll positions 0), and the client area left beside
-// them. A bar takes barWidth (vertical) or barHeight (horizontal) pixels and may make the other
-// one needed.
+/// Which scroll bars a window needs whose inner area (inside any frame) is width x height, for
+/// controls that reach to extentX, extentY (scroll positions 0), and the client area left beside
+/// them. A bar takes barWidth (vertical) or barHeight (horizontal) pixels and may make the other
+/// one needed.
 struct QX_WIDGETS_EXPORT TScrollBarLayout {
   bool Horz = false;
   bool Vert = false;
@@ -29,10 +29,10 @@ QX_WIDGETS_EXPORT TScrollBarLayout LayoutScrollBars(int32_t width, int32_t heigh
                                                     int32_t extentY, int32_t barWidth,
                                                     int32_t barHeight);
 
-// A top-level window. Left, Top, Width and Height are its outer bounds, the frame included
-// where a window manager draws one; the client area is the surface its windowless controls
-// paint on, less the scroll bars that show when the controls reach past it. Scrolling moves
-// every control by the distance scrolled, the windowless ones and those with widgets alike.
+/// A top-level window. Left, Top, Width and Height are its outer bounds, the frame included
+/// where a window manager draws one; the client area is the surface its windowless controls
+/// paint on, less the scroll bars that show when the controls reach past it. Scrolling moves
+/// every control by the distance scrolled, the windowless ones and those with widgets alike.
 class QX_WIDGETS_EXPORT TForm : public TWinControl {
  public:
   explicit TForm(TComponent* owner);
@@ -44,47 +44,47 @@ class QX_WIDGETS_EXPORT TForm : public TWinControl {
   void SetFont(const TFont& font);
   int32_t PixelsPerInch() const { return FPixelsPerInch; }
   void SetPixelsPerInch(int32_t ppi) { FPixelsPerInch = ppi; }
-  // The height of "0" in the form's font that the layout was made for.
+  /// The height of "0" in the form's font that the layout was made for.
   int32_t TextHeight() const { return FTextHeight; }
   void SetTextHeight(int32_t height) { FTextHeight = height; }
   bool OldCreateOrder() const { return FOldCreateOrder; }
   void SetOldCreateOrder(bool value) { FOldCreateOrder = value; }
   TNotifyEvent OnCreate;
 
-  // Runs once the constructor is done: the form scaling, then OnCreate (unless
-  // OldCreateOrder), whose errors go to the application's handler.
+  /// Runs once the constructor is done: the form scaling, then OnCreate (unless
+  /// OldCreateOrder), whose errors go to the application's handler.
   void AfterConstruction();
-  // Scales positions and sizes of every control, and the fonts of controls with their own
-  // font, by multiplier / divisor.
+  /// Scales positions and sizes of every control, and the fonts of controls with their own
+  /// font, by multiplier / divisor.
   void ScaleControls(int32_t multiplier, int32_t divisor);
 
   void Show();
   void Close();
   bool Showing() const;
-  // The top-level window, frame aside.
+  /// The top-level window, frame aside.
   QWidget* Widget() const;
-  // The client area inside it: the surface's host and the parent of the controls' widgets.
+  /// The client area inside it: the surface's host and the parent of the controls' widgets.
   QWidget* ClientWidget() const;
 
-  // The scroll bars' positions: how far the controls are moved left and up.
+  /// The scroll bars' positions: how far the controls are moved left and up.
   int32_t HorzScrollPos() const { return FScrollPos.X; }
   int32_t VertScrollPos() const { return FScrollPos.Y; }
-  // Clamped to the bars' ranges (0 where a bar is hidden).
+  /// Clamped to the bars' ranges (0 where a bar is hidden).
   void SetScrollPos(int32_t x, int32_t y);
   bool HorzScrollBarVisible() const { return FLayout.Horz; }
   bool VertScrollBarVisible() const { return FLayout.Vert; }
-  // The far corner of the visible controls as they lie unscrolled.
+  /// The far corner of the visible controls as they lie unscrolled.
   TPoint ControlsExtent() const;
-  // Shows, hides and sizes the scroll bars for the window's size and the controls' extent.
+  /// Shows, hides and sizes the scroll bars for the window's size and the controls' extent.
   void UpdateScrollBars();
-  // Scrolls as little as brings the rectangle (client coordinates) into the client area, its
-  // top-left corner first where it does not fit.
+  /// Scrolls as little as brings the rectangle (client coordinates) into the client area, its
+  /// top-left corner first where it does not fit.
   void ScrollInView(const TRect& rect);
 
-  // The text height of a font on this system; replaceable so that tests can try other
-  // measurements.
+  /// The text height of a font on this system; replaceable so that tests can try other
+  /// measurements.
   static std::function<int32_t(const TFont&)> MeasureTextHeight;
-  // Pixels per inch of the screen.
+  /// Pixels per inch of the screen.
   static std::function<int32_t()> ScreenPixelsPerInch;
 
  protected:
@@ -93,10 +93,10 @@ class QX_WIDGETS_EXPORT TForm : public TWinControl {
 
  private:
   friend class TFormWidget;
-  // Sizes the window for the outer bounds and the frame known now; moving it too unless only the
-  // frame changed.
+  /// Sizes the window for the outer bounds and the frame known now; moving it too unless only the
+  /// frame changed.
   void ApplyOuterBounds(bool move = true);
-  // Moves every control by (dx, dy): what scrolling does.
+  /// Moves every control by (dx, dy): what scrolling does.
   void ScrollBy(int32_t dx, int32_t dy);
 
   std::string FCaption;
@@ -112,7 +112,7 @@ class QX_WIDGETS_EXPORT TForm : public TWinControl {
   std::unique_ptr<TFormWidget> FWidget;
 };
 
-// A control that wraps a Qt widget of its own, placed on the form's window.
+/// A control that wraps a Qt widget of its own, placed on the form's window.
 class QX_WIDGETS_EXPORT TQtControl : public TControl {
  public:
   explicit TQtControl(TComponent* owner, QWidget* widget);
@@ -130,13 +130,13 @@ class QX_WIDGETS_EXPORT TQtControl : public TControl {
   int32_t TabOrder() const { return FTabOrder; }
   void SetTabOrder(int32_t order) { FTabOrder = order; }
   bool TabStop() const { return FTabStop; }
-  // The form's font changed; a control with ParentFont takes it.
+  /// The form's font changed; a control with ParentFont takes it.
   void ParentFontChanged(const TFont& font);
   QWidget* Widget() const;
 
  protected:
   void BoundsChanged() override;
-  // The font in effect changed (sizes that depend on the text follow it).
+  /// The font in effect changed (sizes that depend on the text follow it).
   virtual void FontChanged() {}
   void SetTabStop(bool value) { FTabStop = value; }
 

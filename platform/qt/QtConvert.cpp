@@ -1,6 +1,7 @@
 #include "qximageview/platform/qt/QtConvert.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 #include <cstring>
 
@@ -83,7 +84,15 @@ constexpr int64_t kStripBytes = int64_t{1} << 20;
 
 // Qt's converter writes the bitmap's byte order itself (Format_BGR888), with the same colours as
 // its RGB888 conversion, so that each row is then one copy.
+bool ConvertsToSrgb(const QColorSpace& space) {
+  return space.isValid() && space != QColorSpace(QColorSpace::SRgb);
+}
+
 std::unique_ptr<TBitmap> ToBitmap(const QImage& image) {
+  return ToBitmap(image, TPictureColours{});
+}
+
+std::unique_ptr<TBitmap> ToBitmap(const QImage& image, const TPictureColours& colours) {
   if (image.isNull()) return nullptr;
   const int w = image.width(), h = image.height();
   auto bitmap = std::make_unique<TBitmap>();
@@ -92,12 +101,28 @@ std::unique_ptr<TBitmap> ToBitmap(const QImage& image) {
   const int64_t rowBytes = int64_t{w} * 3;
   const int stripRows = static_cast<int>(std::clamp<int64_t>(kStripBytes / rowBytes, 1, h));
   const qsizetype sourceStride = image.bytesPerLine();
+  const bool toSrgb = colours.ToSrgb && ConvertsToSrgb(image.colorSpace());
+  const bool compose = colours.Background.isValid() && image.hasAlphaChannel();
   for (int top = 0; top < h; top += stripRows) {
     const int rows = std::min(stripRows, h - top);
-    // The strip's rows of the source, read in place.
+    // The strip's rows of the source, read in place (a change copies them).
     QImage strip(image.constBits() + static_cast<qsizetype>(top) * sourceStride, w, rows,
                  sourceStride, image.format());
     if (image.colorCount() > 0) strip.setColorTable(image.colorTable());
+    // Colours first, on the file's values; then the composition, in the sRGB they now are.
+    if (toSrgb) {
+      strip.setColorSpace(image.colorSpace());
+      strip.convertToColorSpace(QColorSpace::SRgb);
+    }
+    if (compose) {
+      QImage over(w, rows, QImage::Format_RGB32);
+      if (over.isNull()) throw EOutOfResources();
+      over.fill(colours.Background.rgb());
+      QPainter painter(&over);
+      painter.drawImage(0, 0, strip);
+      painter.end();
+      strip = over;
+    }
     const QImage bgr = strip.convertToFormat(QImage::Format_BGR888);
     if (bgr.isNull()) throw EOutOfResources();
     for (int y = 0; y < rows; ++y)

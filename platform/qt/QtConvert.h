@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QColorSpace>
 #include <QCursor>
 #include <QFont>
 #include <QImage>
@@ -36,6 +37,20 @@ QX_WIDGETS_EXPORT TShiftState ShiftStateOf(const QMouseEvent& event);
 // (EOutOfResources), and the picture is converted a strip of rows at a time, so that the copy
 // stays small however large the picture is.
 QX_WIDGETS_EXPORT std::unique_ptr<TBitmap> ToBitmap(const QImage& image);
+
+// What ToBitmap may do to a picture's colours on the way in.
+struct TPictureColours {
+  // A picture tagged with a valid colour space other than sRGB is converted to sRGB
+  // (QImage::convertToColorSpace); an invalid one leaves the values as they are.
+  bool ToSrgb = false;
+  // A picture with alpha is composed over this colour (source-over, as QPainter composes);
+  // invalid: the alpha is dropped.
+  QColor Background;
+};
+QX_WIDGETS_EXPORT std::unique_ptr<TBitmap> ToBitmap(const QImage& image,
+                                                    const TPictureColours& colours);
+// Whether ToSrgb converts a picture tagged with this colour space.
+QX_WIDGETS_EXPORT bool ConvertsToSrgb(const QColorSpace& space);
 
 // The pixels of area (clipped to the bitmap), or of the whole bitmap, as a Format_RGB888
 // picture; null when nothing is left or the allocation failed. A stretch the bitmap holds lazily

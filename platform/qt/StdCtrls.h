@@ -24,7 +24,7 @@ class QX_WIDGETS_EXPORT TLabel : public TQtControl {
   explicit TLabel(TComponent* owner);
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& caption);
-  // True: the label takes the size of its text whenever the text or the font changes.
+  /// True: the label takes the size of its text whenever the text or the font changes.
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool value);
 
@@ -56,12 +56,12 @@ class QX_WIDGETS_EXPORT TListBox : public TQtControl {
   std::vector<std::string> Items() const;
   void AddItem(const std::string& item);
   void SetItems(const std::vector<std::string>& items);
-  // -1: nothing selected.
+  /// -1: nothing selected.
   int32_t ItemIndex() const;
   void SetItemIndex(int32_t index);
   int32_t ItemHeight() const { return FItemHeight; }
   void SetItemHeight(int32_t height);
-  // The input method named for East-Asian keyboards; kept as a setting, not applied.
+  /// The input method named for East-Asian keyboards; kept as a setting, not applied.
   const std::string& ImeName() const { return FImeName; }
   void SetImeName(const std::string& name) { FImeName = name; }
   bool Sorted() const { return false; }
@@ -83,7 +83,7 @@ class QX_WIDGETS_EXPORT TButton : public TQtControl {
   QPushButton* Button() const;
 };
 
-// A push button that may carry a glyph; none is used here.
+/// A push button that may carry a glyph; none is used here.
 class QX_WIDGETS_EXPORT TBitBtn : public TButton {
  public:
   explicit TBitBtn(TComponent* owner) : TButton(owner) {}

@@ -69,12 +69,15 @@ class ViewerOnX : public XServerTest {
     XServerTest::TearDown();
   }
 
-  // Starts the viewer on a file, its error output to a file, and waits for its window.
-  void Start(const QString& file) {
+  // Starts the viewer on a file, its error output to a file, and waits for its window; with a
+  // scale factor, Qt's QT_SCALE_FACTOR for it.
+  void Start(const QString& file, const char* scaleFactor = nullptr) {
     errors = dir.filePath("stderr.txt");
     const int fd = open(errors.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
+    if (scaleFactor) setenv("QT_SCALE_FACTOR", scaleFactor, 1);
     viewer = Spawn({VIEWER_PATH, file.toStdString()}, TRedirect{-1, fd});
+    unsetenv("QT_SCALE_FACTOR");
     close(fd);
     ASSERT_GT(viewer, 0);
     window = RunCommand(
@@ -106,6 +109,49 @@ class ViewerOnX : public XServerTest {
     Xdotool("windowfocus --sync " + window);
     std::this_thread::sleep_for(200ms);
     Xdotool("key --clearmodifiers " + keys);
+  }
+
+  // A right drag in crop mode from about (60, 70) up to about (10, 20) of the picture as the
+  // screen shows it, saved through the file dialog as a user would: the file holds the
+  // original's pixels under the band. At 100 % one picture pixel is one screen pixel whatever
+  // the scale factor, so the picture is found on the screen pixel for pixel. The band's corners
+  // are screen pixels on whole logical pixels (every `step` of them): Qt's X11 platform hands
+  // pointer positions over rounded to whole logical pixels.
+  void CropAndSave(const char* scaleFactor, int step) {
+    const QImage picture = Pattern(300, 200);
+    const QString path = dir.filePath("pattern.png");
+    ASSERT_TRUE(picture.save(path));
+    Start(path, scaleFactor);
+    const auto at = WaitForPicture(picture);
+    ASSERT_TRUE(at) << "the picture is not on the screen pixel for pixel";
+    // The window's pixel at or after the picture's (x, y) that lies on a whole logical pixel.
+    auto onStep = [step](int v) { return (v + step - 1) / step * step; };
+    const QPoint from(onStep(at->x() + 60), onStep(at->y() + 70));
+    const QPoint to(onStep(at->x() + 10), onStep(at->y() + 20));
+    auto point = [](QPoint p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); };
+    Keys("c");
+    const std::string move = "mousemove --window " + window + " ";
+    Xdotool(move + point(from) + " sleep 0.1 mousedown 3 sleep 0.1 " + move +
+            point((from + to) / 2) + " sleep 0.1 " + move + point(to) + " sleep 0.1 mouseup 3");
+    Keys("ctrl+s");
+    const std::string dialog = RunCommand(
+        "timeout 10 xdotool search --sync --onlyvisible --name 'Save selection as' | head -n 1");
+    ASSERT_FALSE(dialog.empty()) << "no file dialog";
+    const QString crop = dir.filePath("crop.png");
+    Xdotool("windowfocus --sync " + dialog + " sleep 0.3 key --clearmodifiers ctrl+a type '" +
+            crop.toStdString() + "'");
+    Xdotool("sleep 0.2 key --clearmodifiers Return");
+    for (int i = 0; i < 50 && !QFile::exists(crop); ++i) std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(200ms);
+    const QImage saved = QImage(crop).convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(saved.isNull()) << "nothing saved";
+    const QRect under(to - *at, from - *at - QPoint(1, 1));
+    const auto found = Find(picture, saved);
+    EXPECT_EQ(saved, picture.copy(under))
+        << saved.width() << "x" << saved.height() << " from "
+        << (found ? std::to_string(found->x()) + "," + std::to_string(found->y()) : "nowhere")
+        << " instead of " << under.width() << "x" << under.height() << " from " << under.x() << ","
+        << under.y();
   }
 
   QTemporaryDir dir;
@@ -147,34 +193,11 @@ TEST_P(ViewerOnX, TheWindowDestroyedFromOutsideEndsTheProgramWithExitCodeZero) {
 }
 
 TEST_P(ViewerOnX, ACropDrawnWithTheMouseIsSavedWithTheOriginalsPixels) {
-  const QImage picture = Pattern(300, 200);
-  const QString path = dir.filePath("pattern.png");
-  ASSERT_TRUE(picture.save(path));
-  Start(path);
-  const auto at = WaitForPicture(picture);
-  ASSERT_TRUE(at);
-  auto point = [&](int x, int y) {
-    return std::to_string(at->x() + x) + " " + std::to_string(at->y() + y);
-  };
-  // Crop mode from its key, then a right drag from (60, 70) up to (10, 20) of the picture.
-  Keys("c");
-  const std::string move = "mousemove --window " + window + " ";
-  Xdotool(move + point(60, 70) + " sleep 0.1 mousedown 3 sleep 0.1 " + move + point(35, 45) +
-          " sleep 0.1 " + move + point(10, 20) + " sleep 0.1 mouseup 3");
-  // Save selection as...: the file dialog, answered as a user would.
-  Keys("ctrl+s");
-  const std::string dialog = RunCommand(
-      "timeout 10 xdotool search --sync --onlyvisible --name 'Save selection as' | head -n 1");
-  ASSERT_FALSE(dialog.empty()) << "no file dialog";
-  const QString crop = dir.filePath("crop.png");
-  Xdotool("windowfocus --sync " + dialog + " sleep 0.3 key --clearmodifiers ctrl+a type '" +
-          crop.toStdString() + "'");
-  Xdotool("sleep 0.2 key --clearmodifiers Return");
-  for (int i = 0; i < 50 && !QFile::exists(crop); ++i) std::this_thread::sleep_for(100ms);
-  std::this_thread::sleep_for(200ms);
-  const QImage saved = QImage(crop).convertToFormat(QImage::Format_RGB888);
-  ASSERT_FALSE(saved.isNull()) << "nothing saved";
-  EXPECT_EQ(saved, picture.copy(10, 20, 50, 50));
+  CropAndSave(nullptr, 1);
+}
+
+TEST_P(ViewerOnX, AtScaleFactor1_5TheCropTakesThePixelsUnderThePointersDevicePixels) {
+  CropAndSave("1.5", 3);
 }
 
 TEST_P(ViewerOnX, APicturePast256MegabytesOpens) {

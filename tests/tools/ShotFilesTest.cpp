@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/FullFolder.h"
+#include "tests/viewer/BombFiles.h"
 #include "tests/viewer/PictureFiles.h"
 
 namespace {
@@ -169,21 +170,49 @@ TEST_F(ShotFiles, AFullDiskKeepsTheOldOutputByteForByte) {
   EXPECT_EQ(full.Names(), QStringList{QStringLiteral("out.png")});
 }
 
-TEST_F(ShotFiles, APicturePastTheMemoryLimitIsRefusedBeforeItIsDecoded) {
-  QFile bomb(dir.filePath("bomb.png"));
-  ASSERT_TRUE(bomb.open(QIODevice::WriteOnly));
-  bomb.write(qx::viewer::test::PngClaiming(38000, 38000));
-  bomb.close();
-  std::vector<QByteArray> arguments = PictureShot(Path("bomb.png"), Path("out.png"));
+// A small file of each format claiming a huge picture: refused before it is decoded, the peak
+// memory of the whole program, measured from outside, under the limit.
+class ShotBombs : public ShotFiles, public ::testing::WithParamInterface<qx::viewer::test::Bomb> {};
+
+TEST_P(ShotBombs, AreRefusedWithThePeakMemoryUnderTheLimit) {
+  const qx::viewer::test::Bomb& bomb = GetParam();
+  const QString name = QStringLiteral("bomb.") + bomb.Suffix;
+  QFile file(dir.filePath(name));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bomb.Bytes);
+  file.close();
+  std::vector<QByteArray> arguments =
+      PictureShot(QFile::encodeName(file.fileName()), Path("out.png"));
   arguments.insert(arguments.begin(), {"--memory-limit", "256"});
   ToolRun run(arguments, Errors());
   EXPECT_EQ(ExitCode(run.Wait()), 1);
-  EXPECT_NE(run.Errors().find("38000 \u00d7 38000 pixels need 9.4 GiB; 256 MiB is left of the "
-                              "256 MiB limit"),
-            std::string::npos)
+  const std::string need =
+      std::to_string(bomb.Width) + " \u00d7 " + std::to_string(bomb.Height) + " pixels need ";
+  EXPECT_NE(run.Errors().find(need), std::string::npos) << run.Errors();
+  EXPECT_NE(run.Errors().find("256 MiB is left of the 256 MiB limit"), std::string::npos)
       << run.Errors();
   EXPECT_LT(run.PeakKiB(), 256 * 1024);
   EXPECT_FALSE(QFile::exists(dir.filePath("out.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, ShotBombs, ::testing::ValuesIn(qx::viewer::test::Bombs()),
+                         [](const auto& info) { return info.param.Name; });
+
+// A picture that fits: decoded, shown and shot with the program's peak memory within 1.2 times
+// the limit, its reservation covering the decoded picture and the view's copy at once.
+TEST_F(ShotFiles, APictureThatFitsPeaksWithinTheLimit) {
+#ifdef QX_SANITIZE
+  GTEST_SKIP() << "the sanitizers' shadow memory counts in the resident size";
+#endif
+  // 8000 x 8000: 244 MiB decoded at 32 bits and 183 MiB in the view at 24.
+  ASSERT_TRUE(
+      qx::viewer::test::WriteSolidPng(dir.filePath("fits.png"), 8000, 8000, qRgb(200, 30, 90)));
+  std::vector<QByteArray> arguments = PictureShot(Path("fits.png"), Path("out.png"));
+  arguments.insert(arguments.begin(), {"--memory-limit", "430"});
+  ToolRun run(arguments, Errors());
+  ASSERT_EQ(ExitCode(run.Wait()), 0) << run.Errors();
+  EXPECT_LT(run.PeakKiB(), 430 * 1024 * 12 / 10);
+  EXPECT_EQ(QImage(dir.filePath("out.png")).pixel(5, 5) & 0xFFFFFF, 0xC81E5Au);
 }
 
 // A picture that takes a while to decode: SIGTERM or SIGINT once the decode is under way (its

@@ -13,6 +13,10 @@
 #include <iterator>
 #include <string>
 
+#include "qximageview/platform/controls/Controls.h"
+#include "qximageview/platform/controls/MemoryHost.h"
+#include "qximageview/view/QX_ImageEffectView.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -174,6 +178,47 @@ TEST(ShotTool, ABareWidgetShowsThePictureAtNaturalSizeThenAsTheGesturesZoomIt) {
   EXPECT_EQ(shot.pixel(13, 12) & 0xFFFFFF, qRgb(10, 14, 100) & 0xFFFFFF);
   EXPECT_EQ(shot.pixel(10, 11) & 0xFFFFFF, 0xFFFFFFu) << "a line pixel, light on an odd sum";
   EXPECT_EQ(shot.pixel(10, 12) & 0xFFFFFF, 0x000000u) << "the next one dark";
+}
+
+TEST(ShotTool, AWheelZoomsAboutItsPointAsTheViewsZoomAtDoes) {
+  // Larger than the picture area (60 x 50), so that the anchor moves the scroll position.
+  const std::string path = TestPicture(80, 60);
+  const QImage picture = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+  const fs::path out = Out("wheel");
+  const TRun r = Shot("--picture " + path + " --size 67x57 - " + out.string(),
+                      "move 30 20\nwheel 30 20 120\nwheel 41 33 240\n");
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+
+  // The control itself, zoomed by one notch (1.25) and then by two about the same points.
+  qx::TWinControl window(nullptr);
+  qx::TMemoryHost host(window);
+  window.SetBounds(0, 0, 67, 57);
+  auto* view = new qx::TQXImageEffectView(&window);
+  view->SetParent(&window);
+  view->SetBounds(0, 0, 67, 57);
+  view->SetAllowEmptyPicture(true);
+  qx::TBitmap bitmap;
+  bitmap.SetPixelFormat(qx::pf24bit);
+  bitmap.SetSize(picture.width(), picture.height());
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb c = picture.pixel(x, y);
+      bitmap.SetPixelColor(x, y, qx::RGB(qRed(c), qGreen(c), qBlue(c)));
+    }
+  view->SetBitmap(&bitmap);
+  view->ZoomAt(1.25, qx::TPoint{30, 20});
+  view->ZoomAt(1.25 * 1.25, qx::TPoint{41, 33});
+  ASSERT_NE(view->ScrollPos(), (qx::TPoint{0, 0})) << "the case does not show the anchor";
+  view->Invalidate();
+  host.RunPaintCycle();
+  const qx::TBitmap& frame = window.Surface();
+  QImage want(frame.Width(), frame.Height(), QImage::Format_RGB32);
+  for (int y = 0; y < want.height(); ++y)
+    for (int x = 0; x < want.width(); ++x) {
+      const qx::TColor c = frame.PixelColor(x, y);
+      want.setPixel(x, y, qRgb(qx::GetRValue(c), qx::GetGValue(c), qx::GetBValue(c)));
+    }
+  EXPECT_TRUE(SameImage(QImage(QString::fromStdString(out.string())), want));
 }
 
 TEST(ShotTool, AnUnwritableOutputFailsWithoutAPartialFile) {

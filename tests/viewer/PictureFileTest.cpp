@@ -16,6 +16,7 @@
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "qximageview/platform/qt/QtConvert.h"
 #include "tests/viewer/PictureFiles.h"
+#include "tests/widgets/WidgetTestPictures.h"
 #include "viewer/Crop.h"
 #include "viewer/FolderPictures.h"
 #include "viewer/PictureFile.h"
@@ -54,18 +55,6 @@ class Files : public ::testing::Test {
   QTemporaryDir dir;
 };
 
-// Largest difference of one channel between two pictures of the same size.
-int LargestDifference(const QImage& a, const QImage& b) {
-  int worst = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                        std::abs(qBlue(p) - qBlue(q))});
-    }
-  return worst;
-}
-
 TEST_F(Files, EverySupportedFormatOpens) {
   struct Case {
     const char* format;
@@ -86,12 +75,12 @@ TEST_F(Files, EverySupportedFormatOpens) {
     ASSERT_TRUE(loaded.Ok()) << loaded.Error.toStdString();
     EXPECT_TRUE(loaded.Error.isEmpty());
     ASSERT_EQ(loaded.Image.size(), pattern.size());
-    EXPECT_LE(LargestDifference(loaded.Image, pattern), c.tolerance);
+    EXPECT_LE(LargestChannelDifference(loaded.Image, pattern), c.tolerance);
   }
   // GIF, written by hand.
   const TLoadedPicture gif = LoadPicture(Write("p.gif", GifOfPattern(300, 200)));
   ASSERT_TRUE(gif.Ok()) << gif.Error.toStdString();
-  EXPECT_EQ(LargestDifference(gif.Image, PatternPicture(300, 200, true)), 0);
+  EXPECT_EQ(LargestChannelDifference(gif.Image, PatternPicture(300, 200, true)), 0);
 }
 
 TEST_F(Files, TheOrientationTheFileRecordsIsApplied) {

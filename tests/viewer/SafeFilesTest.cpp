@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "tests/FullFolder.h"
+#include "tests/viewer/BombFiles.h"
 #include "tests/viewer/PictureFiles.h"
 #include "viewer/Crop.h"
 #include "viewer/FileNames.h"
@@ -33,6 +34,20 @@ using Clock = std::chrono::steady_clock;
 QByteArray Bytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  QFile file(dir.filePath(name));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return file.fileName();
+}
+
+TLoadedPicture ReadWithin(const QString& path, TMemoryBudget& budget) {
+  TReadRequest request;
+  request.Path = path;
+  request.Budget = &budget;
+  return LoadPicture(request);
 }
 
 // A picture that does not compress: its PNG is far larger than the room left.
@@ -296,6 +311,48 @@ TEST(FileNames, ANameThatIsNotUtf8OpensAndIsInItsFolder) {
   // QTemporaryDir removes by QString names, which these do not survive.
   ::unlink(latin1.constData());
   ::unlink((folder + "/caf\xe9-crop.png").constData());
+}
+
+// Small files claiming huge pictures, one of each format: refused before anything is decoded,
+// with the numbers, and nothing left reserved.
+class Bombs : public ::testing::TestWithParam<test::Bomb> {};
+
+TEST_P(Bombs, AreRefusedBeforeDecodingWithTheNumbers) {
+  const test::Bomb& bomb = GetParam();
+  QTemporaryDir dir;
+  const QString path = WriteFile(dir, QStringLiteral("bomb.") + bomb.Suffix, bomb.Bytes);
+  TMemoryBudget budget(int64_t{256} << 20);
+  const auto start = Clock::now();
+  const TLoadedPicture loaded = ReadWithin(path, budget);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_FALSE(loaded.Ok());
+  EXPECT_EQ(loaded.ClaimedSize, QSize(bomb.Width, bomb.Height));
+  const std::string message = loaded.Error.toStdString();
+  EXPECT_NE(message.find(QStringLiteral("%1 \u00d7 %2 pixels need ")
+                             .arg(bomb.Width)
+                             .arg(bomb.Height)
+                             .toStdString()),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("; 256 MiB is left of the 256 MiB limit"), std::string::npos) << message;
+  EXPECT_EQ(budget.Used(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, Bombs, ::testing::ValuesIn(test::Bombs()),
+                         [](const ::testing::TestParamInfo<test::Bomb>& info) {
+                           return info.param.Name;
+                         });
+
+TEST(Decoding, APictureOfAnotherSizeThanItsHeaderClaimsIsRefused) {
+  QTemporaryDir dir;
+  const QString path = WriteFile(dir, QStringLiteral("liar.ico"), test::IcoClaimingLess(48, 40));
+  TMemoryBudget budget(int64_t{64} << 20);
+  const TLoadedPicture loaded = ReadWithin(path, budget);
+  EXPECT_FALSE(loaded.Ok());
+  EXPECT_EQ(loaded.Error, OpenError(path, QString::fromUtf8("The picture decodes to 48 \u00d7 40 "
+                                                            "pixels, not the 16 \u00d7 16 pixels "
+                                                            "its header claims")));
+  EXPECT_EQ(budget.Used(), 0);
 }
 
 }  // namespace

@@ -53,11 +53,8 @@ class Viewer : public ::testing::Test {
   }
 
   ImageEffectWidget& widget() { return window->imageWidget(); }
-  // The widget's child that takes the mouse.
-  QWidget* host() {
-    QWidget* child = widget().findChild<QWidget*>();
-    return child ? child : &widget();
-  }
+  // The widget takes the mouse itself.
+  QWidget* host() { return &widget(); }
   // Events handled, and the reads under way (the picture to show and those read ahead) ended.
   void Settle() {
     (void)QTest::qWaitFor(
@@ -292,7 +289,6 @@ TEST_F(Viewer, TheReadoutNamesTheOriginalsPixelAtEveryZoom) {
   zoomed(true);
   widget().zoomToRect(QRect(5, 8, a.width() * 6 / 10, a.height() * 8 / 10));
   zoomed(true);
-  EXPECT_EQ(window->zoomHistory().Stretches(), 3u);
   check("compounding");
 
   // A double-click resets to natural size.

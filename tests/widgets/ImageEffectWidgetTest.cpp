@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -82,7 +83,8 @@ class WidgetTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     QCoreApplication::processEvents();
   }
-  QWidget* Host() { return widget.childAt(1, 1); }
+  // The widget takes its events itself.
+  QWidget* Host() { return &widget; }
 
   ImageEffectWidget widget;
   QSignalSpy errors{&widget, &ImageEffectWidget::errorOccurred};
@@ -207,7 +209,7 @@ TEST_F(WidgetTest, ZoomToRectAndARightButtonBandGiveTheControlsZoom) {
 
   const QRect band(30, 40, 90, 70);
   widget.zoomToRect(band);
-  QWidget* host = banded.childAt(band.topLeft());
+  QWidget* host = &banded;
   QTest::mousePress(host, Qt::RightButton, Qt::NoModifier, band.topLeft());
   QTest::mouseMove(host, band.center());
   QTest::mouseMove(host, band.topLeft() + QPoint(band.width(), band.height()));
@@ -404,6 +406,18 @@ struct FormatCase {
 
 class WidgetFormatTest : public WidgetTest, public ::testing::WithParamInterface<FormatCase> {};
 
+// The conversion to RGB888, where a picture with alpha is first composed over white as QPainter
+// composes it.
+QImage OverWhite(const QImage& source) {
+  if (!source.hasAlphaChannel()) return source.convertToFormat(QImage::Format_RGB888);
+  QImage over(source.size(), QImage::Format_RGB32);
+  over.fill(Qt::white);
+  QPainter painter(&over);
+  painter.drawImage(0, 0, source);
+  painter.end();
+  return over.convertToFormat(QImage::Format_RGB888);
+}
+
 TEST_P(WidgetFormatTest, SetImageGivesThePixelsOfTheConversionToRgb888) {
   // Odd sizes, so that rows carry padding in every format; alpha varies.
   std::mt19937 random(11);
@@ -413,7 +427,7 @@ TEST_P(WidgetFormatTest, SetImageGivesThePixelsOfTheConversionToRgb888) {
       for (int x = 0; x < size.width(); ++x) argb.setPixel(x, y, random());
     const QImage source = argb.convertToFormat(GetParam().format);
     ASSERT_EQ(source.format(), GetParam().format);
-    const QImage expected = source.convertToFormat(QImage::Format_RGB888);
+    const QImage expected = OverWhite(source);
     widget.setImage(source);
     EXPECT_EQ(widget.image().format(), QImage::Format_RGB888);
     EXPECT_EQ(widget.image(), expected);

@@ -94,7 +94,7 @@ class Navigation : public ::testing::Test {
     if (x < 0 || y < 0 || x >= d.Width() || y >= d.Height()) return clNone;
     return d.PixelColor(static_cast<int32_t>(x), static_cast<int32_t>(y));
   }
-  QWidget* Host() { return widget.childAt(1, 1); }
+  QWidget* Host() { return &widget; }
 
   ImageEffectWidget widget;
   QSignalSpy errors{&widget, &ImageEffectWidget::errorOccurred};

@@ -1,0 +1,240 @@
+#include "qximageview/platform/qt/QtHost.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QTransform>
+#include <QWidget>
+#include <cmath>
+
+#include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/qt/Application.h"
+#include "qximageview/platform/qt/QtConvert.h"
+
+namespace qx {
+
+namespace {
+
+bool ToMouseButton(Qt::MouseButton button, TMouseButton& result) {
+  switch (button) {
+    case Qt::LeftButton:
+      result = mbLeft;
+      return true;
+    case Qt::RightButton:
+      result = mbRight;
+      return true;
+    case Qt::MiddleButton:
+      result = mbMiddle;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the painter's target keeps an alpha channel (anything but a known opaque image).
+bool TargetHasAlpha(QPainter& painter) {
+  const QPaintEngine* engine = painter.paintEngine();
+  const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+  if (!device) return true;
+  switch (device->devType()) {
+    case QInternal::Image:
+      return static_cast<const QImage*>(device)->hasAlphaChannel();
+    case QInternal::Pixmap:
+      return static_cast<const QPixmap*>(device)->hasAlphaChannel();
+    default:
+      return true;
+  }
+}
+
+int32_t FloorTo32(double v) {
+  return Clamp32(static_cast<int64_t>(std::floor(std::clamp(v, -2147483648.0, 2147483647.0))));
+}
+
+int32_t CeilTo32(double v) {
+  return Clamp32(static_cast<int64_t>(std::ceil(std::clamp(v, -2147483648.0, 2147483647.0))));
+}
+
+}  // namespace
+
+TQtHost::TQtHost(TWinControl& window, QWidget& widget, bool devicePixels)
+    : FWindow(window), FWidget(widget), FDevicePixels(devicePixels) {
+  FRatio = WidgetRatio();
+}
+
+double TQtHost::WidgetRatio() const {
+  if (!FDevicePixels) return 1;
+  const double ratio = FWidget.devicePixelRatioF();
+  return ratio > 0 && std::isfinite(ratio) ? ratio : 1;
+}
+
+bool TQtHost::RatioChanged() const {
+  return WidgetRatio() != FRatio;
+}
+
+void TQtHost::Resized() {
+  FRatio = WidgetRatio();
+  Guarded([this] { FWindow.SetClientSize(SurfaceWidth(), SurfaceHeight()); });
+}
+
+int32_t TQtHost::SurfaceWidth() const {
+  // As Qt sizes a backing store: the logical size times the ratio, rounded.
+  return FRatio == 1 ? FWidget.width() : Clamp32(std::llround(FWidget.width() * FRatio));
+}
+
+int32_t TQtHost::SurfaceHeight() const {
+  return FRatio == 1 ? FWidget.height() : Clamp32(std::llround(FWidget.height() * FRatio));
+}
+
+TPoint TQtHost::ToSurface(const QPointF& logical) const {
+  // The pixel under the point, not the nearest corner: at a ratio above 1 a position falls
+  // inside a logical pixel, and rounding it would name the next one. A device pixel's own
+  // corner, taken to logical coordinates and back, may come back a hair short of it.
+  constexpr double kSlack = 1e-6;
+  return TPoint{FloorTo32(logical.x() * FRatio + kSlack), FloorTo32(logical.y() * FRatio + kSlack)};
+}
+
+QRect TQtHost::ToLogical(const TRect& surface) const {
+  if (FRatio == 1) return ToQRect(surface);
+  const int32_t left = FloorTo32(surface.Left / FRatio), top = FloorTo32(surface.Top / FRatio);
+  const int32_t right = CeilTo32(surface.Right / FRatio);
+  const int32_t bottom = CeilTo32(surface.Bottom / FRatio);
+  return QRect(left, top, static_cast<int>(int64_t{right} - left),
+               static_cast<int>(int64_t{bottom} - top));
+}
+
+TRect TQtHost::ToSurfaceRect(const QRect& logical) const {
+  const QRectF r(logical);
+  return TRect{FloorTo32(r.left() * FRatio), FloorTo32(r.top() * FRatio),
+               CeilTo32((r.left() + r.width()) * FRatio),
+               CeilTo32((r.top() + r.height()) * FRatio)};
+}
+
+void TQtHost::SchedulePaint() {
+  FPaintPending = true;
+  // The whole invalid rectangle, so that Qt's update region covers what the cycle paints.
+  FWidget.update(ToLogical(FWindow.InvalidRect()));
+}
+
+void TQtHost::PresentRect(const TRect& rect) {
+  // Inside a paint event the surface is shown at its end.
+  if (FInPaint || !FWidget.isVisible()) return;
+  // Drawing outside a paint (a focus rectangle, a Repaint) reaches the screen now; a paint cycle
+  // that is pending waits for the event loop, as it would without this present, so it does not
+  // run in between and paint over what was just drawn.
+  FPresenting = true;
+  FWidget.repaint(ToLogical(rect));
+  FPresenting = false;
+  if (FPaintPending) FWidget.update(ToLogical(FWindow.InvalidRect()));
+}
+
+void TQtHost::CaptureMouse() {
+  // While a button is held Qt's implicit grab already sends every mouse event here, with the
+  // position at full precision; an explicit grab would have Qt map the global position, rounded
+  // to a whole logical pixel. So in device pixels the explicit grab waits for the last release.
+  FCaptureWanted = true;
+  if (!FDevicePixels || FButtonsHeld == Qt::NoButton) Grab();
+}
+
+void TQtHost::ReleaseMouse() {
+  FCaptureWanted = false;
+  if (FGrabbed) FWidget.releaseMouse();
+  FGrabbed = false;
+}
+
+void TQtHost::Grab() {
+  if (!FGrabbed) FWidget.grabMouse();
+  FGrabbed = true;
+}
+
+void TQtHost::ShowCursor(TCursor cursor) {
+  FWidget.setCursor(ToQCursor(cursor));
+}
+
+void TQtHost::Paint(QPaintEvent& event) {
+  if (FPaintPending && !FPresenting) {
+    FPaintPending = false;
+    FInPaint = true;
+    Guarded([this] { FWindow.PaintCycle(); });
+    FInPaint = false;
+  }
+  QPainter painter(&FWidget);
+  const TBitmap& surface = FWindow.Surface();
+  if (surface.Empty()) return;
+  // The surface is 32-bit with 4-byte rows: Qt shows it as it is, without a copy.
+  const QImage image(surface.ScanLine(0), surface.Width(), surface.Height(),
+                     static_cast<qsizetype>(surface.RowStride()), QImage::Format_RGB32);
+  // Surface pixels are device pixels: the painter's own scaling by the ratio is undone, so that
+  // Qt copies them one to one.
+  if (FRatio != 1) painter.setWorldTransform(QTransform::fromScale(1 / FRatio, 1 / FRatio));
+  const QRect area = ToQRect(ToSurfaceRect(event.rect())) & image.rect();
+  if (area.isEmpty()) return;
+  if (!TargetHasAlpha(painter)) {
+    painter.drawImage(area.topLeft(), image, area);
+    return;
+  }
+  // Qt copies RGB32 pixels as they are into a target with alpha (a grab, a render into an
+  // image), and the surface's unused byte is 0, not the opaque alpha Qt expects there: such a
+  // target gets the pixels through a copy that makes them opaque.
+  QImage opaque = image.copy(area);
+  for (int y = 0; y < opaque.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(opaque.scanLine(y));
+    for (int x = 0; x < opaque.width(); ++x) row[x] |= 0xFF000000u;
+  }
+  painter.drawImage(area.topLeft(), opaque);
+}
+
+void TQtHost::MousePress(const QMouseEvent& event, bool doubleClick) {
+  TMouseButton button;
+  if (!ToMouseButton(event.button(), button)) return;
+  const TShiftState shift = ShiftStateOf(event);
+  const TPoint point = ToSurface(event.position());
+  FButtonsHeld = event.buttons();
+  Guarded([&] { FWindow.MousePress(button, shift, point, doubleClick); });
+}
+
+void TQtHost::MouseRelease(const QMouseEvent& event) {
+  TMouseButton button;
+  if (!ToMouseButton(event.button(), button)) return;
+  const TShiftState shift = ShiftStateOf(event);
+  const TPoint point = ToSurface(event.position());
+  FButtonsHeld = event.buttons();
+  Guarded([&] { FWindow.MouseRelease(button, shift, point); });
+  // A capture kept past the last release (a band released too short) now needs Qt's grab.
+  if (FCaptureWanted && FButtonsHeld == Qt::NoButton) Grab();
+}
+
+void TQtHost::MouseMove(const QMouseEvent& event) {
+  const TShiftState shift = ShiftStateOf(event);
+  const TPoint point = ToSurface(event.position());
+  Guarded([&] { FWindow.MouseMoveTo(shift, point); });
+}
+
+void TQtHost::Exposed(const QRegion& region) {
+  Guarded([&] {
+    for (const QRect& r : region.intersected(FWidget.rect()))
+      FWindow.InvalidateRect(ToSurfaceRect(r));
+  });
+}
+
+void TQtHost::Guarded(const std::function<void()>& fn) noexcept {
+  if (!OnError) {
+    CallGuarded(fn);
+    return;
+  }
+  try {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      OnError(e);
+    } catch (...) {
+      OnError(Exception("Unknown error"));
+    }
+  } catch (...) {
+    // A failing handler must not take the loop down with it.
+  }
+}
+
+}  // namespace qx

@@ -1,0 +1,335 @@
+// The widget in device pixels, run once per device pixel ratio (QT_SCALE_FACTOR 1, 1.25, 1.5 and
+// 2, each its own ctest entry): every device pixel of the frame shows the original's pixel that
+// pixelAt names there, bands and the pointer take device pixels, and the mapping API follows
+// every zoom, compounded or not, as the control's own nearest-neighbour rule does.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qximageview/ImageEffectWidget.h"
+#include "tests/widgets/WidgetTestPictures.h"
+
+namespace qx {
+namespace {
+
+using testing_support::PictureColor;
+
+// Destination index i of a stretch from s to d pixels takes the source pixel under its centre.
+int Nearest(int64_t i, int64_t d, int64_t s) {
+  return d == s ? static_cast<int>(i) : static_cast<int>((2 * i + 1) * s / (2 * d));
+}
+
+// The original index through a chain of sides, the original's first.
+int ThroughChain(int64_t i, const std::vector<int>& sides) {
+  for (size_t k = sides.size() - 1; k > 0; --k) i = Nearest(i, sides[k], sides[k - 1]);
+  return static_cast<int>(i);
+}
+
+QRgb Rgb(TColor c) {
+  return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+class DevicePixels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    widget.resize(201, 305);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    widget.setImage(PictureImage());
+    Settle();
+    ratio = widget.devicePixelRatioF();
+    ASSERT_DOUBLE_EQ(widget.devicePixelScale(), ratio);
+  }
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+  // The logical position of a device pixel's centre.
+  QPointF Centre(int i, int j) const { return QPointF((i + 0.5) / ratio, (j + 0.5) / ratio); }
+  int Device(double logical) const { return static_cast<int>(std::floor(logical * ratio)); }
+
+  void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF at) {
+    QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+  }
+  void Drag(Qt::MouseButton button, QPointF from, QPointF to) {
+    Mouse(QEvent::MouseButtonPress, button, button, from);
+    Mouse(QEvent::MouseMove, Qt::NoButton, button, (from + to) / 2);
+    Mouse(QEvent::MouseMove, Qt::NoButton, button, to);
+    Mouse(QEvent::MouseButtonRelease, button, Qt::NoButton, to);
+    Settle();
+  }
+
+  // Every device pixel of the grabbed frame: the original's pixel at pixelAt there, or a frame
+  // colour where pixelAt names none.
+  void ExpectFrameShowsPixelAt(const char* what) {
+    SCOPED_TRACE(what);
+    const QImage frame = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(frame.width(), std::lround(201 * ratio));
+    ASSERT_EQ(frame.height(), std::lround(305 * ratio));
+    int pictured = 0, failures = 0;
+    for (int j = 0; j < frame.height(); ++j)
+      for (int i = 0; i < frame.width(); ++i) {
+        const QPoint p = widget.pixelAt(Centre(i, j));
+        const QRgb got = frame.pixel(i, j) & 0xFFFFFF;
+        bool ok;
+        if (p == QPoint(-1, -1)) {
+          ok = got == 0xFFFFFFu || got == (qRgb(192, 192, 192) & 0xFFFFFF) || got == 0;
+        } else {
+          ++pictured;
+          ok = got == (Rgb(PictureColor(p.x(), p.y())) & 0xFFFFFF);
+        }
+        if (!ok && failures++ < 5)
+          ADD_FAILURE() << "device pixel " << i << "," << j << " shows " << std::hex << got
+                        << " where pixelAt names " << std::dec << p.x() << "," << p.y();
+      }
+    EXPECT_GT(pictured, frame.width() * frame.height() / 2);
+    EXPECT_EQ(failures, 0);
+  }
+
+  ImageEffectWidget widget;
+  QSignalSpy errors{&widget, &ImageEffectWidget::errorOccurred};
+  double ratio = 1;
+};
+
+TEST_F(DevicePixels, EveryDevicePixelShowsTheOriginalsPixelAtPixelAt) {
+  // At 100 % each picture pixel is one device pixel.
+  for (const QPoint d : {QPoint(0, 0), QPoint(21, 127), QPoint(100, 37)}) {
+    EXPECT_EQ(widget.pixelAt(Centre(d.x(), d.y())), d);
+  }
+  EXPECT_EQ(widget.zoom(), QSizeF(1, 1));
+  ExpectFrameShowsPixelAt("100 %");
+
+  // A band zoom with the right button, between half pixels, then a pan with the left.
+  Drag(Qt::RightButton, QPointF(20.5, 30.5), QPointF(97.5, 127.5));
+  ASSERT_GT(widget.displaySize().width(), 315) << "the band zoomed in";
+  ExpectFrameShowsPixelAt("after a band zoom");
+  const QPoint scrolled = widget.scrollPos();
+  Drag(Qt::LeftButton, QPointF(100, 100), QPointF(80.5, 90.5));
+  EXPECT_NE(widget.scrollPos(), scrolled);
+  ExpectFrameShowsPixelAt("after a pan");
+  EXPECT_EQ(errors.count(), 0);
+}
+
+TEST_F(DevicePixels, TheBorderIsWholeDevicePixelsAtAboutItsLogicalWidth) {
+  const int border = static_cast<int>(std::lround(7 * ratio));
+  EXPECT_EQ(widget.view().BorderWidth(), border);
+  EXPECT_EQ(widget.view().Width(), std::lround(201 * ratio));
+  const QRectF area = widget.pictureAreaF();
+  EXPECT_DOUBLE_EQ(area.width() * ratio, std::lround(201 * ratio) - border);
+  // The strip's outline and white, and the corner square's outline and silver, crisp on
+  // device pixels.
+  const QImage frame = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int inner = frame.width() - border;
+  EXPECT_EQ(frame.pixel(inner, 10) & 0xFFFFFF, 0u) << "the strip's outline";
+  EXPECT_EQ(frame.pixel(inner + 1, 10) & 0xFFFFFF, 0xFFFFFFu) << "the strip";
+  const QRgb last = inner - 1 < 315 ? Rgb(PictureColor(inner - 1, 10)) : qRgb(255, 255, 255);
+  EXPECT_EQ(frame.pixel(inner - 1, 10) & 0xFFFFFF, last & 0xFFFFFF) << "the picture area's last";
+  EXPECT_EQ(frame.pixel(frame.width() - 1, frame.height() - 1) & 0xFFFFFF, 0u);
+  EXPECT_EQ(frame.pixel(frame.width() - 2, frame.height() - 2) & 0xFFFFFF,
+            qRgb(192, 192, 192) & 0xFFFFFF);
+}
+
+TEST_F(DevicePixels, ACropBandBetweenHalfPixelsSelectsExactlyThePixelsUnderIt) {
+  widget.setCropMode(true);
+  QSignalSpy selections(&widget, &ImageEffectWidget::selectionChanged);
+  const QPointF from(20.5, 30.5), to(70.5, 80.5);
+  Drag(Qt::RightButton, from, to);
+  ASSERT_EQ(selections.count(), 1);
+  // The device pixels under the band: [floor(from x ratio), floor(to x ratio)) on each axis,
+  // one picture pixel each at 100 %.
+  const QRect expected(QPoint(Device(from.x()), Device(from.y())),
+                       QPoint(Device(to.x()) - 1, Device(to.y()) - 1));
+  EXPECT_EQ(widget.selectionInPicture(), expected);
+  EXPECT_NEAR(widget.selectionF().left(), Device(from.x()) / ratio, 1e-9);
+
+  // At 200 % the same band selects the picture pixels its device pixels show.
+  widget.zoomToRect(QRect(0, 0, widget.pictureArea().width() / 2, 100));
+  Settle();
+  const QSize display = widget.displaySize();
+  const QPoint scroll = widget.scrollPos();
+  Drag(Qt::RightButton, from, to);
+  const int left = Device(from.x()) + scroll.x(), top = Device(from.y()) + scroll.y();
+  const int right = Device(to.x()) + scroll.x(), bottom = Device(to.y()) + scroll.y();
+  EXPECT_EQ(widget.selectionInPicture(),
+            QRect(QPoint(Nearest(left, display.width(), 315), Nearest(top, display.height(), 415)),
+                  QPoint(Nearest(right - 1, display.width(), 315),
+                         Nearest(bottom - 1, display.height(), 415))));
+  EXPECT_EQ(errors.count(), 0);
+}
+
+TEST_F(DevicePixels, TheMappingFollowsCompoundedZoomsAsTheViewsOwnMaps) {
+  widget.setUseOriginalBitmap(false);
+  widget.setKeepAspect(false);
+  std::vector<int> widths{315}, heights{415};
+  const QRect a = widget.pictureArea();
+  // Factors that do not divide each other, up and down, so that one stretch from the original
+  // to the last size would name other pixels.
+  for (const QRect band : {QRect(10, 10, a.width() * 6 / 10, a.height() / 2),
+                           QRect(0, 0, a.width() * 13 / 10, a.height() * 11 / 10),
+                           QRect(5, 8, a.width() * 4 / 10, a.height() * 3 / 10)}) {
+    widget.zoomToRect(band);
+    Settle();
+    widths.push_back(widget.displaySize().width());
+    heights.push_back(widget.displaySize().height());
+    const QPoint scroll = widget.scrollPos();
+    const int areaW = static_cast<int>(std::lround(widget.pictureAreaF().width() * ratio));
+    const int areaH = static_cast<int>(std::lround(widget.pictureAreaF().height() * ratio));
+    int failures = 0;
+    for (int j = 0; j < areaH; j += 3)
+      for (int i = 0; i < areaW; i += 3) {
+        const int64_t dx = int64_t{i} + scroll.x(), dy = int64_t{j} + scroll.y();
+        const QPoint want = dx < widths.back() && dy < heights.back()
+                                ? QPoint(ThroughChain(dx, widths), ThroughChain(dy, heights))
+                                : QPoint(-1, -1);
+        const QPoint got = widget.pixelAt(Centre(i, j));
+        if (got != want && failures++ < 5)
+          ADD_FAILURE() << "device " << i << "," << j << ": " << got.x() << "," << got.y()
+                        << " instead of " << want.x() << "," << want.y();
+      }
+    EXPECT_EQ(failures, 0);
+  }
+  bool differsFromOneStretch = false;
+  for (int x = 0; x < widths.back() && !differsFromOneStretch; ++x)
+    differsFromOneStretch = ThroughChain(x, widths) != Nearest(x, widths.back(), 315);
+  EXPECT_TRUE(differsFromOneStretch) << "the case does not tell the chain from one stretch";
+
+  // The continuous maps: the display's scale, inverse of each other.
+  const QSizeF zoom = widget.zoom();
+  EXPECT_DOUBLE_EQ(zoom.width(), widths.back() / 315.0);
+  EXPECT_DOUBLE_EQ(zoom.height(), heights.back() / 415.0);
+  const QPointF p(33.25, 47.75);
+  const QPointF inPicture = widget.mapToPicture(p);
+  EXPECT_NEAR((inPicture.x() * zoom.width() - widget.scrollPos().x()) / ratio, p.x(), 1e-9);
+  const QPointF back = widget.mapFromPicture(inPicture);
+  EXPECT_NEAR(back.x(), p.x(), 1e-9);
+  EXPECT_NEAR(back.y(), p.y(), 1e-9);
+
+  // A reset that fits at once starts the chain again, and is signalled.
+  QSignalSpy resets(&widget, &ImageEffectWidget::viewReset);
+  widget.setAutoSize(false);
+  widget.reset();
+  EXPECT_EQ(resets.count(), 1);
+  const QSize fitted = widget.displaySize();
+  const QPoint c = widget.pixelAt(Centre(100, 50));
+  EXPECT_EQ(c, QPoint(Nearest(100, fitted.width(), 315), Nearest(50, fitted.height(), 415)));
+  // A double-click and a press on the corner square are resets too.
+  Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPointF(20, 20));
+  Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPointF(20, 20));
+  Mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, QPointF(20, 20));
+  Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPointF(20, 20));
+  EXPECT_EQ(resets.count(), 2);
+  Settle();
+  Mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPointF(199.5, 303.5));
+  Mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPointF(199.5, 303.5));
+  EXPECT_EQ(resets.count(), 3);
+  EXPECT_EQ(widget.pixelAt(QPointF(199.5, 303.5)), QPoint(-1, -1)) << "the corner square";
+  EXPECT_EQ(errors.count(), 0);
+}
+
+TEST_F(DevicePixels, AGrabPanKeepsThePicturePointUnderThePointerAndStopsAtTheEdges) {
+  widget.setPanMode(ImageEffectWidget::GrabPan);
+  widget.zoomToRect(QRect(0, 0, 60, 60));
+  Settle();
+  const QPointF from(120.25, 150.75), to(90.5, 110);
+  Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
+  const QPoint under = widget.pixelAt(from);
+  const QPoint scroll = widget.scrollPos();
+  Mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+  EXPECT_EQ(widget.scrollPos(),
+            scroll + QPoint(Device(from.x()) - Device(to.x()), Device(from.y()) - Device(to.y())));
+  EXPECT_EQ(widget.pixelAt(to), under);
+  // Far past the left and top edges: held at 0.
+  Mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPointF(180, 190));
+  EXPECT_EQ(widget.scrollPos(), QPoint(0, 0));
+  Mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+  EXPECT_EQ(widget.pixelAt(to), under) << "back where the picture point is";
+  Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+  EXPECT_EQ(errors.count(), 0);
+}
+
+TEST_F(DevicePixels, TheWheelsAnchorAndAPinchsCentreStayUnderThePointer) {
+  // Zoomed in first, so that the pan range leaves the anchor room at every ratio.
+  widget.zoomToRect(QRect(0, 0, 60, 60));
+  const QSize zoomed = widget.displaySize();
+  const QPointF at(60.5, 80.5);
+  const QPoint under = widget.pixelAt(at);
+  QWheelEvent wheel(at, widget.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&widget, &wheel);
+  EXPECT_NEAR(widget.displaySize().width(), zoomed.width() * 1.25, 1);
+  EXPECT_EQ(widget.pixelAt(at), under);
+
+  // A pinch zooms about its centre by its own factor.
+  const QPointF centre(100.5, 40.5);
+  const QPoint pinched = widget.pixelAt(centre);
+  const QSize before = widget.displaySize();
+  QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                            centre, centre, widget.mapToGlobal(centre), 0.5, QPointF());
+  QApplication::sendEvent(&widget, &pinch);
+  EXPECT_NEAR(widget.displaySize().width(), before.width() * 1.5, 1);
+  EXPECT_EQ(widget.pixelAt(centre), pinched);
+
+  // With wheelZoomNeedsCtrl, a touchpad's scroll pans with the fingers, held in the pan range.
+  widget.setWheelZoomNeedsCtrl(true);
+  const QPoint scroll = widget.scrollPos();
+  const int mostX = widget.displaySize().width() - static_cast<int>(std::lround(201 * ratio)) +
+                    widget.view().BorderWidth();
+  const int mostY = widget.displaySize().height() - static_cast<int>(std::lround(305 * ratio)) +
+                    widget.view().BorderWidth();
+  ASSERT_GT(mostX, scroll.x());
+  QWheelEvent swipe(at, widget.mapToGlobal(at), QPoint(-10, -6), QPoint(-120, -72), Qt::NoButton,
+                    Qt::NoModifier, Qt::ScrollUpdate, false);
+  QApplication::sendEvent(&widget, &swipe);
+  EXPECT_TRUE(swipe.isAccepted());
+  EXPECT_EQ(widget.scrollPos(),
+            QPoint(std::min<int>(mostX, scroll.x() + static_cast<int>(std::lround(10 * ratio))),
+                   std::min<int>(mostY, scroll.y() + static_cast<int>(std::lround(6 * ratio)))));
+  EXPECT_EQ(errors.count(), 0);
+}
+
+// Run on the offscreen platform with two screens of ratios 1 and 2 (TwoScreens.json); skipped
+// elsewhere.
+TEST(ScreenChange, AMoveToAScreenOfAnotherRatioRendersAnewAtThatRatio) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.size() < 2 || screens[0]->devicePixelRatio() == screens[1]->devicePixelRatio())
+    GTEST_SKIP() << "needs two screens of different device pixel ratios";
+  ImageEffectWidget widget;
+  QSignalSpy errors(&widget, &ImageEffectWidget::errorOccurred);
+  widget.setImage(PictureImage());
+  widget.resize(201, 305);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  for (QScreen* screen : {screens[1], screens[0], screens[1]}) {
+    widget.windowHandle()->setScreen(screen);
+    widget.move(screen->geometry().topLeft() + QPoint(10, 10));
+    QTest::qWait(20);
+    const double ratio = screen->devicePixelRatio();
+    ASSERT_EQ(widget.devicePixelRatioF(), ratio) << screen->name().toStdString();
+    EXPECT_EQ(widget.devicePixelScale(), ratio);
+    EXPECT_EQ(widget.view().Width(), std::lround(201 * ratio));
+    EXPECT_EQ(widget.view().BorderWidth(), std::lround(7 * ratio));
+    // Still 100 %: one picture pixel per device pixel at the new ratio.
+    const QImage frame = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(frame.width(), std::lround(201 * ratio));
+    for (const QPoint d : {QPoint(21, 127), QPoint(150, 3)}) {
+      EXPECT_EQ(widget.pixelAt(QPointF((d.x() + 0.5) / ratio, (d.y() + 0.5) / ratio)), d);
+      EXPECT_EQ(frame.pixel(d) & 0xFFFFFF, Rgb(PictureColor(d.x(), d.y())) & 0xFFFFFF);
+    }
+  }
+  EXPECT_EQ(errors.count(), 0);
+}
+
+}  // namespace
+}  // namespace qx
