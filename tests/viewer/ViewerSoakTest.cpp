@@ -13,9 +13,9 @@
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "tests/ResidentMemory.h"
 #include "tests/viewer/BombFiles.h"
 #include "tests/viewer/PictureFiles.h"
 #include "viewer/FileNames.h"
@@ -26,17 +26,7 @@
 namespace qx::viewer {
 namespace {
 
-long ResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word)
-    if (word == "VmRSS:") {
-      long kib = 0;
-      status >> kib;
-      return kib;
-    }
-  return 0;
-}
+using qx::test::ResidentKiB;
 
 class ViewerSoak : public ::testing::Test {
  protected:
