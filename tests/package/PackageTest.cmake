@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix, checks that the package holds no path of the build,
 # then configures, builds and runs programs outside the project against it.
-# Variables: BUILD_DIR, SOURCE_DIR, WORK_DIR, BUILD_TYPE, CXX_COMPILER, LAUNCHER, EXTRA_FLAGS.
+# Variables: BUILD_DIR, SOURCE_DIR, WORK_DIR, BUILD_TYPE, CXX_COMPILER, LAUNCHER, EXTRA_FLAGS,
+# SHARED (the libraries are shared ones).
 cmake_policy(VERSION 3.25)
 
 function(run)
@@ -39,6 +40,29 @@ foreach(private MemoryHost.h HostWidget.h QtHost.h FormWidget.h NativeEvents.h P
                 AreaReduction.h)
   if("${headers}" MATCHES "(^|/)${private}")
     message(FATAL_ERROR "the private header ${private} is installed")
+  endif()
+endforeach()
+
+# The libraries export the public API only: none of the binding's internals (the host and frame
+# widgets, the native events) nor the engine's and the bitmaps' inner routines.
+set(libraries "")
+if(SHARED)
+  file(GLOB libraries ${prefix}/lib/libQXImageView*.so.0)
+  list(LENGTH libraries library_count)
+  if(NOT library_count EQUAL 2)
+    message(FATAL_ERROR "expected the two shared libraries, found: ${libraries}")
+  endif()
+endif()
+foreach(library ${libraries})
+  execute_process(COMMAND nm -DC --defined-only ${library} OUTPUT_VARIABLE symbols
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT symbols MATCHES "qx::")
+    message(FATAL_ERROR "nm ${library} (${rc}) lists no symbol of the API")
+  endif()
+  string(REGEX MATCHALL "[^\n]*qx::(THostWidget|TFormWidget|InstallNativeEventFilters|ReadFrameExtents|rows::|smoothing::|reduction::)[^\n]*"
+         internal "${symbols}")
+  if(internal)
+    message(FATAL_ERROR "${library} exports internals:\n${internal}")
   endif()
 endforeach()
 
