@@ -31,10 +31,9 @@ TQXImageEffectView::TQXImageEffectView(TComponent* owner) : TGraphicControl(owne
   Canvas().Brush().SetColor(clBlack);
 }
 
-TQXImageEffectView::~TQXImageEffectView() {
-  FEffect.reset();
-  FDisplayBitmap.reset();
-}
+// The members go in reverse order of declaration: the engine (with its two pictures), then the
+// display bitmap, then the base.
+TQXImageEffectView::~TQXImageEffectView() = default;
 
 void TQXImageEffectView::SetAutoSize(bool value) {
   FAutoSize = value;
@@ -148,7 +147,8 @@ const TBitmap& TQXImageEffectView::ZoomSource() const {
   return FEffect->UseOriginalBitmap ? *FEffect->OriginalBitmap : *FEffect->WorkBitmap;
 }
 
-// Scales of the display bitmap against the zoom's source, per axis.
+// Works in scales of the display bitmap against the zoom's source, per axis, so that the factor
+// applies to what is shown whether the resize starts from the original or the last zoom.
 void TQXImageEffectView::ZoomAt(double factor, TPoint anchor) {
   const TBitmap& source = ZoomSource();
   const int64_t srcW = source.Width(), srcH = source.Height();
