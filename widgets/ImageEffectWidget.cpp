@@ -167,6 +167,7 @@ struct ImageEffectWidget::Impl {
   TStep Now() const {
     return TStep{View->DisplayBitmap().Width(), View->DisplayBitmap().Height(), View->ScrollPos()};
   }
+  void SetPicture(const QImage& image);
   void ClearHistory() {
     History.assign(1, Now());
     Current = 0;
@@ -275,14 +276,18 @@ ImageEffectWidget::~ImageEffectWidget() {
   d->Window.AttachHost(nullptr);
 }
 
+// The picture handed to the view as SetBitmap takes it (the view resets), its colours as the
+// widget's settings make them. Runs inside Run.
+void ImageEffectWidget::Impl::SetPicture(const QImage& image) {
+  const TPictureColours colours{ColorManaged, Background};
+  const std::unique_ptr<TBitmap> bitmap = ToBitmap(image, colours);
+  View->SetBitmap(bitmap.get());
+  PictureSpace = image.colorSpace();
+  PictureConverted = colours.ToSrgb && ConvertsToSrgb(PictureSpace);
+}
+
 void ImageEffectWidget::setImage(const QImage& image) {
-  const TPictureColours colours{d->ColorManaged, d->Background};
-  d->Run([&] {
-    const std::unique_ptr<TBitmap> bitmap = ToBitmap(image, colours);
-    d->View->SetBitmap(bitmap.get());
-    d->PictureSpace = image.colorSpace();
-    d->PictureConverted = colours.ToSrgb && ConvertsToSrgb(d->PictureSpace);
-  });
+  d->Run([&] { d->SetPicture(image); });
   d->ClearHistory();
   updateGeometry();
 }
@@ -300,12 +305,8 @@ void ImageEffectWidget::replaceImage(const QImage& image) {
   // The reset of SetBitmap takes the view to natural size at the corner: back to where it was.
   const bool moved =
       w != original->Width() || h != original->Height() || scroll.X != 0 || scroll.Y != 0;
-  const TPictureColours colours{d->ColorManaged, d->Background};
   d->Run([&] {
-    const std::unique_ptr<TBitmap> bitmap = ToBitmap(image, colours);
-    d->View->SetBitmap(bitmap.get());
-    d->PictureSpace = image.colorSpace();
-    d->PictureConverted = colours.ToSrgb && ConvertsToSrgb(d->PictureSpace);
+    d->SetPicture(image);
     if (moved) d->View->ZoomToSize(w, h, scroll);
     d->View->Invalidate();
   });

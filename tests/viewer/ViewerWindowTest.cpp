@@ -742,25 +742,13 @@ QByteArray AnimatedGif(int width, int height, const std::vector<std::pair<int, i
     u16(height);
     out.append('\0');
     out.append('\x02');  // code size 2: clear 4, end 5, 3-bit codes while a clear comes often
-    QByteArray data;
-    uint32_t bits = 0;
-    int count = 0;
-    auto code = [&](int c) {
-      bits |= static_cast<uint32_t>(c) << count;
-      for (count += 3; count >= 8; count -= 8, bits >>= 8) data.append(static_cast<char>(bits));
-    };
+    std::vector<int> codes;
     for (int i = 0; i < width * height; ++i) {
-      if (i % 2 == 0) code(4);
-      code(colour);
+      if (i % 2 == 0) codes.push_back(4);
+      codes.push_back(colour);
     }
-    code(5);
-    if (count) data.append(static_cast<char>(bits));
-    for (qsizetype i = 0; i < data.size(); i += 255) {
-      const qsizetype k = std::min<qsizetype>(255, data.size() - i);
-      out.append(static_cast<char>(k));
-      out.append(data.mid(i, k));
-    }
-    out.append('\0');
+    codes.push_back(5);
+    out.append(test::GifSubBlocks(test::GifCodes(3, codes)));
   }
   out.append(';');
   return out;
