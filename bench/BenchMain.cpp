@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   using namespace qx::bench;
   RegisterResizeBenchmarks();
   RegisterReduceBenchmarks();
-  RegisterSmoothingBenchmarks();
+  RegisterAntiAliasBenchmarks();
   RegisterPaintBenchmarks();
   RegisterBitmapBenchmarks();
   benchmark::Initialize(&argc, argv);

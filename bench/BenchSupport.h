@@ -76,7 +76,7 @@ void SetReference(const std::string& group, const std::string& member);
 // Per-file registration, called by main in the table's order.
 void RegisterResizeBenchmarks();
 void RegisterReduceBenchmarks();
-void RegisterSmoothingBenchmarks();
+void RegisterAntiAliasBenchmarks();
 void RegisterPaintBenchmarks();
 void RegisterBitmapBenchmarks();
 

@@ -16,7 +16,11 @@
 #include <qximageview/ImageEffectWidget.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QTemporaryFile>
+#include <QWindow>
 #endif
 
 namespace qx::bench {
@@ -115,11 +119,15 @@ void PanStep(benchmark::State& state, const TViewSize& size) {
 #ifdef QX_BENCH_QT
 // What a Qt viewer pays for one frame at least: a frame-sized image drawn onto a frame-sized
 // image, as a paint event does with its backing store.
-void DrawImagePeer(benchmark::State& state, const TViewSize& size) {
-  QImage frame(size.w, size.h, QImage::Format_RGB32);
+// At a device pixel ratio both are that many times larger on each side and carry the ratio, so
+// that the logical frame covers the logical store one to one.
+void DrawImagePeer(benchmark::State& state, const TViewSize& size, int ratio = 1) {
+  QImage frame(size.w * ratio, size.h * ratio, QImage::Format_RGB32);
   frame.fill(Qt::white);
-  QImage store(size.w, size.h, QImage::Format_RGB32);
+  frame.setDevicePixelRatio(ratio);
+  QImage store(size.w * ratio, size.h * ratio, QImage::Format_RGB32);
   store.fill(Qt::black);
+  store.setDevicePixelRatio(ratio);
   for (auto _ : state) {
     QPainter painter(&store);
     painter.drawImage(0, 0, frame);
@@ -131,11 +139,23 @@ void DrawImagePeer(benchmark::State& state, const TViewSize& size) {
 
 #ifdef QX_BENCH_WIDGET
 // The application the widget needs, made once, on the offscreen platform unless one is named.
+// Offscreen, two screens side by side: ratio 1, where the widget rows run, and ratio 2.
 void EnsureApplication() {
   static int argc = 1;
   static char name[] = "qx_bench";
   static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    static QTemporaryFile screens;
+    if (screens.open()) {
+      screens.write(R"({"screens": [
+        {"name": "ratio1", "x": 0, "y": 0, "width": 3840, "height": 2160, "dpr": 1},
+        {"name": "ratio2", "x": 3840, "y": 0, "width": 1920, "height": 1080, "dpr": 2}]})");
+      screens.flush();
+      qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.fileName()).toLocal8Bit());
+    } else {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+  }
   // Never destroyed: the program's exit runs no Qt teardown after the benchmarks' own.
   static const QApplication* application = new QApplication(argc, argv);
   (void)application;
@@ -151,10 +171,23 @@ void SendMouse(QWidget& widget, QEvent::Type type, Qt::MouseButton button, Qt::M
 // The pan step of the large views through the widget, shown offscreen: a mouse move with the
 // left button held, to the point where Qt's backing store holds the new frame (with
 // ForceRepaint the step repaints and presents before the event returns).
-void WidgetPanStep(benchmark::State& state, const TViewSize& size) {
+void WidgetPanStep(benchmark::State& state, const TViewSize& size, int ratio = 1) {
   EnsureApplication();
   ImageEffectWidget widget;
   widget.resize(size.w, size.h);
+  if (ratio != 1) {
+    // On the screen of that ratio, where the view runs in device pixels.
+    QScreen* target = nullptr;
+    for (QScreen* screen : QGuiApplication::screens())
+      if (screen->devicePixelRatio() == ratio) target = screen;
+    if (!target) {
+      state.SkipWithError("no screen of that ratio (QT_QPA_PLATFORM names its own platform)");
+      return;
+    }
+    widget.winId();
+    widget.windowHandle()->setScreen(target);
+    widget.move(target->geometry().topLeft());
+  }
   const TBitmap& photo = Photograph();
   widget.setImage(QImage(photo.ScanLine(0), photo.Width(), photo.Height(),
                          static_cast<qsizetype>(photo.RowStride()), QImage::Format_BGR888));
@@ -172,6 +205,7 @@ void WidgetPanStep(benchmark::State& state, const TViewSize& size) {
   const QPoint before = widget.scrollPos();
   SendMouse(*target, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, press + QPoint(1, 0));
   if (widget.scrollPos() == before) state.SkipWithError("the pan did not move the picture");
+  if (widget.devicePixelRatioF() != ratio) state.SkipWithError("the widget is not at the ratio");
   int dx = 1;
   for (auto _ : state) {
     dx = dx == 0 ? 1 : 0;
@@ -226,6 +260,15 @@ void RegisterPaintBenchmarks() {
 #endif
       figures.push_back(Figure(g, "QPainter drawImage peer",
                                [size](benchmark::State& s) { DrawImagePeer(s, size); }));
+      // A 1920 x 1080 widget at ratio 2 shows a 3840 x 2160 device frame.
+      if (size.w == 1920) {
+#ifdef QX_BENCH_WIDGET
+        figures.push_back(Figure(g, "pan step through the widget, ratio 2",
+                                 [size](benchmark::State& s) { WidgetPanStep(s, size, 2); }));
+#endif
+        figures.push_back(Figure(g, "QPainter drawImage peer, ratio 2",
+                                 [size](benchmark::State& s) { DrawImagePeer(s, size, 2); }));
+      }
     }
 #endif
     for (auto* b : figures) {

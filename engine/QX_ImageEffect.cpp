@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "qximageview/engine/AntiAlias.h"
 #include "qximageview/engine/AreaReduction.h"
-#include "qximageview/engine/Smoothing.h"
 #include "qximageview/platform/graphics/Canvas.h"
 #include "qximageview/platform/graphics/RealMath.h"
 
@@ -86,7 +86,7 @@ void TQXImageEffect::AntiAliasRect(TBitmap& Bmp, int32_t X1, int32_t Y1, int32_t
   const int64_t right = std::min<int64_t>(int64_t{Bmp.Width()} - 2, X2);
   const int64_t bottom = std::min<int64_t>(int64_t{Bmp.Height()} - 2, Y2);
   Bmp.SetPixelFormat(pf24bit);
-  smoothing::SmoothRect(Bmp, left, top, right, bottom);
+  antialias::AntiAliasRect(Bmp, left, top, right, bottom);
 }
 
 }  // namespace qx

@@ -9,7 +9,7 @@
 namespace qx {
 
 // Keeps an original and a working picture, makes nearest-neighbour resized copies of either or
-// copies reduced in linear light, and smooths pictures in place.
+// copies reduced in linear light, and anti-aliases pictures in place.
 class QX_CORE_EXPORT TQXImageEffect {
  public:
   TQXImageEffect();
@@ -40,7 +40,7 @@ class QX_CORE_EXPORT TQXImageEffect {
   // pixel. Both at or above 100 (or a side of 0, or an empty source) is StretchBitmap's stretch
   // itself.
   void ReduceBitmap(const TBitmap& Source, TBitmap& Target, float XPercent, float YPercent);
-  // Smooths all but the outer one-pixel frame.
+  // Anti-aliases all but the outer one-pixel frame.
   void AntiAlias(TBitmap& Bmp);
   // Each pixel of the rectangle (corners inclusive, in either order) becomes the truncated
   // average of its four neighbours, in place, rows top to bottom and columns left to right, so

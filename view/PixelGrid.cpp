@@ -65,18 +65,19 @@ bool TPixelGrid::Shows(int32_t threshold) const {
   return Columns.SmallestRun() >= threshold && Rows.SmallestRun() >= threshold;
 }
 
-void TPixelGrid::Draw(TBitmap& target, const TRect& area, TPoint scroll, int32_t threshold) const {
+void TPixelGrid::Draw(TBitmap& target, const TRect& viewRect, TPoint scroll,
+                      int32_t threshold) const {
   if (!Shows(threshold)) return;
-  // The target pixels that show display pixels: the area within the target and within the
-  // display bitmap's image on it. 64-bit: scroll and area are unchecked.
-  const int64_t originX = int64_t{area.Left} - scroll.X;  // where display column 0 lies
-  const int64_t originY = int64_t{area.Top} - scroll.Y;
-  const int64_t x0 = std::max({int64_t{area.Left}, int64_t{0}, originX});
+  // The target pixels that show display pixels: the picture area within the target and within the
+  // display bitmap's image on it. 64-bit: scroll and viewRect are unchecked.
+  const int64_t originX = int64_t{viewRect.Left} - scroll.X;  // where display column 0 lies
+  const int64_t originY = int64_t{viewRect.Top} - scroll.Y;
+  const int64_t x0 = std::max({int64_t{viewRect.Left}, int64_t{0}, originX});
   const int64_t x1 =
-      std::min({int64_t{area.Right}, int64_t{target.Width()}, originX + Columns.DisplaySize()});
-  const int64_t y0 = std::max({int64_t{area.Top}, int64_t{0}, originY});
+      std::min({int64_t{viewRect.Right}, int64_t{target.Width()}, originX + Columns.DisplaySize()});
+  const int64_t y0 = std::max({int64_t{viewRect.Top}, int64_t{0}, originY});
   const int64_t y1 =
-      std::min({int64_t{area.Bottom}, int64_t{target.Height()}, originY + Rows.DisplaySize()});
+      std::min({int64_t{viewRect.Bottom}, int64_t{target.Height()}, originY + Rows.DisplaySize()});
   if (x0 >= x1 || y0 >= y1) return;
 
   // A line on the first display pixel of every picture pixel but the first.

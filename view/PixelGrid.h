@@ -54,10 +54,10 @@ struct QX_CORE_EXPORT TPixelGrid {
     Rows.Reset(height);
   }
   bool Shows(int32_t threshold) const;
-  // Draws the grid into the part area of target (target coordinates) that shows the display
-  // bitmap from scroll on: area's top-left pixel shows display pixel scroll. Nothing outside
-  // area, the display bitmap or target is touched.
-  void Draw(TBitmap& target, const TRect& area, TPoint scroll, int32_t threshold) const;
+  // Draws the grid into the picture area viewRect of target (target coordinates), which shows
+  // the display bitmap from scroll on: its top-left pixel shows display pixel scroll. Nothing
+  // outside viewRect, the display bitmap or target is touched.
+  void Draw(TBitmap& target, const TRect& viewRect, TPoint scroll, int32_t threshold) const;
 };
 
 }  // namespace qx

@@ -31,10 +31,9 @@ TQXImageEffectView::TQXImageEffectView(TComponent* owner) : TGraphicControl(owne
   Canvas().Brush().SetColor(clBlack);
 }
 
-TQXImageEffectView::~TQXImageEffectView() {
-  FEffect.reset();
-  FDisplayBitmap.reset();
-}
+// The members go in reverse order of declaration: the engine (with its two pictures), then the
+// display bitmap, then the base.
+TQXImageEffectView::~TQXImageEffectView() = default;
 
 void TQXImageEffectView::SetAutoSize(bool value) {
   FAutoSize = value;
@@ -148,7 +147,8 @@ const TBitmap& TQXImageEffectView::ZoomSource() const {
   return FEffect->UseOriginalBitmap ? *FEffect->OriginalBitmap : *FEffect->WorkBitmap;
 }
 
-// Scales of the display bitmap against the zoom's source, per axis.
+// Works in scales of the display bitmap against the zoom's source, per axis, so that the factor
+// applies to what is shown whether the resize starts from the original or the last zoom.
 void TQXImageEffectView::ZoomAt(double factor, TPoint anchor) {
   const TBitmap& source = ZoomSource();
   const int64_t srcW = source.Width(), srcH = source.Height();
@@ -239,6 +239,45 @@ TViewLayout TQXImageEffectView::LayoutFor(int32_t width, int32_t height, bool sh
 
 TViewLayout TQXImageEffectView::Layout() const {
   return LayoutFor(Width(), Height(), FShowBorder, FBorderWidth);
+}
+
+TPoint TQXImageEffectView::DisplayOrigin() const {
+  const TRect area = Layout().PictureArea;
+  // Along an aligned axis where the display bitmap is the smaller, its pixel ScrollPos lies
+  // where its first pixel must go, plus the scroll.
+  auto along = [](TPictureAlign align, int64_t areaSide, int64_t displaySide, int64_t scroll) {
+    if (align == paStart || displaySide >= areaSide) return int64_t{0};
+    const int64_t free = areaSide - displaySide;
+    return (align == paCenter ? free / 2 : free) + scroll;
+  };
+  return TPoint{
+      Clamp32(along(FHorizontalAlignment, area.Width(), FDisplayBitmap->Width(), FScrollPos.X)),
+      Clamp32(along(FVerticalAlignment, area.Height(), FDisplayBitmap->Height(), FScrollPos.Y))};
+}
+
+void TQXImageEffectView::SetHorizontalAlignment(TPictureAlign value) {
+  if (value == FHorizontalAlignment) return;
+  FHorizontalAlignment = value;
+  Invalidate();
+}
+
+void TQXImageEffectView::SetVerticalAlignment(TPictureAlign value) {
+  if (value == FVerticalAlignment) return;
+  FVerticalAlignment = value;
+  Invalidate();
+}
+
+void TQXImageEffectView::SetBackgroundColor(TColor value) {
+  if (value == FBackgroundColor) return;
+  FBackgroundColor = value;
+  Invalidate();
+}
+
+void TQXImageEffectView::ZoomToBand(const TRect& band) {
+  const TPoint origin = DisplayOrigin();
+  ZoomToRect(TRect{Clamp32(int64_t{band.Left} - origin.X), Clamp32(int64_t{band.Top} - origin.Y),
+                   Clamp32(int64_t{band.Right} - origin.X),
+                   Clamp32(int64_t{band.Bottom} - origin.Y)});
 }
 
 bool TQXImageEffectView::DisplayPixelAt(TPoint control, int64_t& x, int64_t& y) const {
@@ -416,7 +455,12 @@ void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes
     for (const TRect& r : blank) SubtractRect(r, cover, rest);
     blank.swap(rest);
   }
-  for (const TRect& r : blank) frame.FillBlank(r);
+  if (FBackgroundColor == clWhite) {
+    for (const TRect& r : blank) frame.FillBlank(r);
+  } else {
+    frame.Brush().SetColor(FBackgroundColor);
+    for (const TRect& r : blank) frame.FillRect(r);
+  }
   for (const TFrameShape& shape : shapes) {
     frame.Brush().SetColor(shape.Brush);
     frame.Rectangle(shape.Bounds);
@@ -430,6 +474,10 @@ void TQXImageEffectView::ComposeInBuffer(const TRect& source,
   buffer->SetHeight(Height());
   TCanvas& frame = buffer->Canvas();
   frame.SetCopyMode(cmSrcCopy);
+  if (FBackgroundColor != clWhite) {  // a new bitmap is white already
+    frame.Brush().SetColor(FBackgroundColor);
+    frame.FillRect(FViewRect);
+  }
   frame.CopyRect(FViewRect, FDisplayBitmap->Canvas(), source);
   if (FPixelGrid)
     FGrid.Draw(*buffer, FViewRect, TPoint{source.Left, source.Top}, FPixelGridThreshold);
@@ -601,7 +649,7 @@ void TQXImageEffectView::MouseUp(TMouseButton button, TShiftState shift, int32_t
   switch (FMouseMode) {
     case mmZoomBand:
       // A failing zoom leaves the band gesture, its capture and the band on the screen.
-      ZoomToRect(TRect{FStartPos.X, FStartPos.Y, x, y});
+      ZoomToBand(TRect{FStartPos.X, FStartPos.Y, x, y});
       FMouseMode = mmNone;
       SetMouseCapture(false);
       Invalidate();

@@ -20,6 +20,9 @@ enum TMouseMode : uint8_t { mmNone = 0, mmPan = 1, mmZoomBand = 2, mmCropBand = 
 // The areas of a view: the picture area; the corner square, right of and below it, whose press
 // resets; and the silver square as the paint draws it, one pixel further up and left (over the
 // picture area's last column and row), empty without the border.
+// Where a display bitmap smaller than the picture area lies along one axis.
+enum TPictureAlign : uint8_t { paStart, paCenter, paEnd };
+
 struct TViewLayout {
   TRect PictureArea;
   TRect CornerSquare;
@@ -90,7 +93,22 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   TViewLayout Layout() const;
   // Where the display bitmap's pixel ScrollPos lies, relative to the picture area's top-left
   // corner. The paint, the maps and the bands all place the display bitmap through it.
-  TPoint DisplayOrigin() const { return TPoint{0, 0}; }
+  // At the start unless an alignment moves a display bitmap narrower or shorter than the
+  // picture area along that axis; such an axis then shows the whole display bitmap wherever
+  // the scroll position stands.
+  TPoint DisplayOrigin() const;
+  // paStart on both axes by default: the control's top-left placement.
+  TPictureAlign HorizontalAlignment() const { return FHorizontalAlignment; }
+  void SetHorizontalAlignment(TPictureAlign value);
+  TPictureAlign VerticalAlignment() const { return FVerticalAlignment; }
+  void SetVerticalAlignment(TPictureAlign value);
+  // The picture area where the display bitmap does not reach; white by default, the colour a
+  // new bitmap starts with.
+  TColor BackgroundColor() const { return FBackgroundColor; }
+  void SetBackgroundColor(TColor value);
+  // ZoomToRect of a band drawn in control coordinates, the display bitmap's offset taken off
+  // first: the band gesture's zoom, and the widget's.
+  void ZoomToBand(const TRect& band);
 
   // The maps between control points and the picture: the original, or the zoom source the
   // display bitmap's chain of resizes starts from. Through the nearest-neighbour rule of every
@@ -207,6 +225,9 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   std::unique_ptr<TQXImageEffect> FEffect = std::make_unique<TQXImageEffect>();
   bool FAllowEmptyPicture = false;
   bool FSmoothZoomOut = false;
+  TPictureAlign FHorizontalAlignment = paStart;
+  TPictureAlign FVerticalAlignment = paStart;
+  TColor FBackgroundColor = clWhite;
   bool FPixelGrid = false;
   int32_t FPixelGridThreshold = 8;
   // Which picture pixel each display pixel shows, followed through every reset and zoom.

@@ -57,6 +57,7 @@ struct ImageEffectWidget::Impl {
   double Ratio() const { return Host.Ratio(); }
   int32_t DeviceBorder() const { return Clamp32(std::llround(BorderWidth * Ratio())); }
   bool ColorManaged = true;
+  Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignTop;
   QColor Background = Qt::white;
   QColorSpace PictureSpace;
   bool PictureConverted = false;
@@ -284,6 +285,40 @@ void ImageEffectWidget::setImage(const QImage& image) {
   });
   d->ClearHistory();
   updateGeometry();
+}
+
+void ImageEffectWidget::replaceImage(const QImage& image) {
+  const TBitmap* original = d->View->GetBitmap();
+  if (!original || image.isNull() || original->Width() != image.width() ||
+      original->Height() != image.height()) {
+    setImage(image);
+    return;
+  }
+  const TBitmap& display = d->View->DisplayBitmap();
+  const int32_t w = display.Width(), h = display.Height();
+  const TPoint scroll = d->View->ScrollPos();
+  // The reset of SetBitmap takes the view to natural size at the corner: back to where it was.
+  const bool moved =
+      w != original->Width() || h != original->Height() || scroll.X != 0 || scroll.Y != 0;
+  const TPictureColours colours{d->ColorManaged, d->Background};
+  d->Run([&] {
+    const std::unique_ptr<TBitmap> bitmap = ToBitmap(image, colours);
+    d->View->SetBitmap(bitmap.get());
+    d->PictureSpace = image.colorSpace();
+    d->PictureConverted = colours.ToSrgb && ConvertsToSrgb(d->PictureSpace);
+    if (moved) d->View->ZoomToSize(w, h, scroll);
+    d->View->Invalidate();
+  });
+}
+
+void ImageEffectWidget::setView(const QSize& displaySize, const QPoint& scrollPos) {
+  d->Run([&] {
+    if (displaySize.width() < 1 || displaySize.height() < 1)
+      throw EInvalidGraphicOperation("The display size must be at least one pixel");
+    d->View->ZoomToSize(displaySize.width(), displaySize.height(),
+                        TPoint{scrollPos.x(), scrollPos.y()});
+    d->View->Invalidate();
+  });
 }
 
 QColorSpace ImageEffectWidget::pictureColorSpace() const {
@@ -518,9 +553,19 @@ void ImageEffectWidget::zoomToRect(const QRect& r) {
     // In device pixels, each edge to the nearest.
     const double k = d->Ratio();
     auto device = [k](int64_t v) { return k == 1 ? Clamp32(v) : Clamp32(std::llround(v * k)); };
-    d->View->ZoomToRect(TRect{device(r.x()), device(r.y()), device(right), device(bottom)});
+    d->View->ZoomToBand(TRect{device(r.x()), device(r.y()), device(right), device(bottom)});
     d->View->Invalidate();
   });
+}
+
+void ImageEffectWidget::zoomIn() {
+  const TPoint visible = d->VisibleSize();
+  d->ZoomAbout(2, TPoint{visible.X / 2, visible.Y / 2});
+}
+
+void ImageEffectWidget::zoomOut() {
+  const TPoint visible = d->VisibleSize();
+  d->ZoomAbout(0.5, TPoint{visible.X / 2, visible.Y / 2});
 }
 
 void ImageEffectWidget::resizeEvent(QResizeEvent* event) {
@@ -585,6 +630,12 @@ bool ImageEffectWidget::pixelGrid() const {
 int ImageEffectWidget::pixelGridThreshold() const {
   return d->View->PixelGridThreshold();
 }
+Qt::Alignment ImageEffectWidget::alignment() const {
+  return d->Alignment;
+}
+QColor ImageEffectWidget::backgroundColor() const {
+  return d->Background;
+}
 bool ImageEffectWidget::colorManaged() const {
   return d->ColorManaged;
 }
@@ -631,6 +682,35 @@ void ImageEffectWidget::setPixelGridThreshold(int value) {
                               &ImageEffectWidget::pixelGridThresholdChanged);
 }
 
+void ImageEffectWidget::setAlignment(Qt::Alignment value) {
+  if (value == d->Alignment) return;
+  d->Alignment = value;
+  auto along = [](Qt::Alignment a, Qt::AlignmentFlag center, Qt::AlignmentFlag end) {
+    return a & center ? paCenter : a & end ? paEnd : paStart;
+  };
+  d->Run([&] {
+    d->View->SetHorizontalAlignment(along(value, Qt::AlignHCenter, Qt::AlignRight));
+    d->View->SetVerticalAlignment(along(value, Qt::AlignVCenter, Qt::AlignBottom));
+  });
+  emit alignmentChanged(value);
+}
+
+void ImageEffectWidget::setBackgroundColor(const QColor& value) {
+  if (!value.isValid()) {
+    d->ReportError(Exception("The background colour must be a valid colour"));
+    return;
+  }
+  const QColor opaque(value.rgb());
+  if (opaque == d->Background) return;
+  d->Background = opaque;
+  d->Run([&] {
+    d->View->SetBackgroundColor(RGB(static_cast<uint8_t>(opaque.red()),
+                                    static_cast<uint8_t>(opaque.green()),
+                                    static_cast<uint8_t>(opaque.blue())));
+  });
+  emit backgroundColorChanged(opaque);
+}
+
 void ImageEffectWidget::setColorManaged(bool value) {
   if (value == d->ColorManaged) return;
   d->ColorManaged = value;
@@ -666,7 +746,6 @@ void ImageEffectWidget::forward() {
 void ImageEffectWidget::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   const TPoint visible = d->VisibleSize();  // device pixels
-  const TPoint centre{visible.X / 2, visible.Y / 2};
   auto pan = [&](int sx, int sy) {
     int64_t stepX = std::max<int64_t>(1, visible.X / 10),
             stepY = std::max<int64_t>(1, visible.Y / 10);
@@ -700,10 +779,10 @@ void ImageEffectWidget::keyPressEvent(QKeyEvent* event) {
       break;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
-      d->ZoomAbout(2, centre);
+      zoomIn();
       break;
     case Qt::Key_Minus:
-      d->ZoomAbout(0.5, centre);
+      zoomOut();
       break;
     case Qt::Key_0:
     case Qt::Key_Home:

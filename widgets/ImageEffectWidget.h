@@ -71,6 +71,15 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   // to sRGB (QImage::convertToColorSpace); an invalid or unparsable one leaves its values as
   // they are. Off: the values are shown as they are. Applies from the next setImage.
   Q_PROPERTY(bool colorManaged READ colorManaged WRITE setColorManaged NOTIFY colorManagedChanged)
+  // Where a display bitmap narrower or shorter than the picture area lies along that axis:
+  // top-left by default, the control's; Qt::AlignCenter centres it. The maps, the bands, the
+  // selection and the grid follow.
+  Q_PROPERTY(Qt::Alignment alignment READ alignment WRITE setAlignment NOTIFY alignmentChanged)
+  // The picture area where the display bitmap does not reach (white by default), and what a
+  // picture with alpha is composed over at setImage. An invalid colour is refused with
+  // errorOccurred; the alpha of the colour is not used.
+  Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY
+                 backgroundColorChanged)
 
  public:
   enum PanMode { ScrollBarPan, GrabPan };
@@ -81,7 +90,8 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
 
   // Any format; copied and converted to 24 bits, then handed to the view as SetBitmap does, so
   // the view resets. A null image empties it. With colorManaged its colours are converted to
-  // sRGB first; a picture with alpha is composed over white (source-over, as QPainter does).
+  // sRGB first; a picture with alpha is composed over backgroundColor (source-over, as QPainter
+  // does).
   void setImage(const QImage& image);
   // The colour space the picture last given was tagged with (invalid when it had none, or one
   // Qt could not parse), and whether its colours were converted from it: what a status bar
@@ -90,6 +100,15 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   bool pictureColorConverted() const;
   // The original picture, as QImage::Format_RGB888.
   QImage image() const;
+  // A picture of the same size in place of the original (the next frame of an animation, an
+  // edit): the display size and scroll position stay, the view does not reset and the history
+  // stays. A picture of another size is taken as setImage takes it.
+  void replaceImage(const QImage& image);
+  // Zooms the original to that display size (zoomed once, from the original) at that scroll
+  // position, both in the display bitmap's own (device) pixels as displaySize() and
+  // scrollPos() give them, as one step of the history. Sides below 1 are refused with
+  // errorOccurred.
+  void setView(const QSize& displaySize, const QPoint& scrollPos);
   // Its size; (0, 0) without a picture.
   QSize imageSize() const;
   // The colour of one of its pixels; invalid outside it.
@@ -146,6 +165,8 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   PanMode panMode() const;
   bool smoothZoomOut() const;
   bool colorManaged() const;
+  Qt::Alignment alignment() const;
+  QColor backgroundColor() const;
 
   // The view history: every completed zoom, fit and reset is a step; setImage clears it.
   bool canGoBack() const;
@@ -171,6 +192,10 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   void reset();
   void fitToView();
   void zoomToRect(const QRect& r);
+  // The keys + and -: twice or half the size about the picture area's centre, never below the
+  // fit of the whole picture.
+  void zoomIn();
+  void zoomOut();
 
   void setWheelZoom(bool value);
   // Values that are not above 1 (or not finite) are refused with errorOccurred.
@@ -181,6 +206,8 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   void setPixelGridThreshold(int value);
   void setSmoothZoomOut(bool value);
   void setColorManaged(bool value);
+  void setAlignment(Qt::Alignment value);
+  void setBackgroundColor(const QColor& value);
   // The display size and scroll position of the step before or after the current one
   // (Alt+Left / Alt+Right, the mouse's back and forward buttons). The scroll position of the
   // step left is kept as it is now, so going forward again returns there.
@@ -215,6 +242,8 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   void panModeChanged(qx::ImageEffectWidget::PanMode mode);
   void smoothZoomOutChanged(bool value);
   void colorManagedChanged(bool value);
+  void alignmentChanged(Qt::Alignment value);
+  void backgroundColorChanged(const QColor& value);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -24,17 +24,14 @@ enum TControlStyleItem {
   csAcceptsControls,
   csCaptureMouse,
   csClickEvents,
-  csFramed,
-  csSetCaption,
   csOpaque,
   csDoubleClicks,
-  csFixedWidth,
   csFixedHeight,
 };
 
 using TControlStyle = TEnumSet<TControlStyleItem>;
 
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum THelpType { htKeyword, htContext };
 
 using TNotifyEvent = std::function<void(TComponent* sender)>;
@@ -138,7 +135,7 @@ class QX_CORE_EXPORT TControl : public TComponent {
   int32_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   bool FVisible = true;
   bool FEnabled = true;
-  TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+  TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks};
   TCursor FCursor = crDefault;
   TAlign FAlign = alNone;
   std::string FHint;

@@ -13,17 +13,7 @@ namespace qx {
 
 class TCanvas;
 
-enum TPixelFormat {
-  pfDevice,
-  pf1bit,
-  pf4bit,
-  pf8bit,
-  pf15bit,
-  pf16bit,
-  pf24bit,
-  pf32bit,
-  pfCustom
-};
+enum TPixelFormat { pfDevice, pf1bit, pf8bit, pf24bit, pf32bit };
 
 /// The pixels of a bitmap. Rows are contiguous, 4-byte aligned, row 0 at the top. Copies made by
 /// Assign share one pixel block until one side asks for a writable row.

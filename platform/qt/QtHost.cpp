@@ -131,11 +131,22 @@ void TQtHost::PresentRect(const TRect& rect) {
 }
 
 void TQtHost::CaptureMouse() {
-  FWidget.grabMouse();
+  // While a button is held Qt's implicit grab already sends every mouse event here, with the
+  // position at full precision; an explicit grab would have Qt map the global position, rounded
+  // to a whole logical pixel. So in device pixels the explicit grab waits for the last release.
+  FCaptureWanted = true;
+  if (!FDevicePixels || FButtonsHeld == Qt::NoButton) Grab();
 }
 
 void TQtHost::ReleaseMouse() {
-  FWidget.releaseMouse();
+  FCaptureWanted = false;
+  if (FGrabbed) FWidget.releaseMouse();
+  FGrabbed = false;
+}
+
+void TQtHost::Grab() {
+  if (!FGrabbed) FWidget.grabMouse();
+  FGrabbed = true;
 }
 
 void TQtHost::ShowCursor(TCursor cursor) {
@@ -180,6 +191,7 @@ void TQtHost::MousePress(const QMouseEvent& event, bool doubleClick) {
   if (!ToMouseButton(event.button(), button)) return;
   const TShiftState shift = ShiftStateOf(event);
   const TPoint point = ToSurface(event.position());
+  FButtonsHeld = event.buttons();
   Guarded([&] { FWindow.MousePress(button, shift, point, doubleClick); });
 }
 
@@ -188,7 +200,10 @@ void TQtHost::MouseRelease(const QMouseEvent& event) {
   if (!ToMouseButton(event.button(), button)) return;
   const TShiftState shift = ShiftStateOf(event);
   const TPoint point = ToSurface(event.position());
+  FButtonsHeld = event.buttons();
   Guarded([&] { FWindow.MouseRelease(button, shift, point); });
+  // A capture kept past the last release (a band released too short) now needs Qt's grab.
+  if (FCaptureWanted && FButtonsHeld == Qt::NoButton) Grab();
 }
 
 void TQtHost::MouseMove(const QMouseEvent& event) {

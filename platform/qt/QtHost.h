@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRegion>
+#include <Qt>
 #include <exception>
 #include <functional>
 
@@ -71,6 +72,7 @@ class TQtHost final : public TWindowHost {
 
  private:
   double WidgetRatio() const;
+  void Grab();
 
   TWinControl& FWindow;
   QWidget& FWidget;
@@ -79,6 +81,9 @@ class TQtHost final : public TWindowHost {
   bool FPaintPending = false;
   bool FInPaint = false;
   bool FPresenting = false;
+  bool FCaptureWanted = false;  // the window holds the capture
+  bool FGrabbed = false;        // Qt's explicit grab is ours
+  Qt::MouseButtons FButtonsHeld;
 };
 
 }  // namespace qx

@@ -64,8 +64,6 @@ class QX_WIDGETS_EXPORT TListBox : public TQtControl {
   /// The input method named for East-Asian keyboards; kept as a setting, not applied.
   const std::string& ImeName() const { return FImeName; }
   void SetImeName(const std::string& name) { FImeName = name; }
-  bool Sorted() const { return false; }
-  bool MultiSelect() const { return false; }
 
  private:
   QListWidget* List() const;
@@ -87,7 +85,6 @@ class QX_WIDGETS_EXPORT TButton : public TQtControl {
 class QX_WIDGETS_EXPORT TBitBtn : public TButton {
  public:
   explicit TBitBtn(TComponent* owner) : TButton(owner) {}
-  bool HasGlyph() const { return false; }
 };
 
 class QX_WIDGETS_EXPORT TEdit : public TQtControl {
@@ -124,7 +121,6 @@ class QX_WIDGETS_EXPORT TTrackBar : public TQtControl {
   void SetFrequency(int32_t value);
   TTickMark TickMarks() const { return FTickMarks; }
   void SetTickMarks(TTickMark marks);
-  bool Horizontal() const { return true; }
 
  private:
   QSlider* Slider() const;

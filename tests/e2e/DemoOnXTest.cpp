@@ -129,8 +129,14 @@ class DemoOnX : public XServerTest {
     args.insert(args.end(), options.begin(), options.end());
     demo = Spawn(args);
     ASSERT_GT(demo, 0);
-    window = RunCommand("timeout 60 xdotool search --sync --onlyvisible --pid " +
-                        std::to_string(demo) + " --name '^Form2$' | head -n 1");
+    window.clear();
+    // A search can end early with an X error when a window it looks at goes away meanwhile, as
+    // a starting program's windows do; it is asked again while the program runs.
+    for (int attempt = 0; attempt < 3 && window.empty() && waitpid(demo, nullptr, WNOHANG) == 0;
+         ++attempt) {
+      window = RunCommand("timeout 60 xdotool search --sync --onlyvisible --pid " +
+                          std::to_string(demo) + " --name '^Form2$' 2>/dev/null | head -n 1");
+    }
     ASSERT_FALSE(window.empty()) << "the demo window did not appear";
     // Under a window manager the window is managed (framed) before the test goes on.
     if (UnderWindowManager()) {
@@ -331,6 +337,42 @@ TEST_P(DemoOnX, AZoomBandAPanAndAResetFromTheCornerSquare) {
   const int status = ExitStatusOf(this->demo);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A right press released where it began ends no band: the view keeps its capture, and the window
+// system sends every mouse event to it, wherever the pointer goes. A click on the track bar
+// below the view, then a press and release outside the window, end the band there, clamped to
+// the picture area: both zoom to 200 %.
+TEST_P(DemoOnX, ACaptureThatOutlivesItsButtonTakesTheNextClickWherever) {
+  const StoredPicture picture;
+  const auto doubled = [&](int x, int y) { return picture.At(x / 2, y / 2); };
+  const std::string at = "mousemove --window " + this->window + " ";
+  auto point = [](int x, int y) { return std::to_string(368 + x) + " " + std::to_string(16 + y); };
+  std::string script;
+
+  // The band (20, 149) to the click at (117, 324) on the track bar, clamped to (117, 298).
+  RunCommand("xdotool " + at + point(20, 149) + " sleep 0.1 mousedown 3 sleep 0.1 mouseup 3");
+  script += "move 388 165\ndown right 388 165\nup right 388 165\n";
+  RunCommand("xdotool " + at + point(117, 324) + " sleep 0.1 click 1");
+  script += "move 485 340\nclick left 485 340\n";
+  this->ExpectViewShows(ExpectedFrame(630, 830, doubled, 40, 298), "outliving-trackbar");
+  this->ExpectShotToolAgrees("outliving-trackbar", script);
+
+  // Back to natural size, then the band (97, 149) to a press and release beyond the window's
+  // bottom-right corner, clamped to (194, 298).
+  std::this_thread::sleep_for(600ms);  // not a double-click with the click before
+  RunCommand("xdotool " + at + point(82, 104) + " click --repeat 2 --delay 80 1");
+  script += "move 450 120\ndblclick 450 120\n";
+  this->ExpectViewShows(ExpectedFrame(
+                            315, 415, [&](int x, int y) { return picture.At(x, y); }, 0, 0),
+                        "outliving-reset");
+  std::this_thread::sleep_for(600ms);
+  RunCommand("xdotool " + at + point(97, 149) + " sleep 0.1 mousedown 3 sleep 0.1 mouseup 3");
+  script += "move 465 165\ndown right 465 165\nup right 465 165\n";
+  RunCommand("xdotool " + at + "640 450 sleep 0.1 mousedown 1 sleep 0.1 mouseup 1");
+  script += "move 640 450\ndown left 640 450\nup left 640 450\n";
+  this->ExpectViewShows(ExpectedFrame(630, 830, doubled, 194, 298), "outliving-outside");
+  this->ExpectShotToolAgrees("outliving-outside", script);
 }
 
 TEST_P(DemoOnX, ClosingTheWindowEndsTheProgramWithExitCodeZero) {

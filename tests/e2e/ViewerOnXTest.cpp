@@ -1,7 +1,8 @@
 // Starts the picture viewer on its own Xvfb server with files written here: the picture given
 // on the command line is what the X server shows, pixel for pixel; a corrupt one leaves the
 // program running with its message; a crop drawn with real mouse events and saved with the
-// keyboard holds the original's pixels; closing ends the program with exit code 0.
+// keyboard holds the original's pixels; closing ends the program with exit code 0; during a
+// decode of several seconds Page Down answers and the program ends at once when asked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -110,26 +111,28 @@ class ViewerOnX : public XServerTest {
     Xdotool("key --clearmodifiers " + keys);
   }
 
-  // A right drag in crop mode from (60, 70) up to (10, 20) of the picture as the screen shows
-  // it, saved through the file dialog as a user would: the file holds the original's pixels.
-  // At 100 % one picture pixel is one screen pixel whatever the scale factor, so the picture is
-  // found on the screen pixel for pixel.
-  void CropAndSave(const char* scaleFactor) {
+  // A right drag in crop mode from about (60, 70) up to about (10, 20) of the picture as the
+  // screen shows it, saved through the file dialog as a user would: the file holds the
+  // original's pixels under the band. At 100 % one picture pixel is one screen pixel whatever
+  // the scale factor, so the picture is found on the screen pixel for pixel. The band's corners
+  // are screen pixels on whole logical pixels (every `step` of them): Qt's X11 platform hands
+  // pointer positions over rounded to whole logical pixels.
+  void CropAndSave(const char* scaleFactor, int step) {
     const QImage picture = Pattern(300, 200);
     const QString path = dir.filePath("pattern.png");
     ASSERT_TRUE(picture.save(path));
     Start(path, scaleFactor);
     const auto at = WaitForPicture(picture);
-    ASSERT_TRUE(at);
-    auto point = [&](int x, int y) {
-      return std::to_string(at->x() + x) + " " + std::to_string(at->y() + y);
-    };
-    // Crop mode from its key, then a right drag from (60, 70) up to (10, 20) of the picture.
+    ASSERT_TRUE(at) << "the picture is not on the screen pixel for pixel";
+    // The window's pixel at or after the picture's (x, y) that lies on a whole logical pixel.
+    auto onStep = [step](int v) { return (v + step - 1) / step * step; };
+    const QPoint from(onStep(at->x() + 60), onStep(at->y() + 70));
+    const QPoint to(onStep(at->x() + 10), onStep(at->y() + 20));
+    auto point = [](QPoint p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); };
     Keys("c");
     const std::string move = "mousemove --window " + window + " ";
-    Xdotool(move + point(60, 70) + " sleep 0.1 mousedown 3 sleep 0.1 " + move + point(35, 45) +
-            " sleep 0.1 " + move + point(10, 20) + " sleep 0.1 mouseup 3");
-    // Save selection as...: the file dialog, answered as a user would.
+    Xdotool(move + point(from) + " sleep 0.1 mousedown 3 sleep 0.1 " + move +
+            point((from + to) / 2) + " sleep 0.1 " + move + point(to) + " sleep 0.1 mouseup 3");
     Keys("ctrl+s");
     const std::string dialog = RunCommand(
         "timeout 10 xdotool search --sync --onlyvisible --name 'Save selection as' | head -n 1");
@@ -142,10 +145,13 @@ class ViewerOnX : public XServerTest {
     std::this_thread::sleep_for(200ms);
     const QImage saved = QImage(crop).convertToFormat(QImage::Format_RGB888);
     ASSERT_FALSE(saved.isNull()) << "nothing saved";
-    const auto from = Find(picture, saved);
-    EXPECT_EQ(saved, picture.copy(10, 20, 50, 50))
+    const QRect under(to - *at, from - *at - QPoint(1, 1));
+    const auto found = Find(picture, saved);
+    EXPECT_EQ(saved, picture.copy(under))
         << saved.width() << "x" << saved.height() << " from "
-        << (from ? std::to_string(from->x()) + "," + std::to_string(from->y()) : "nowhere");
+        << (found ? std::to_string(found->x()) + "," + std::to_string(found->y()) : "nowhere")
+        << " instead of " << under.width() << "x" << under.height() << " from " << under.x() << ","
+        << under.y();
   }
 
   QTemporaryDir dir;
@@ -187,11 +193,11 @@ TEST_P(ViewerOnX, TheWindowDestroyedFromOutsideEndsTheProgramWithExitCodeZero) {
 }
 
 TEST_P(ViewerOnX, ACropDrawnWithTheMouseIsSavedWithTheOriginalsPixels) {
-  CropAndSave(nullptr);
+  CropAndSave(nullptr, 1);
 }
 
 TEST_P(ViewerOnX, AtScaleFactor1_5TheCropTakesThePixelsUnderThePointersDevicePixels) {
-  CropAndSave("1.5");
+  CropAndSave("1.5", 3);
 }
 
 TEST_P(ViewerOnX, APicturePast256MegabytesOpens) {
@@ -244,6 +250,91 @@ TEST_P(ViewerOnX, ACorruptFileLeavesTheProgramRunningWithItsMessage) {
   status = ExitStatusOf(viewer);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A picture whose decode takes seconds (384 million pixels of one colour, a small file), written
+// once for the suite.
+const QString& SlowPicture() {
+  static QTemporaryDir dir;
+  static const QString path = [] {
+    const QString p = dir.filePath("huge.png");
+    return qx::viewer::test::WriteSolidPng(p, 24000, 16000, qRgb(10, 120, 230)) ? p : QString();
+  }();
+  return path;
+}
+
+// Whether the shot shows the slow picture's colour in its middle.
+bool ShowsSlowPicture(const QImage& shot) {
+  return !shot.isNull() &&
+         (shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF) == 0x0A78E6u;
+}
+
+// The window shows up named at once, and Page Down answers, while the first picture is still
+// being read: the next picture shows, and the one passed never does.
+TEST_P(ViewerOnX, PageDownAnswersDuringALongDecode) {
+  ASSERT_FALSE(SlowPicture().isEmpty());
+  const QString slow = dir.filePath("a-huge.png");
+  ASSERT_TRUE(QFile::copy(SlowPicture(), slow));
+  const QImage next = Pattern(64, 64);
+  ASSERT_TRUE(next.save(dir.filePath("b-next.png")));
+  const auto started = std::chrono::steady_clock::now();
+  Start(slow);
+  const std::string title = RunCommand("xdotool getwindowname " + window);
+  EXPECT_EQ(title.rfind("a-huge.png", 0), 0u) << title;
+  Xdotool("mousemove --window " + window + " 300 300");
+  Keys("Next");
+  const auto pressed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitForPicture(next)) << "Page Down did not show the next picture\n" << ErrorOutput();
+  const auto shown = std::chrono::steady_clock::now();
+  // Long before the slow picture's decode could have ended (it takes several seconds).
+  EXPECT_LT(shown - pressed, 3s);
+  // Half a second of frames after it: the passed picture never replaces it.
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FALSE(ShowsSlowPicture(Grab()));
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(WaitForPicture(next));
+  std::printf("window and Page Down after %.0f ms, next picture %.0f ms after the key\n",
+              std::chrono::duration<double, std::milli>(pressed - started).count(),
+              std::chrono::duration<double, std::milli>(shown - pressed).count());
+}
+
+// Quit, SIGTERM and closing the window during a long decode end the program at once with exit
+// code 0.
+TEST_P(ViewerOnX, TheProgramEndsAtOnceDuringALongDecode) {
+  ASSERT_FALSE(SlowPicture().isEmpty());
+  struct Case {
+    const char* Name;
+    const char* How;
+  };
+  for (const Case& c : {Case{"Ctrl+Q", "key"}, Case{"SIGTERM", "signal"}}) {
+    SCOPED_TRACE(c.Name);
+    Start(SlowPicture());
+    Xdotool("windowfocus --sync " + window);
+    std::this_thread::sleep_for(200ms);
+    const auto asked = std::chrono::steady_clock::now();
+    if (std::string(c.How) == "key")
+      Xdotool("key --clearmodifiers ctrl+q");
+    else
+      ASSERT_EQ(kill(viewer, SIGTERM), 0);
+    int status = -1;
+    for (int i = 0; i < 300 && status == -1; ++i) {
+      int s = 0;
+      if (waitpid(viewer, &s, WNOHANG) == viewer)
+        status = s;
+      else
+        std::this_thread::sleep_for(10ms);
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+    ASSERT_NE(status, -1) << "still running 3 s after it was asked to end";
+    viewer = -1;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The key's own trip through the X server included.
+    EXPECT_LT(ms, 1000) << c.Name;
+    std::printf("%s: ended %.0f ms after it was asked\n", c.Name, ms);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ViewerOnX, AllWindowManagers(), WindowManagerName);

@@ -15,11 +15,13 @@
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "qximageview/platform/graphics/Colors.h"
 #include "qximageview/platform/graphics/Exceptions.h"
+#include "tests/CaseNames.h"
 #include "tests/MemoryLimitScope.h"
 
 namespace qx {
 namespace {
 
+using test::PrintTo;
 using PixelFn = std::function<TColor(int32_t x, int32_t y)>;
 
 std::unique_ptr<TBitmap> MakeBitmap(int32_t w, int32_t h, TPixelFormat format, const PixelFn& f) {
@@ -49,7 +51,7 @@ std::vector<TColor> Pixels(const TBitmap& b) {
   return out;
 }
 
-// The slow reference filter: a grid of colours, smoothed in place, rows top to bottom and
+// The slow reference filter: a grid of colours, anti-aliased in place, rows top to bottom and
 // columns left to right, each channel on its own.
 void ReferenceAntiAliasRect(std::vector<TColor>& grid, int64_t w, int64_t h, int64_t x1, int64_t y1,
                             int64_t x2, int64_t y2) {
@@ -73,7 +75,7 @@ void ReferenceAntiAliasRect(std::vector<TColor>& grid, int64_t w, int64_t h, int
   }
 }
 
-// ---- Smoothing ----------------------------------------------------------------------------
+// ---- The anti-alias filter ----------------------------------------------------------------
 
 TEST(AntiAlias, WorkedExampleUsesTheNewValuesOfLeftAndUpperNeighbours) {
   auto b = MakeBitmap(4, 4, pf24bit, [](int32_t x, int32_t y) {
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(NarrowOrLow, AntiAliasSmall,
                          ::testing::Values(SmallSize{"OneByOne", 1, 1}, SmallSize{"TwoByTwo", 2, 2},
                                            SmallSize{"TwoWide", 2, 9}, SmallSize{"TwoHigh", 9, 2},
                                            SmallSize{"OneWide", 1, 5}, SmallSize{"OneHigh", 5, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 struct Corners {
   const char* name;
@@ -175,9 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Corners{"ExtremesReversed", kMax, kMax, kMin, kMin},
                       Corners{"LeftColumn", 0, 0, 0, 6}, Corners{"RightColumn", 7, 0, 7, 6},
                       Corners{"Inner", 2, 2, 4, 3}, Corners{"SinglePixel", 3, 3, 3, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
-TEST(AntiAlias, CornersInEitherOrderSmoothTheSamePixels) {
+TEST(AntiAlias, CornersInEitherOrderAntiAliasTheSamePixels) {
   const Corners orders[] = {{"", 2, 3, 5, 6}, {"", 5, 6, 2, 3}, {"", 5, 3, 2, 6}, {"", 2, 6, 5, 3}};
   const int32_t w = 9, h = 9;
   auto first = MakeBitmap(w, h, pf24bit, Distinct);
@@ -215,7 +217,7 @@ TEST(AntiAlias, EmptyBitmapBecomes24Bit) {
   EXPECT_TRUE(b.Empty());
 }
 
-TEST(AntiAlias, SmoothingACopyLeavesTheOriginalAlone) {
+TEST(AntiAlias, AntiAliasingACopyLeavesTheOriginalAlone) {
   auto original = MakeBitmap(6, 6, pf24bit, Distinct);
   const std::vector<TColor> before = Pixels(*original);
   TBitmap copy;
@@ -283,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Rounding{"HalfOf1Is0", 1, 50, 0}, Rounding{"OneAndAHalfOf3Is4", 3, 150, 4},
                       Rounding{"DoubleOf315", 315, 200, 630}, Rounding{"Zero", 9, 0, 0},
                       Rounding{"JustAboveHalf", 1, 50.0001f, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(ResizeImage, HundredPercentIsAPixelIdenticalCopy) {
   TQXImageEffect engine;
@@ -340,7 +342,7 @@ TEST_P(ResizeCompounding, SecondHalvingStartsFromTheChosenPicture) {
 INSTANTIATE_TEST_SUITE_P(UseOriginalBitmap, ResizeCompounding,
                          ::testing::Values(Compounding{"True", true, 158, 208},
                                            Compounding{"False", false, 79, 104}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 struct ZeroSide {
   const char* name;
@@ -372,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ZeroSide{"FortyNinePercentOfOnePixelWide", 1, 20, 49, 150, 0, 30},
                       ZeroSide{"FiftyPercentOfOnePixelHigh", 20, 1, 150, 50, 30, 0},
                       ZeroSide{"BothZero", 20, 20, 0, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(ResizeImage, NewEngineGivesAnEmptyResult) {
   TQXImageEffect engine;
@@ -440,19 +442,19 @@ TEST(ResizeImage, ResizedPictureHoldsOnlyColoursOfItsSource) {
 struct FormatCase {
   const char* name;
   TPixelFormat source;
-  bool smooth;
+  bool antiAlias;
   TPixelFormat expected;
 };
 
 class ResizeFormat : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(ResizeFormat, ResultKeepsTheSourceFormatUnlessSmoothed) {
+TEST_P(ResizeFormat, ResultKeepsTheSourceFormatUnlessAntiAliased) {
   const FormatCase f = GetParam();
   TQXImageEffect engine;
   auto source = MakeBitmap(10, 8, f.source,
                            [](int32_t x, int32_t y) { return (x + y) % 2 ? clWhite : clBlack; });
   engine.OriginalBitmap->Assign(source.get());
-  auto result = engine.ResizeImage(f.smooth, 150, 150);
+  auto result = engine.ResizeImage(f.antiAlias, 150, 150);
   EXPECT_EQ(result->PixelFormat(), f.expected);
   EXPECT_EQ(engine.WorkBitmap->PixelFormat(), f.expected);
   EXPECT_EQ(result->Width(), 15);
@@ -463,21 +465,21 @@ TEST_P(ResizeFormat, ResultKeepsTheSourceFormatUnlessSmoothed) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, ResizeFormat,
     ::testing::Values(FormatCase{"EightBit", pf8bit, false, pf8bit},
-                      FormatCase{"EightBitSmoothed", pf8bit, true, pf24bit},
+                      FormatCase{"EightBitAntiAliased", pf8bit, true, pf24bit},
                       FormatCase{"TwentyFourBit", pf24bit, false, pf24bit},
-                      FormatCase{"TwentyFourBitSmoothed", pf24bit, true, pf24bit},
+                      FormatCase{"TwentyFourBitAntiAliased", pf24bit, true, pf24bit},
                       FormatCase{"ThirtyTwoBit", pf32bit, false, pf32bit},
-                      FormatCase{"ThirtyTwoBitSmoothed", pf32bit, true, pf24bit}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      FormatCase{"ThirtyTwoBitAntiAliased", pf32bit, true, pf24bit}),
+    test::CaseName());
 
-TEST(ResizeImage, SmoothedResultEqualsPlainResultSmoothed) {
+TEST(ResizeImage, AntiAliasedResultEqualsPlainResultAntiAliased) {
   TQXImageEffect engine;
   auto source = MakeBitmap(20, 16, pf24bit, Distinct);
   engine.OriginalBitmap->Assign(source.get());
   auto plain = engine.ResizeImage(false, 130, 170);
   engine.AntiAlias(*plain);
-  auto smoothed = engine.ResizeImage(true, 130, 170);
-  EXPECT_EQ(Pixels(*smoothed), Pixels(*plain));
+  auto antiAliased = engine.ResizeImage(true, 130, 170);
+  EXPECT_EQ(Pixels(*antiAliased), Pixels(*plain));
   EXPECT_EQ(Pixels(*engine.WorkBitmap), Pixels(*plain));
 }
 

@@ -1,6 +1,6 @@
 // Resized pictures may be held as their source's pixels and maps until their pixels are asked
-// for. Chains of resizes, compounding or from the original, with and without smoothing, must
-// give every caller the bitmaps that resizing at once on the reference paths gives.
+// for. Chains of resizes, compounding or from the original, with and without the anti-alias filter,
+// must give every caller the bitmaps that resizing at once on the reference paths gives.
 
 #include <gtest/gtest.h>
 
@@ -43,10 +43,10 @@ std::vector<test::BitmapState> RunChain(uint32_t seed, bool reference,
   std::vector<std::unique_ptr<TBitmap>> results;
   for (int step = 0; step < 6; ++step) {
     engine.UseOriginalBitmap = rng() % 3 == 0;
-    const bool smooth = rng() % 5 == 0;
+    const bool antiAlias = rng() % 5 == 0;
     const auto x = static_cast<float>(1 + rng() % 300), y = static_cast<float>(1 + rng() % 300);
     try {
-      results.push_back(engine.ResizeImage(smooth, x, y));
+      results.push_back(engine.ResizeImage(antiAlias, x, y));
       // Now and then a result is written, which must not show in the working picture.
       if (rng() % 4 == 0 && !results.back()->Empty()) results.back()->ScanLine(0)[0] ^= 0xFF;
     } catch (const Exception& e) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/FullFolder.h"
+#include "tests/ResidentMemory.h"
 #include "tests/viewer/BombFiles.h"
 #include "tests/viewer/PictureFiles.h"
 
@@ -73,17 +74,7 @@ class ToolRun {
     return std::string(std::istreambuf_iterator<char>(e), {});
   }
   // Resident memory now, in KiB; 0 once the process is gone.
-  long ResidentKiB() const {
-    std::ifstream status("/proc/" + std::to_string(FPid) + "/status");
-    std::string word;
-    while (status >> word)
-      if (word == "VmRSS:") {
-        long kib = 0;
-        status >> kib;
-        return kib;
-      }
-    return 0;
-  }
+  long ResidentKiB() const { return qx::test::ResidentKiB(FPid); }
 
  private:
   QByteArray FErrors;
@@ -205,8 +196,8 @@ TEST_F(ShotFiles, APictureThatFitsPeaksWithinTheLimit) {
   GTEST_SKIP() << "the sanitizers' shadow memory counts in the resident size";
 #endif
   // 8000 x 8000: 244 MiB decoded at 32 bits and 183 MiB in the view at 24.
-  ASSERT_TRUE(qx::viewer::test::WriteSolidPng(dir.filePath("fits.png"), 8000, 8000,
-                                              qRgb(200, 30, 90)));
+  ASSERT_TRUE(
+      qx::viewer::test::WriteSolidPng(dir.filePath("fits.png"), 8000, 8000, qRgb(200, 30, 90)));
   std::vector<QByteArray> arguments = PictureShot(Path("fits.png"), Path("out.png"));
   arguments.insert(arguments.begin(), {"--memory-limit", "430"});
   ToolRun run(arguments, Errors());

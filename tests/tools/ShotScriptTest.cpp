@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "qximageview/view/QX_ImageEffectView.h"
+#include "tests/CaseNames.h"
 #include "tools/shot/ShotScript.h"
 
 namespace qx::shot {
 namespace {
+
+using test::PrintTo;
 
 std::vector<TAction> Parse(const std::string& text) {
   std::istringstream in(text);
@@ -123,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 1: VALUE '1' is out of range (2 to 2147483647)"},
         BadLine{"WheelWithoutDelta", "wheel 1 2\n", "line 1: missing DELTA"},
         BadLine{"CommentDoesNotHideAnError", "# fine\nmove 1 # 2\n", "line 2: missing Y"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(ShotScript, DragMovesAlongTheLineAndEndsOnItsEnd) {
   const TAction drag = Parse("drag left 0 10 10 0 4\n")[0];

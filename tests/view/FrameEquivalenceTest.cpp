@@ -21,9 +21,12 @@
 #include "qximageview/platform/graphics/Exceptions.h"
 #include "qximageview/platform/graphics/RealMath.h"
 #include "qximageview/view/QX_ImageEffectView.h"
+#include "tests/CaseNames.h"
 
 namespace qx {
 namespace {
+
+using test::PrintTo;
 
 // The paint as first written, onto a copy of the surface within the paint's clip (window
 // coordinates). Returns the error it stops with, if any; the surface is then untouched.

@@ -14,11 +14,13 @@
 #include "qximageview/platform/graphics/Colors.h"
 #include "qximageview/view/PixelGrid.h"
 #include "qximageview/view/QX_ImageEffectView.h"
+#include "tests/CaseNames.h"
 #include "tests/view/ViewTestSupport.h"
 
 namespace qx {
 namespace {
 
+using test::PrintTo;
 using testing_support::MakePicture;
 
 // ---- Following display pixels back to picture pixels -------------------------------------
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Sides, PictureAxisRuns,
                                            AxisCase{"HalvedThenEightTimes", {315, 158, 1264}, 8},
                                            AxisCase{"UnevenSteps", {7, 20, 61}, 7},
                                            AxisCase{"UnevenStepsShorter", {7, 20, 55}, 5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST(PictureAxis, AResizeFromThePictureStartsAgainFromIt) {
   TPictureAxis axis;
@@ -272,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(States, GridFrame,
                                         v.ZoomToRect(TRect{0, 0, 25, 38});
                                       },
                                       8, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // ---- Light, dark and mid-tone pictures ---------------------------------------------------
 
@@ -293,12 +295,17 @@ int ChannelDistance(TColor a, TColor b) {
   return most;
 }
 
-class GridOnPlainPicture : public ::testing::TestWithParam<TColor> {};
+struct PlainColour {
+  const char* name;
+  TColor color;
+};
+
+class GridOnPlainPicture : public ::testing::TestWithParam<PlainColour> {};
 
 // Any two neighbouring pixels of a line hold one that stands out from the picture by at least
 // half the range of some channel.
 TEST_P(GridOnPlainPicture, EveryLineStandsOut) {
-  const TColor color = GetParam();
+  const TColor color = GetParam().color;
   GridFixture f;
   auto picture = Plain(40, 40, color);
   Band(f.view, *picture, TRect{0, 0, 25, 38});
@@ -319,8 +326,14 @@ TEST_P(GridOnPlainPicture, EveryLineStandsOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, GridOnPlainPicture,
-                         ::testing::Values(clWhite, clBlack, RGB(128, 128, 128), RGB(127, 127, 127),
-                                           RGB(255, 255, 0), RGB(0, 0, 255), clSilver));
+                         ::testing::Values(PlainColour{"White", clWhite},
+                                           PlainColour{"Black", clBlack},
+                                           PlainColour{"Grey128", RGB(128, 128, 128)},
+                                           PlainColour{"Grey127", RGB(127, 127, 127)},
+                                           PlainColour{"Yellow", RGB(255, 255, 0)},
+                                           PlainColour{"Blue", RGB(0, 0, 255)},
+                                           PlainColour{"Silver", clSilver}),
+                         test::CaseName());
 
 // ---- The properties ----------------------------------------------------------------------
 

@@ -16,12 +16,14 @@
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "qximageview/platform/graphics/Canvas.h"
 #include "qximageview/platform/graphics/Exceptions.h"
+#include "tests/CaseNames.h"
 #include "tests/MemoryLimitScope.h"
 #include "tests/view/ViewTestSupport.h"
 
 namespace qx {
 namespace {
 
+using test::PrintTo;
 using testing_support::MakePicture;
 using testing_support::ViewOnWindow;
 
@@ -61,10 +63,6 @@ const ZoomCase kCases[] = {
     {"compounded zoom-outs follow the last result", true, {At(0.7), At(0.6), Size(40, 50)}},
     {"compounded out, in and out", true, {At(0.5), Band(TRect{10, 10, 60, 70}), At(0.5)}},
 };
-
-void PrintTo(const ZoomCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 struct Outcome {
   std::string error;

@@ -9,11 +9,13 @@
 #include "qximageview/platform/graphics/Colors.h"
 #include "qximageview/platform/graphics/Exceptions.h"
 #include "qximageview/view/QX_ImageEffectView.h"
+#include "tests/CaseNames.h"
 #include "tests/view/ViewTestSupport.h"
 
 namespace qx {
 namespace {
 
+using test::PrintTo;
 using testing_support::MakePicture;
 using testing_support::PictureColor;
 using testing_support::ViewOnWindow;
@@ -145,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ZoomCase{"LeftToRight", {50, 60, 147, 157}, {100, 120}},
                       ZoomCase{"RightToLeft", {147, 157, 50, 60}, {294, 314}},
                       ZoomCase{"RightToLeftTopDown", {147, 60, 50, 157}, {294, 120}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST_F(DemoView, AutoSizeFalseFitsWithoutAspectAndKeepAspectWaitsForTheReset) {
   view.SetAutoSize(false);
@@ -215,7 +217,7 @@ TEST_P(DemoTwoZooms, SecondZoomStartsFromTheChosenPicture) {
 INSTANTIATE_TEST_SUITE_P(UseOriginalBitmap, DemoTwoZooms,
                          ::testing::Values(TwoZooms{"True", true, 630, 830},
                                            TwoZooms{"False", false, 1260, 1660}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 struct DegenerateBand {
   const char* name;
@@ -242,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Bands, DemoDegenerateBand,
                          ::testing::Values(DegenerateBand{"ZeroWidth", {50, 60, 50, 157}},
                                            DegenerateBand{"ZeroHeight", {50, 60, 147, 60}},
                                            DegenerateBand{"SinglePoint", {80, 80, 80, 80}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // A control as wide as its border has no picture area across: a zoom scales by 0 and leaves an
 // empty display bitmap, which the next reset replaces.
@@ -307,7 +309,7 @@ TEST_P(EmptyBitmapReset, WithoutAutoSizeTheFitRaisesInvalidOp) {
 INSTANTIATE_TEST_SUITE_P(Pictures, EmptyBitmapReset,
                          ::testing::Values(EmptyPicture{"EmptyBitmap", false},
                                            EmptyPicture{"NoBitmap", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // With AllowEmptyPicture (off by default) having no picture is a state: the fit leaves it, a zoom
 // does nothing, and the paint draws the frame without the position thumbs.
@@ -390,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
                      v.ZoomToRect(TRect{50, 60, 147, 157});
                    },
                    false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(ViewReset, FiresNoDoubleClickEventWhateverTheCaller) {
   ViewOnWindow w;

@@ -20,6 +20,7 @@
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "qximageview/platform/graphics/Exceptions.h"
 #include "qximageview/view/QX_ImageEffectView.h"
+#include "tests/CaseNames.h"
 #include "tests/MemoryLimitScope.h"
 #include "tests/view/ExpectedFrame.h"
 #include "tests/view/ViewTestSupport.h"
@@ -27,6 +28,7 @@
 namespace qx {
 namespace {
 
+using test::PrintTo;
 using testing_support::MakePicture;
 using testing_support::PointText;
 using testing_support::RectText;
@@ -156,10 +158,6 @@ struct Script {
   int32_t pictureW = testing_support::kPictureW;
   bool paintedFirst = true;
 };
-
-std::ostream& operator<<(std::ostream& os, const Script& s) {
-  return os << s.name;
-}
 
 class Gestures : public ::testing::TestWithParam<Script> {
  protected:
@@ -406,10 +404,7 @@ const Script kScripts[] = {
        "events=- paint=none"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Gestures, ::testing::ValuesIn(kScripts),
-                         [](const ::testing::TestParamInfo<Script>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, Gestures, ::testing::ValuesIn(kScripts), test::CaseName());
 
 // ---- What a gesture leaves on the screen -------------------------------------------------
 

@@ -12,12 +12,14 @@
 #include "qximageview/platform/graphics/Colors.h"
 #include "qximageview/platform/graphics/Exceptions.h"
 #include "qximageview/view/QX_ImageEffectView.h"
+#include "tests/CaseNames.h"
 #include "tests/view/ExpectedFrame.h"
 #include "tests/view/ViewTestSupport.h"
 
 namespace qx {
 namespace {
 
+using test::PrintTo;
 using testing_support::MakePicture;
 using testing_support::ViewOnWindow;
 using namespace testing_support::frames;
@@ -142,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(States, PaintedFrame,
                                                        v.SetBitmap(nullptr);
                                                      },
                                                      {0, 0}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // ---- Thumbs, read off the surface ---------------------------------------------------------
 
@@ -223,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TQXImageEffectView& v, const TBitmap& p) { v.GetBitmap()->Assign(&p); },
                   {2, 300, 378, 303},
                   {196, 2, 199, 590}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 // The corner square starts one pixel inside the picture area and covers both strips' ends.
 TEST(CornerSquare, StartsOnePixelInsideThePictureArea) {
@@ -296,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EmptyDisplay{"HeightZero", 40, 0, BW, "Floating point division by zero"},
                       EmptyDisplay{"WidthZeroAndBorderAsWideAsTheControl", 0, 40, W,
                                    "Invalid floating point operation"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 // ---- When the frame reaches the surface and the screen --------------------------------------
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <ostream>
+#include <string>
 
 #include "qximageview/platform/graphics/Exceptions.h"
 #include "qximageview/view/QX_ImageEffectView.h"
@@ -21,6 +23,14 @@ struct SizeCase {
   int32_t w, h;
   bool fromOriginal;
 };
+
+std::string SizeName(const SizeCase& c) {
+  return std::to_string(c.w) + "x" + std::to_string(c.h) +
+         (c.fromOriginal ? "_FromTheOriginal" : "_FromTheLastZoom");
+}
+void PrintTo(const SizeCase& c, std::ostream* out) {
+  *out << SizeName(c);
+}
 
 class ZoomToSize : public ::testing::TestWithParam<SizeCase> {};
 
@@ -42,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ZoomToSize,
                          ::testing::Values(SizeCase{1, 1, true}, SizeCase{194, 256, true},
                                            SizeCase{315, 415, true}, SizeCase{316, 414, true},
                                            SizeCase{4999, 6587, true}, SizeCase{12345, 7, true},
-                                           SizeCase{630, 830, false}, SizeCase{97, 3001, false}));
+                                           SizeCase{630, 830, false}, SizeCase{97, 3001, false}),
+                         [](const auto& info) { return SizeName(info.param); });
 
 TEST(ZoomAt, KeepsTheAnchorsPictureOnBothAxesInEitherMode) {
   for (bool fromOriginal : {true, false}) {

@@ -36,6 +36,20 @@ QByteArray Bytes(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  QFile file(dir.filePath(name));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return file.fileName();
+}
+
+TLoadedPicture ReadWithin(const QString& path, TMemoryBudget& budget) {
+  TReadRequest request;
+  request.Path = path;
+  request.Budget = &budget;
+  return LoadPicture(request);
+}
+
 // A picture that does not compress: its PNG is far larger than the room left.
 QImage Noise(int width, int height) {
   QImage image(width, height, QImage::Format_RGB888);
@@ -306,17 +320,10 @@ class Bombs : public ::testing::TestWithParam<test::Bomb> {};
 TEST_P(Bombs, AreRefusedBeforeDecodingWithTheNumbers) {
   const test::Bomb& bomb = GetParam();
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("bomb.") + bomb.Suffix);
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bomb.Bytes);
-  file.close();
+  const QString path = WriteFile(dir, QStringLiteral("bomb.") + bomb.Suffix, bomb.Bytes);
   TMemoryBudget budget(int64_t{256} << 20);
-  TReadRequest request;
-  request.Path = path;
-  request.Budget = &budget;
   const auto start = Clock::now();
-  const TLoadedPicture loaded = LoadPicture(request);
+  const TLoadedPicture loaded = ReadWithin(path, budget);
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
   EXPECT_FALSE(loaded.Ok());
   EXPECT_EQ(loaded.ClaimedSize, QSize(bomb.Width, bomb.Height));
@@ -338,16 +345,9 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, Bombs, ::testing::ValuesIn(test::Bombs()),
 
 TEST(Decoding, APictureOfAnotherSizeThanItsHeaderClaimsIsRefused) {
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("liar.ico"));
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(test::IcoClaimingLess(48, 40));
-  file.close();
+  const QString path = WriteFile(dir, QStringLiteral("liar.ico"), test::IcoClaimingLess(48, 40));
   TMemoryBudget budget(int64_t{64} << 20);
-  TReadRequest request;
-  request.Path = path;
-  request.Budget = &budget;
-  const TLoadedPicture loaded = LoadPicture(request);
+  const TLoadedPicture loaded = ReadWithin(path, budget);
   EXPECT_FALSE(loaded.Ok());
   EXPECT_EQ(loaded.Error, OpenError(path, QString::fromUtf8("The picture decodes to 48 \u00d7 40 "
                                                             "pixels, not the 16 \u00d7 16 pixels "

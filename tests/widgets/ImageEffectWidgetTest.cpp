@@ -18,12 +18,14 @@
 #include "qximageview/platform/controls/Controls.h"
 #include "qximageview/platform/controls/MemoryHost.h"
 #include "qximageview/platform/graphics/Bitmap.h"
+#include "tests/CaseNames.h"
 #include "tests/view/ViewTestSupport.h"
 #include "tests/widgets/WidgetTestPictures.h"
 
 namespace qx {
 namespace {
 
+using test::PrintTo;
 using testing_support::MakePicture;
 using testing_support::PictureColor;
 
@@ -121,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WidgetFrameTest,
                          ::testing::Values(FrameCase{"DemoSize", 201, 305, true},
                                            FrameCase{"LargerThanThePicture", 400, 480, true},
                                            FrameCase{"FittedWithoutAutoSize", 260, 180, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST_F(WidgetTest, FillsItsSizeInLayoutsAndSplittersAndFollowsEachResize) {
   QSplitter splitter;
@@ -456,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, WidgetFormatTest,
                                            FormatCase{"Mono", QImage::Format_Mono},
                                            FormatCase{"MonoLSB", QImage::Format_MonoLSB},
                                            FormatCase{"RGBA64", QImage::Format_RGBA64}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST_F(WidgetTest, ALargePictureIsConvertedInStripsIntact) {
   // Taller than one conversion strip, with a stride that is not a multiple of the width.

@@ -221,5 +221,35 @@ TEST_F(WidgetPhotoTest, APictureWithAlphaIsComposedOverTheBackground) {
   EXPECT_EQ(errors.count(), 0);
 }
 
+// alignment and backgroundColor: Qt-style setters, the view's placement, and the colour a later
+// picture with alpha is composed over.
+TEST_F(WidgetPhotoTest, AlignmentAndBackgroundReachTheViewAndSignalRealChanges) {
+  EXPECT_EQ(widget.alignment(), Qt::AlignLeft | Qt::AlignTop);
+  EXPECT_EQ(widget.backgroundColor(), QColor(Qt::white));
+  QSignalSpy aligned(&widget, &ImageEffectWidget::alignmentChanged);
+  QSignalSpy coloured(&widget, &ImageEffectWidget::backgroundColorChanged);
+  widget.setAlignment(Qt::AlignCenter);
+  widget.setAlignment(Qt::AlignCenter);
+  EXPECT_EQ(aligned.count(), 1);
+  EXPECT_EQ(widget.view().HorizontalAlignment(), paCenter);
+  EXPECT_EQ(widget.view().VerticalAlignment(), paCenter);
+  widget.setAlignment(Qt::AlignRight | Qt::AlignBottom);
+  EXPECT_EQ(widget.view().HorizontalAlignment(), paEnd);
+  EXPECT_EQ(widget.view().VerticalAlignment(), paEnd);
+
+  widget.setBackgroundColor(QColor(30, 40, 50));
+  widget.setBackgroundColor(QColor(30, 40, 50));
+  EXPECT_EQ(coloured.count(), 1);
+  EXPECT_EQ(widget.view().BackgroundColor(), RGB(30, 40, 50));
+  widget.setBackgroundColor(QColor());
+  EXPECT_EQ(errors.count(), 1);
+  EXPECT_EQ(widget.backgroundColor(), QColor(30, 40, 50));
+
+  QImage half(1, 1, QImage::Format_ARGB32);
+  half.fill(qRgba(255, 255, 255, 0));
+  widget.setImage(half);
+  EXPECT_EQ(widget.image().pixel(0, 0), qRgb(30, 40, 50)) << "transparent shows the background";
+}
+
 }  // namespace
 }  // namespace qx

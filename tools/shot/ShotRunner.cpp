@@ -72,28 +72,36 @@ bool TShotRunner::AnyButton() const {
   return FButtons[mbLeft] || FButtons[mbRight] || FButtons[mbMiddle];
 }
 
+QWidget* TShotRunner::MouseReceiver(TPoint point) const {
+  if (QWidget* grabber = QWidget::mouseGrabber()) return grabber;
+  return AnyButton() ? FPressed.data() : ReceiverAt(point);
+}
+
 void TShotRunner::Press(TMouseButton button, TPoint point, bool doubleClick) {
-  // The widget under the first press takes every mouse event until the last release.
-  if (!AnyButton()) FGrab = ReceiverAt(point);
+  // The widget that takes the first press takes every mouse event until the last release.
+  QWidget* receiver = MouseReceiver(point);
+  if (!AnyButton()) FPressed = receiver;
   FButtons[button] = true;
-  if (!FGrab) return;  // outside the window: the window system sends it elsewhere
-  SendMouse(FGrab, doubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, point,
+  if (!receiver) return;  // outside the window: the window system sends it elsewhere
+  SendMouse(receiver, doubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, point,
             button);
 }
 
 void TShotRunner::Release(TMouseButton button, TPoint point) {
+  QWidget* receiver = MouseReceiver(point);
   FButtons[button] = false;
-  if (FGrab) SendMouse(FGrab, QEvent::MouseButtonRelease, point, button);
-  if (!AnyButton()) FGrab = nullptr;
+  if (receiver) SendMouse(receiver, QEvent::MouseButtonRelease, point, button);
+  if (!AnyButton()) FPressed = nullptr;
 }
 
 void TShotRunner::MoveTo(TPoint point) {
-  QWidget* receiver = AnyButton() ? FGrab.data() : ReceiverAt(point);
-  if (receiver) SendMouse(receiver, QEvent::MouseMove, point, mbLeft);
+  if (QWidget* receiver = MouseReceiver(point))
+    SendMouse(receiver, QEvent::MouseMove, point, mbLeft);
 }
 
+// Qt gives a wheel event to the widget under the point, grab or no grab.
 void TShotRunner::Wheel(TPoint point, int32_t delta) {
-  QWidget* receiver = AnyButton() ? FGrab.data() : ReceiverAt(point);
+  QWidget* receiver = ReceiverAt(point);
   if (!receiver) return;
   QWidget& root = FTarget.Root();
   const QPoint inRoot(point.X, point.Y);

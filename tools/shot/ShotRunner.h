@@ -27,11 +27,14 @@ std::unique_ptr<TShotTarget> DemoFormTarget();
 // A bare widget of the given size showing the picture.
 std::unique_ptr<TShotTarget> PictureTarget(const QImage& picture, int width, int height);
 
-// Runs actions as the window system delivers them: each mouse event goes to the widget under
-// the point (the one under the first press while buttons are held, as Qt's implicit grab),
-// with the buttons and modifier keys held after it; over the view's host that is the host's
-// own handling, so the window layer's routing (capture, the double-click order, shift sets)
-// decides as for a real message. A double-click is a press, a release, the double-click press
+// Runs actions as the window system delivers them: each mouse event goes to the widget that
+// holds the mouse grab (QWidget::mouseGrabber(), as the host takes it for a capture) wherever
+// the point is, inside the window or not; without one, to the widget that took the first press
+// while buttons are held (Qt's implicit grab), else to the widget under the point. It carries
+// the buttons and modifier keys held after it; over the view's host that is the host's own
+// handling, so the window layer's routing (capture, the double-click order, shift sets)
+// decides as for a real message. A wheel event goes to the widget under the point, as Qt sends
+// it. A double-click is a press, a release, the double-click press
 // and a release. After each event the event loop runs until it is idle, so paints happen where
 // they would between real inputs.
 class TShotRunner {
@@ -49,6 +52,8 @@ class TShotRunner {
   Qt::MouseButtons QtButtons() const;
   // The widget under the point; nullptr outside the window.
   QWidget* ReceiverAt(TPoint point) const;
+  // Where a mouse event at the point goes now; nullptr where the window gets none.
+  QWidget* MouseReceiver(TPoint point) const;
   bool AnyButton() const;
   void Press(TMouseButton button, TPoint point, bool doubleClick);
   void Release(TMouseButton button, TPoint point);
@@ -59,8 +64,8 @@ class TShotRunner {
   TShotTarget& FTarget;
   bool FButtons[3] = {false, false, false};
   bool FShift = false, FCtrl = false, FAlt = false;
-  // The widget that took the first press, while any button is held.
-  QPointer<QWidget> FGrab;
+  // The widget that took the first press, while any button is held: the implicit grab.
+  QPointer<QWidget> FPressed;
 };
 
 }  // namespace qx::shot

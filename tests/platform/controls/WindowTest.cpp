@@ -14,6 +14,7 @@
 #include "qximageview/platform/graphics/Canvas.h"
 #include "qximageview/platform/graphics/Colors.h"
 #include "qximageview/platform/graphics/Exceptions.h"
+#include "tests/CaseNames.h"
 #include "tests/platform/controls/MouseLog.h"
 #include "tests/platform/graphics/TestPictures.h"
 
@@ -21,6 +22,7 @@ namespace qx {
 namespace {
 
 using test::Picture;
+using test::PrintTo;
 using test::Raises;
 using test::ReadPicture;
 using test::SamePicture;
@@ -265,10 +267,6 @@ struct BeneathCase {
   bool opaque;
 };
 
-std::ostream& operator<<(std::ostream& os, const BeneathCase& c) {
-  return os << c.name;
-}
-
 class WindowBackgroundBeneathTest : public WindowPaintTest,
                                     public ::testing::WithParamInterface<BeneathCase> {};
 
@@ -291,7 +289,7 @@ TEST_P(WindowBackgroundBeneathTest, InvalidateErasesBeneathOnlyNonOpaqueControls
 INSTANTIATE_TEST_SUITE_P(Table, WindowBackgroundBeneathTest,
                          ::testing::Values(BeneathCase{"OpaqueKeepsOldPixels", true},
                                            BeneathCase{"NonOpaqueGetsBackground", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST_F(WindowPaintTest, CanvasDrawingOutsidePaintIsClippedToTheControlAndPresented) {
   TPainter& x = Add("X", clLime, Rect(4, 2, 12, 8));
@@ -519,10 +517,6 @@ struct RoutingCase {
   std::string captureAfter;  // who holds the capture at the end; empty: nobody
 };
 
-std::ostream& operator<<(std::ostream& os, const RoutingCase& c) {
-  return os << c.name;
-}
-
 const TShiftState L{ssLeft}, R{ssRight}, M{ssMiddle}, None{};
 
 const RoutingCase kRoutingCases[] = {
@@ -636,7 +630,7 @@ TEST_P(MouseRoutingTest, DeliversTheExpectedCalls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, MouseRoutingTest, ::testing::ValuesIn(kRoutingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST(MouseCaptureTest, DestroyingTheCaptureControlReleasesTheCapture) {
   RoutingScene scene;

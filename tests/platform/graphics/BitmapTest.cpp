@@ -9,6 +9,7 @@
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "qximageview/platform/graphics/Colors.h"
 #include "qximageview/platform/graphics/Exceptions.h"
+#include "tests/CaseNames.h"
 #include "tests/MemoryLimitScope.h"
 #include "tests/platform/graphics/TestPictures.h"
 
@@ -18,6 +19,7 @@ namespace {
 using test::FormatName;
 using test::HoldsAnyColour;
 using test::Picture;
+using test::PrintTo;
 using test::Raises;
 using test::ReadPicture;
 using test::SamePicture;
@@ -89,10 +91,6 @@ struct ZeroSideCase {
   int32_t width, height;
 };
 
-std::ostream& operator<<(std::ostream& os, const ZeroSideCase& c) {
-  return os << c.name;
-}
-
 class BitmapZeroSideTest : public ::testing::TestWithParam<ZeroSideCase> {};
 
 TEST_P(BitmapZeroSideTest, LeavesNoPixelsAndKeepsTheOtherSide) {
@@ -116,16 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ZeroSideCase{"HeightZero", [](TBitmap& b) { b.SetHeight(0); }, 4, 0},
                       ZeroSideCase{"BothZero", [](TBitmap& b) { b.SetSize(0, 0); }, 0, 0},
                       ZeroSideCase{"SizeWithZeroWidth", [](TBitmap& b) { b.SetSize(0, 7); }, 0, 7}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 struct NegativeSizeCase {
   const char* name;
   std::function<void(TBitmap&)> resize;
 };
-
-std::ostream& operator<<(std::ostream& os, const NegativeSizeCase& c) {
-  return os << c.name;
-}
 
 class BitmapNegativeSizeTest : public ::testing::TestWithParam<NegativeSizeCase> {};
 
@@ -142,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NegativeSizeCase{"Height", [](TBitmap& b) { b.SetHeight(-1); }},
                       NegativeSizeCase{"SizeWidth", [](TBitmap& b) { b.SetSize(-5, 3); }},
                       NegativeSizeCase{"SizeHeight", [](TBitmap& b) { b.SetSize(4, INT32_MIN); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 class BitmapResizeTest : public ::testing::TestWithParam<TPixelFormat> {};
 
@@ -222,8 +216,9 @@ TEST(BitmapFormatTest, SettingTheCurrentFormatChangesNothing) {
 TEST(BitmapFormatTest, UnsupportedFormatRaises) {
   TBitmap b;
   b.SetSize(2, 2);
-  EXPECT_THROW(b.SetPixelFormat(pf4bit), EInvalidGraphicOperation);
-  EXPECT_THROW(b.SetPixelFormat(pf16bit), EInvalidGraphicOperation);
+  // A value past the formats, as a cast or a corrupt setting would give.
+  EXPECT_THROW(b.SetPixelFormat(static_cast<TPixelFormat>(pf32bit + 1)), EInvalidGraphicOperation);
+  EXPECT_THROW(b.SetPixelFormat(static_cast<TPixelFormat>(pf32bit + 3)), EInvalidGraphicOperation);
   EXPECT_EQ(b.PixelFormat(), pf32bit);
 }
 
@@ -313,10 +308,6 @@ struct WriteSideCase {
   bool writeToCopy;
 };
 
-std::ostream& operator<<(std::ostream& os, const WriteSideCase& c) {
-  return os << c.name;
-}
-
 class BitmapCopyOnWriteTest : public ::testing::TestWithParam<WriteSideCase> {};
 
 TEST_P(BitmapCopyOnWriteTest, WriteThroughScanLineNeverShowsInTheOther) {
@@ -343,7 +334,7 @@ TEST_P(BitmapCopyOnWriteTest, WriteThroughScanLineNeverShowsInTheOther) {
 INSTANTIATE_TEST_SUITE_P(Sides, BitmapCopyOnWriteTest,
                          ::testing::Values(WriteSideCase{"WriteToCopy", true},
                                            WriteSideCase{"WriteToSource", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST(BitmapAssignTest, PixelColourWriteOnASharedBitmapUnshares) {
   TBitmap source;

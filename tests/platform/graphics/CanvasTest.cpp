@@ -13,6 +13,7 @@
 #include "qximageview/platform/graphics/Canvas.h"
 #include "qximageview/platform/graphics/Colors.h"
 #include "qximageview/platform/graphics/Exceptions.h"
+#include "tests/CaseNames.h"
 #include "tests/platform/graphics/TestPictures.h"
 
 namespace qx {
@@ -21,6 +22,7 @@ namespace {
 using test::FormatName;
 using test::HoldsAnyColour;
 using test::Picture;
+using test::PrintTo;
 using test::ReadPicture;
 using test::SamePicture;
 using test::WritePicture;
@@ -182,10 +184,6 @@ struct CopyCase {
   TRect source;
 };
 
-std::ostream& operator<<(std::ostream& os, const CopyCase& c) {
-  return os << c.name;
-}
-
 // Source 6 x 5 with coordinate colours onto a grey 9 x 7 target.
 const CopyCase kEqualSizeCopies[] = {
     {"Inside", Rect(2, 1, 6, 4), Rect(1, 1, 5, 4)},
@@ -220,7 +218,7 @@ TEST_P(CanvasCopyRectTest, EqualSizesCopyPixelForPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CanvasCopyRectTest, ::testing::ValuesIn(kEqualSizeCopies),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST(CanvasCopyRectTest, DrawCopiesTheWholeBitmapAtItsOwnSize) {
   TBitmap source, target;
@@ -284,10 +282,6 @@ struct RopCase {
   TColor expected;  // for source 0x123456 onto target 0x0F0F0F
 };
 
-std::ostream& operator<<(std::ostream& os, const RopCase& c) {
-  return os << c.name;
-}
-
 class CanvasCopyModeTest : public ::testing::TestWithParam<RopCase> {};
 
 TEST_P(CanvasCopyModeTest, BlockTransfersApplyTheCopyMode) {
@@ -312,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CanvasCopyModeTest,
                                            RopCase{"DstInvert", cmDstInvert, ~0x0F0F0F & 0xFFFFFF},
                                            RopCase{"Blackness", cmBlackness, clBlack},
                                            RopCase{"Whiteness", cmWhiteness, clWhite}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // ---- StretchDraw -------------------------------------------------------------------------
 
@@ -323,10 +317,6 @@ struct StretchCase {
   // Source pixel expected at target (x, y).
   std::function<TPoint(int32_t x, int32_t y)> from;
 };
-
-std::ostream& operator<<(std::ostream& os, const StretchCase& c) {
-  return os << c.name;
-}
 
 const StretchCase kStretchCases[] = {
     {"EqualSizeIsAnExactCopy", 5, 4, Rect(0, 0, 5, 4), [](int x, int y) { return Point(x, y); }},
@@ -369,7 +359,7 @@ TEST_P(CanvasStretchTest, TargetPixelsAreTheExpectedSourcePixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CanvasStretchTest, ::testing::ValuesIn(kStretchCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 // Nearest neighbour: the target is the source sampled on one column map and one row map, both
 // non-decreasing; shrinking only drops source lines, so neither map repeats a line.

@@ -9,11 +9,13 @@
 #include "qximageview/platform/graphics/Exceptions.h"
 #include "qximageview/platform/graphics/RealMath.h"
 #include "qximageview/platform/graphics/Types.h"
+#include "tests/CaseNames.h"
 #include "tests/platform/graphics/TestPictures.h"
 
 namespace qx {
 namespace {
 
+using test::PrintTo;
 using test::Raises;
 
 constexpr Extended kInf = std::numeric_limits<Extended>::infinity();
@@ -30,10 +32,6 @@ struct RoundCase {
   Extended value;
   Extended rounded;
 };
-
-std::ostream& operator<<(std::ostream& os, const RoundCase& c) {
-  return os << c.name;
-}
 
 // Near 2^62 a long double still holds halves (64-bit significand), so ties must go to even
 // there too, where a double-based rounding would already be off.
@@ -68,7 +66,7 @@ TEST_P(RoundHalfEvenTest, RoundsToNearestTiesToEven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RoundHalfEvenTest, ::testing::ValuesIn(kRoundCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST(RoundHalfEvenTest, NotANumberAndInfinitiesPassThrough) {
   EXPECT_TRUE(std::isnan(RoundHalfEven(kNaN)));
@@ -80,10 +78,6 @@ struct InvalidRoundCase {
   const char* name;
   Extended value;
 };
-
-std::ostream& operator<<(std::ostream& os, const InvalidRoundCase& c) {
-  return os << c.name;
-}
 
 const InvalidRoundCase kInvalidInt32Cases[] = {
     {"NotANumber", kNaN},
@@ -102,7 +96,7 @@ TEST_P(RoundToInt32InvalidTest, RaisesInvalidOp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RoundToInt32InvalidTest, ::testing::ValuesIn(kInvalidInt32Cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST(RoundToInt32Test, ReachesBothEndsOfTheRange) {
   EXPECT_EQ(RoundToInt32(2147483647.4L), INT32_MAX);
@@ -195,10 +189,6 @@ struct MulDivCase {
   int32_t result;
 };
 
-std::ostream& operator<<(std::ostream& os, const MulDivCase& c) {
-  return os << c.name;
-}
-
 constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
 
@@ -226,8 +216,7 @@ TEST_P(MulDivTest, RoundsTheExactQuotientHalfAwayFromZero) {
   EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MulDivTest, ::testing::ValuesIn(kMulDivCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, MulDivTest, ::testing::ValuesIn(kMulDivCases), test::CaseName());
 
 TEST(Clamp32Test, SaturatesAtBothEndsInsteadOfWrapping) {
   EXPECT_EQ(Clamp32(int64_t{kMax32} + 1), kMax32);

@@ -10,9 +10,12 @@
 
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "qximageview/platform/qt/QtConvert.h"
+#include "tests/CaseNames.h"
 
 namespace qx {
 namespace {
+
+using test::PrintTo;
 
 // Wide enough that a picture of this size is converted in two strips, the last one short.
 constexpr int kWidth = 4001;
@@ -72,10 +75,6 @@ struct TBitmapCase {
   bool lazy;
 };
 
-void PrintTo(const TBitmapCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class ToImage : public ::testing::TestWithParam<TBitmapCase> {};
 
 TEST_P(ToImage, EveryPixelOfTheAreaIsTheBitmapsColour) {
@@ -123,9 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Bitmaps, ToImage,
                                            TBitmapCase{"HeldStretch32", pf32bit, true},
                                            TBitmapCase{"Palette8", pf8bit, false},
                                            TBitmapCase{"Palette1", pf1bit, false}),
-                         [](const ::testing::TestParamInfo<TBitmapCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         test::CaseName());
 
 // A picture in, the same picture out.
 TEST(QtConvert, ABitmapMadeFromAnImageGivesTheImageBack) {

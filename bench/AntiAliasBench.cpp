@@ -1,12 +1,12 @@
-// The engine's in-place smoothing next to the plain loop with the same scan order, in
-// nanoseconds and counter ticks per smoothed pixel.
+// The engine's in-place anti-alias filter next to the plain loop with the same scan order, in
+// nanoseconds and counter ticks per filtered pixel.
 
 #include <chrono>
 #include <string>
 
 #include "bench/BenchSupport.h"
+#include "qximageview/engine/AntiAlias.h"
 #include "qximageview/engine/QX_ImageEffect.h"
-#include "qximageview/engine/Smoothing.h"
 
 namespace qx::bench {
 namespace {
@@ -26,14 +26,14 @@ std::unique_ptr<TBitmap> Noise(int32_t w, int32_t h) {
   return b;
 }
 
-template <typename Smooth>
-void Measure(benchmark::State& state, int32_t w, int32_t h, Smooth smooth) {
+template <typename Filter>
+void Measure(benchmark::State& state, int32_t w, int32_t h, Filter filter) {
   auto b = Noise(w, h);
   const double pixels = static_cast<double>(w - 2) * (h - 2);
   const auto started = std::chrono::steady_clock::now();
   const uint64_t start = Ticks();
   for (auto _ : state) {
-    smooth(*b);
+    filter(*b);
     benchmark::ClobberMemory();
   }
   const double ticks = static_cast<double>(Ticks() - start);
@@ -45,7 +45,7 @@ void Measure(benchmark::State& state, int32_t w, int32_t h, Smooth smooth) {
 
 }  // namespace
 
-void RegisterSmoothingBenchmarks() {
+void RegisterAntiAliasBenchmarks() {
   struct Size {
     int32_t w, h;
   };
@@ -64,7 +64,7 @@ void RegisterSmoothingBenchmarks() {
     Figure(g, "plain loop",
            [s](benchmark::State& st) {
              Measure(st, s.w, s.h, [](TBitmap& b) {
-               smoothing::SmoothRectReference(b, 1, 1, b.Width() - 2, b.Height() - 2);
+               antialias::AntiAliasRectReference(b, 1, 1, b.Width() - 2, b.Height() - 2);
              });
            })
         ->Unit(benchmark::kMicrosecond)

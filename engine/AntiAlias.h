@@ -8,14 +8,14 @@
 
 #include "qximageview/platform/graphics/Bitmap.h"
 
-namespace qx::smoothing {
+namespace qx::antialias {
 
 // Columns x1..x2 of rows y1..y2, inclusive, of a 24-bit bitmap; the rectangle must lie inside
 // the outer one-pixel frame (an empty one does nothing).
-void SmoothRect(TBitmap& bmp, int64_t x1, int64_t y1, int64_t x2, int64_t y2);
+void AntiAliasRect(TBitmap& bmp, int64_t x1, int64_t y1, int64_t x2, int64_t y2);
 
 // The same, one byte at a time exactly as defined: the reference for the fast path.
-void SmoothRectReference(TBitmap& bmp, int64_t x1, int64_t y1, int64_t x2, int64_t y2);
+void AntiAliasRectReference(TBitmap& bmp, int64_t x1, int64_t y1, int64_t x2, int64_t y2);
 
 // Pixels handled per pass over a row's neighbour sums, and the scratch values a row needs.
 constexpr int64_t kChunk = 512;
@@ -23,7 +23,7 @@ constexpr size_t kScratch = 3 * kChunk + 16;
 
 // One row: pixels x1..x2 of row, with the rows above and below; scratch holds kScratch
 // initialised values.
-void SmoothRow(const uint8_t* above, uint8_t* row, const uint8_t* below, int64_t x1, int64_t x2,
-               uint16_t* scratch);
+void AntiAliasRow(const uint8_t* above, uint8_t* row, const uint8_t* below, int64_t x1, int64_t x2,
+                  uint16_t* scratch);
 
-}  // namespace qx::smoothing
+}  // namespace qx::antialias

@@ -1,4 +1,4 @@
-#include "qximageview/engine/Smoothing.h"
+#include "qximageview/engine/AntiAlias.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace qx::smoothing {
+namespace qx::antialias {
 
 // The chain n = (s + n) >> 2 along a row, with s = up + down + right (all known before the row
 // starts), is what limits the filter. Unrolled exactly, k steps are one:
@@ -54,8 +54,8 @@ inline __m128i Load(const uint16_t* p) {
 
 }  // namespace
 
-void SmoothRow(const uint8_t* above, uint8_t* row, const uint8_t* below, int64_t x1, int64_t x2,
-               uint16_t* scratch) {
+void AntiAliasRow(const uint8_t* above, uint8_t* row, const uint8_t* below, int64_t x1, int64_t x2,
+                  uint16_t* scratch) {
   const int64_t pixels = x2 - x1 + 1;
   if (pixels <= 0) return;
   const int64_t first = x1 * 3;
@@ -122,18 +122,18 @@ void SmoothRow(const uint8_t* above, uint8_t* row, const uint8_t* below, int64_t
   }
 }
 
-void SmoothRect(TBitmap& bmp, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+void AntiAliasRect(TBitmap& bmp, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   if (x2 < x1 || y2 < y1) return;
   std::vector<uint16_t> scratch(kScratch);
   for (int64_t y = y1; y <= y2; ++y) {
     uint8_t* row = bmp.ScanLine(static_cast<int32_t>(y));
     const uint8_t* above = bmp.ScanLine(static_cast<int32_t>(y - 1));
     const uint8_t* below = bmp.ScanLine(static_cast<int32_t>(y + 1));
-    SmoothRow(above, row, below, x1, x2, scratch.data());
+    AntiAliasRow(above, row, below, x1, x2, scratch.data());
   }
 }
 
-void SmoothRectReference(TBitmap& bmp, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+void AntiAliasRectReference(TBitmap& bmp, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   for (int64_t y = y1; y <= y2; ++y) {
     uint8_t* above = bmp.ScanLine(static_cast<int32_t>(y - 1));
     uint8_t* row = bmp.ScanLine(static_cast<int32_t>(y));
@@ -144,4 +144,4 @@ void SmoothRectReference(TBitmap& bmp, int64_t x1, int64_t y1, int64_t x2, int64
   }
 }
 
-}  // namespace qx::smoothing
+}  // namespace qx::antialias

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "qximageview/engine/AntiAlias.h"
 #include "qximageview/engine/QX_ImageEffect.h"
-#include "qximageview/engine/Smoothing.h"
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "tests/RandomSeed.h"
 
@@ -16,7 +16,7 @@ namespace {
 // The fast filter folds k steps of n = (s + n) >> 2 into one, using
 // floor((s + floor(X / q)) / 4) = floor((q·s + X) / 4q). Checked for every value the four-step
 // fold can meet: s up to 765 and X up to the partial sums before it (q = 4, 16, 64).
-TEST(SmoothingChain, FoldedStepsEqualSingleStepsForEveryValue) {
+TEST(AntiAliasChain, FoldedStepsEqualSingleStepsForEveryValue) {
   for (int64_t q : {4, 16, 64}) {
     const int64_t maxX = (q - 1) / 3 * 765 + 255;
     int64_t mismatches = 0;
@@ -30,7 +30,7 @@ TEST(SmoothingChain, FoldedStepsEqualSingleStepsForEveryValue) {
 }
 
 // The two-step form as written: (s2 + ((s1 + n) >> 2)) >> 2 == (4 s2 + s1 + n) >> 4.
-TEST(SmoothingChain, TwoStepsEqualOneFoldedStepForEveryValue) {
+TEST(AntiAliasChain, TwoStepsEqualOneFoldedStepForEveryValue) {
   int64_t mismatches = 0;
   for (uint32_t s1 = 0; s1 <= 765; ++s1) {
     for (uint32_t s2 = 0; s2 <= 765; ++s2) {
@@ -69,14 +69,14 @@ void ExpectSameBytes(const TBitmap& a, const TBitmap& b) {
 
 // Random sizes (every width modulo the four-pixel blocks, strides with and without padding),
 // random rectangles inside the frame, random and extreme bytes.
-TEST(SmoothingFastPath, GivesTheReferenceBytes) {
+TEST(AntiAliasFastPath, GivesTheReferenceBytes) {
   const uint32_t seed = test::TestSeed();
   SCOPED_TRACE(test::SeedTrace(seed));
   std::mt19937 rng(seed);
   for (int round = 0; round < 400; ++round) {
-    // Some rows long enough to cross the passes over a row's sums (smoothing::kChunk pixels).
+    // Some rows long enough to cross the passes over a row's sums (antialias::kChunk pixels).
     const int32_t w = round % 20 == 0 ? std::uniform_int_distribution<int32_t>(
-                                            smoothing::kChunk - 8, 2 * smoothing::kChunk + 9)(rng)
+                                            antialias::kChunk - 8, 2 * antialias::kChunk + 9)(rng)
                                       : std::uniform_int_distribution<int32_t>(3, 90)(rng);
     const int32_t h = std::uniform_int_distribution<int32_t>(3, round % 20 == 0 ? 5 : 12)(rng);
     auto fast = RandomPicture(rng, w, h, round % 3);
@@ -89,14 +89,14 @@ TEST(SmoothingFastPath, GivesTheReferenceBytes) {
     if (y2 < y1) std::swap(y1, y2);
     SCOPED_TRACE(testing::Message() << w << " x " << h << ", columns " << x1 << ".." << x2
                                     << ", rows " << y1 << ".." << y2);
-    smoothing::SmoothRect(*fast, x1, y1, x2, y2);
-    smoothing::SmoothRectReference(reference, x1, y1, x2, y2);
+    antialias::AntiAliasRect(*fast, x1, y1, x2, y2);
+    antialias::AntiAliasRectReference(reference, x1, y1, x2, y2);
     ExpectSameBytes(*fast, reference);
   }
 }
 
 // The engine's entry with its clamping and conversion, on every format it may be handed.
-TEST(SmoothingFastPath, EngineMatchesTheReferenceOnEveryFormat) {
+TEST(AntiAliasFastPath, EngineMatchesTheReferenceOnEveryFormat) {
   const uint32_t seed = test::TestSeed();
   SCOPED_TRACE(test::SeedTrace(seed));
   std::mt19937 rng(seed);
@@ -112,7 +112,7 @@ TEST(SmoothingFastPath, EngineMatchesTheReferenceOnEveryFormat) {
       reference.Assign(source.get());
       engine.AntiAlias(fast);
       reference.SetPixelFormat(pf24bit);
-      smoothing::SmoothRectReference(reference, 1, 1, w - 2, h - 2);
+      antialias::AntiAliasRectReference(reference, 1, 1, w - 2, h - 2);
       SCOPED_TRACE(testing::Message() << "format " << format << ", " << w << " x " << h);
       ExpectSameBytes(fast, reference);
     }
