@@ -77,10 +77,8 @@ QStringList PicturesInFolder(const QString& folder) {
   return paths;
 }
 
-QString NeighbourPicture(const QString& path, int step) {
-  const QFileInfo info(path);
-  const QStringList pictures = PicturesInFolder(info.absolutePath());
-  const QString name = info.fileName();
+QString NeighbourIn(const QStringList& pictures, const QString& path, int step) {
+  const QString name = QFileInfo(path).fileName();
   if (step > 0) {
     for (const QString& p : pictures)
       if (NameBefore(name, QFileInfo(p).fileName())) return p;
@@ -89,6 +87,10 @@ QString NeighbourPicture(const QString& path, int step) {
       if (NameBefore(QFileInfo(*it).fileName(), name)) return *it;
   }
   return {};
+}
+
+QString NeighbourPicture(const QString& path, int step) {
+  return NeighbourIn(PicturesInFolder(QFileInfo(path).absolutePath()), path, step);
 }
 
 }  // namespace qx::viewer

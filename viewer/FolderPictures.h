@@ -14,5 +14,7 @@ QStringList PicturesInFolder(const QString& folder);
 // The picture after (step 1) or before (step -1) path in its folder, or an empty string at the
 // folder's end. path need not be a picture, or exist: its name places it among them.
 QString NeighbourPicture(const QString& path, int step);
+// The same among pictures already listed (in that order, all of one folder).
+QString NeighbourIn(const QStringList& pictures, const QString& path, int step);
 
 }  // namespace qx::viewer

@@ -12,25 +12,32 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTransform>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <utility>
 
 #include "qximageview/platform/qt/QtConvert.h"
+#include "viewer/AnimationPlayer.h"
 #include "viewer/Crop.h"
 #include "viewer/FileNames.h"
 #include "viewer/FolderPictures.h"
+#include "viewer/FolderWatch.h"
 #include "viewer/PictureFile.h"
 
 namespace qx::viewer {
@@ -64,8 +71,27 @@ QIcon StandardIcon(QStyle::StandardPixmap pixmap) {
 
 }  // namespace
 
-ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
+// The status bar's fields: margins, and the file name's room in digits' widths.
+constexpr int kFieldMargin = 6;
+constexpr int kFileFieldChars = 28;
+
+// A read that takes longer than this shows its progress.
+constexpr int kProgressDelayMs = 500;
+
+ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(parent) {
   setWindowTitle(kProgram);
+  FLoader = new PictureLoader(std::move(decoder), ViewerMemoryBudget(), this);
+  connect(FLoader, &PictureLoader::loaded, this, &ViewerWindow::pictureLoaded);
+  connect(FLoader, &PictureLoader::progress, this, &ViewerWindow::showProgress);
+  FAnimation = new AnimationPlayer(this);
+  connect(FAnimation, &AnimationPlayer::frameReady, this, [this](int, const QImage& frame, int) {
+    // The next frame in place of the picture: the view stays as the user set it.
+    FImage->replaceImage(frame);
+    followView();
+  });
+  connect(FAnimation, &AnimationPlayer::started, this, [this] { updateActions(); });
+  FFolder = new FolderWatch(this);
+  connect(FFolder, &FolderWatch::listed, this, &ViewerWindow::folderListed);
   setAcceptDrops(true);
 
   auto* central = new QWidget(this);
@@ -108,8 +134,21 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
   FZoomLabel = new QLabel(this);
   FPointerLabel = new QLabel(this);
   FSelectionLabel = new QLabel(this);
-  FPointerLabel->setMinimumWidth(
-      fontMetrics().horizontalAdvance(QStringLiteral("x 00000, y 00000  #DDDDDD")));
+  // Each field as wide as its widest text, so that none moves when another's text changes.
+  const auto widthOf = [this](const QString& sample) {
+    return fontMetrics().horizontalAdvance(sample) + 2 * kFieldMargin;
+  };
+  FFileLabel->setFixedWidth(widthOf(QString(kFileFieldChars, u'0')));
+  FSizeLabel->setFixedWidth(widthOf(QStringLiteral("00000 \u00d7 00000")));
+  FZoomLabel->setFixedWidth(widthOf(QStringLiteral("0000% \u00d7 0000%")));
+  FPointerLabel->setFixedWidth(widthOf(QStringLiteral("x 00000, y 00000  #DDDDDD")));
+  FSelectionLabel->setFixedWidth(widthOf(tr("Selection %1, %2 \u2013 %3, %4 (%5 \u00d7 %6)")
+                                             .arg(QStringLiteral("00000"))
+                                             .arg(QStringLiteral("00000"))
+                                             .arg(QStringLiteral("00000"))
+                                             .arg(QStringLiteral("00000"))
+                                             .arg(QStringLiteral("00000"))
+                                             .arg(QStringLiteral("00000"))));
   bool first = true;
   for (QLabel* label : {FFileLabel, FSizeLabel, FZoomLabel, FPointerLabel, FSelectionLabel}) {
     if (!first) {
@@ -119,9 +158,27 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
       statusBar()->addWidget(line);
     }
     first = false;
-    label->setContentsMargins(6, 0, 6, 0);
+    label->setContentsMargins(kFieldMargin, 0, kFieldMargin, 0);
     statusBar()->addWidget(label);
   }
+  FLoadingLabel = new QLabel(this);
+  FLoadingLabel->setContentsMargins(6, 0, 6, 0);
+  FLoadingLabel->hide();
+  statusBar()->addPermanentWidget(FLoadingLabel);
+  FProgress = new QProgressBar(this);
+  FProgress->setMaximumWidth(160);
+  FProgress->setTextVisible(false);
+  FProgress->hide();
+  statusBar()->addPermanentWidget(FProgress);
+  FProgressDelay = new QTimer(this);
+  FProgressDelay->setSingleShot(true);
+  FProgressDelay->setInterval(kProgressDelayMs);
+  connect(FProgressDelay, &QTimer::timeout, this, [this] {
+    if (FLoadingFile.isEmpty()) return;
+    // Busy until the reader tells how far it is.
+    if (FProgress->maximum() == 100 && FProgress->value() < 0) FProgress->setRange(0, 0);
+    FProgress->show();
+  });
 
   createActions();
   createMenusAndToolBar();
@@ -129,10 +186,6 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
   connect(FImage, &ImageEffectWidget::viewChanged, this, &ViewerWindow::followView);
   connect(FImage, &ImageEffectWidget::selectionChanged, this, &ViewerWindow::selectionChanged);
   connect(FImage, &ImageEffectWidget::errorOccurred, this, &ViewerWindow::showMessage);
-  connect(FImage, &ImageEffectWidget::autoSizeChanged, this, [this](bool autoSize) {
-    const QSignalBlocker block(FFit);
-    FFit->setChecked(!autoSize);
-  });
   connect(FImage, &ImageEffectWidget::cropModeChanged, this, [this](bool on) {
     const QSignalBlocker block(FCropMode);
     FCropMode->setChecked(on);
@@ -143,7 +196,17 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
   updateActions();
 }
 
-ViewerWindow::~ViewerWindow() = default;
+ViewerWindow::~ViewerWindow() {
+  // The workers report to the loader and the folder's watch: they end first.
+  stopWorkers(-1);
+}
+
+bool ViewerWindow::stopWorkers(int msecs) {
+  const bool reads = FLoader->stopAll(msecs);
+  const bool listing = FFolder->stop(msecs);
+  const bool frames = FAnimation->stopAll(msecs);
+  return reads && listing && frames;
+}
 
 void ViewerWindow::createActions() {
   FOpen = new QAction(StandardIcon(QStyle::SP_DialogOpenButton), tr("&Open..."), this);
@@ -174,13 +237,76 @@ void ViewerWindow::createActions() {
     resetView();
   });
 
+  FZoomIn = new QAction(tr("Zoom &in"), this);
+  FZoomIn->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal),
+                         QKeySequence(QKeySequence::ZoomIn)});
+  FZoomIn->setToolTip(tr("Twice as large, about the centre (+)"));
+  connect(FZoomIn, &QAction::triggered, this, [this] {
+    setFit(false);
+    FImage->zoomIn();
+  });
+  FZoomOut = new QAction(tr("Zoom &out"), this);
+  FZoomOut->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence(QKeySequence::ZoomOut)});
+  FZoomOut->setToolTip(tr("Half as large, about the centre (-)"));
+  connect(FZoomOut, &QAction::triggered, this, [this] {
+    setFit(false);
+    FImage->zoomOut();
+  });
+
+  FEnlarge = new QAction(tr("&Enlarge small pictures"), this);
+  FEnlarge->setCheckable(true);
+  FEnlarge->setToolTip(tr("Fit also makes pictures smaller than the window larger"));
+  connect(FEnlarge, &QAction::toggled, this, [this] {
+    if (FFit->isChecked()) fitView();
+  });
+
+  FPixelGrid = new QAction(tr("Pixel &grid"), this);
+  FPixelGrid->setCheckable(true);
+  FPixelGrid->setShortcut(QKeySequence(Qt::Key_G));
+  FPixelGrid->setToolTip(tr("Lines between the picture's pixels when they are shown large (G)"));
+  connect(FPixelGrid, &QAction::toggled, FImage, &ImageEffectWidget::setPixelGrid);
+
+  FKeepZoom = new QAction(tr("&Keep zoom between pictures"), this);
+  FKeepZoom->setCheckable(true);
+  FKeepZoom->setShortcut(QKeySequence(Qt::Key_K));
+  FKeepZoom->setToolTip(tr("The next picture opens at the zoom and position of this one (K)"));
+
+  FFullScreen = new QAction(tr("F&ull screen"), this);
+  FFullScreen->setCheckable(true);
+  FFullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+  FFullScreen->setToolTip(tr("The picture on the whole screen (F11; Escape leaves)"));
+  connect(FFullScreen, &QAction::toggled, this, &ViewerWindow::setFullScreen);
+
+  FPause = new QAction(tr("&Pause animation"), this);
+  FPause->setCheckable(true);
+  FPause->setShortcut(QKeySequence(Qt::Key_P));
+  FPause->setToolTip(tr("Stops an animated picture at its frame, or plays it on (P)"));
+  connect(FPause, &QAction::toggled, FAnimation, &AnimationPlayer::setPaused);
+
+  FRotateLeft = new QAction(tr("Rotate &left"), this);
+  FRotateLeft->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  connect(FRotateLeft, &QAction::triggered, this,
+          [this] { editPicture(QTransform().rotate(-90)); });
+  FRotateRight = new QAction(tr("Rotate &right"), this);
+  FRotateRight->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  connect(FRotateRight, &QAction::triggered, this,
+          [this] { editPicture(QTransform().rotate(90)); });
+  FFlipHorizontal = new QAction(tr("Flip &horizontally"), this);
+  FFlipHorizontal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  connect(FFlipHorizontal, &QAction::triggered, this,
+          [this] { editPicture(QTransform().scale(-1, 1)); });
+  FFlipVertical = new QAction(tr("Flip &vertically"), this);
+  FFlipVertical->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+  connect(FFlipVertical, &QAction::triggered, this,
+          [this] { editPicture(QTransform().scale(1, -1)); });
+
   FFit = new QAction(tr("&Fit to window"), this);
   FFit->setCheckable(true);
   FFit->setShortcut(QKeySequence(Qt::Key_F));
   FFit->setToolTip(tr("The whole picture in the window"));
   connect(FFit, &QAction::toggled, this, [this](bool on) {
     setFit(on);
-    resetView();
+    if (on) fitView();
   });
 
   FKeepAspect = new QAction(tr("&Keep aspect"), this);
@@ -235,17 +361,34 @@ void ViewerWindow::createMenusAndToolBar() {
   file->addAction(FQuit);
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
   edit->addAction(FCopySelection);
+  edit->addSeparator();
+  edit->addAction(FRotateLeft);
+  edit->addAction(FRotateRight);
+  edit->addAction(FFlipHorizontal);
+  edit->addAction(FFlipVertical);
   QMenu* view = menuBar()->addMenu(tr("&View"));
+  view->addAction(FZoomIn);
+  view->addAction(FZoomOut);
   view->addAction(FActualSize);
   view->addAction(FFit);
+  view->addAction(FEnlarge);
   view->addAction(FKeepAspect);
+  view->addSeparator();
+  view->addAction(FPixelGrid);
+  view->addAction(FKeepZoom);
   view->addAction(FCropMode);
   view->addAction(FCompound);
+  view->addAction(FFullScreen);
+  view->addAction(FPause);
   view->addSeparator();
   view->addAction(FPrevious);
   view->addAction(FNext);
 
+  // The shortcuts work also in full screen, with the menu bar hidden.
+  for (QMenu* menu : {file, edit, view}) addActions(menu->actions());
+
   QToolBar* tools = addToolBar(tr("Tools"));
+  FToolBar = tools;
   tools->setObjectName(QStringLiteral("tools"));
   tools->setMovable(false);
   tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -283,7 +426,7 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
         FRefitPending = true;
         QTimer::singleShot(0, this, [this] {
           FRefitPending = false;
-          if (FFit->isChecked()) resetView();
+          if (FFit->isChecked()) fitView();
         });
       }
       break;
@@ -293,45 +436,102 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-bool ViewerWindow::openFile(const QString& path) {
-  const QString absolute = QFileInfo(path).absoluteFilePath();
+void ViewerWindow::openFile(const QString& path) {
+  const QString absolute = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
   FNavigationFile = absolute;
-  TReadRequest request;
-  request.Path = path;
-  request.Budget = &ViewerMemoryBudget();
-  TLoadedPicture picture = LoadPicture(request);
+  if (!FGivenFiles.contains(absolute)) {
+    FGivenFiles.clear();
+    if (!absolute.isEmpty()) FFolder->setFolder(QFileInfo(absolute).absolutePath());
+  }
+  if (absolute.isEmpty()) {
+    FLoader->cancel();
+    FLoadingFile.clear();
+    pictureLoaded(absolute, LoadPicture(absolute));
+    return;
+  }
+  // Named at once; the picture shown stays until the new one is read.
+  FLoadingFile = absolute;
+  const QString name = DisplayFileName(QFileInfo(absolute).fileName());
+  setWindowTitle(QStringLiteral("%1 \u2014 %2").arg(name, kProgram));
+  FLoadingLabel->setText(tr("Loading %1\u2026").arg(name));
+  FLoadingLabel->show();
+  FProgress->hide();
+  FProgress->setRange(0, 100);
+  FProgress->setValue(-1);
+  FProgressDelay->start();
+  updateActions();
+  FLoader->load(absolute);
+}
+
+void ViewerWindow::openFiles(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  QStringList absolute;
+  for (const QString& path : paths) absolute.push_back(QFileInfo(path).absoluteFilePath());
+  FGivenFiles = absolute.size() > 1 ? absolute : QStringList();
+  openFile(absolute.front());
+}
+
+void ViewerWindow::endLoading() {
+  FLoadingFile.clear();
+  FProgressDelay->stop();
+  FLoadingLabel->hide();
+  FProgress->hide();
+}
+
+QString ViewerWindow::loadingText() const {
+  return FLoadingLabel->isHidden() ? QString() : FLoadingLabel->text();
+}
+
+bool ViewerWindow::progressShown() const {
+  return !FProgress->isHidden();
+}
+
+void ViewerWindow::showProgress(const QString& path, qint64 done, qint64 total) {
+  if (path != FLoadingFile || total <= 0) return;
+  FProgress->setRange(0, 100);
+  FProgress->setValue(static_cast<int>(std::clamp<qint64>(done * 100 / total, 0, 100)));
+}
+
+void ViewerWindow::restoreTitle() {
+  setWindowTitle(FCurrentFile.isEmpty()
+                     ? kProgram
+                     : QStringLiteral("%1 \u2014 %2")
+                           .arg(DisplayFileName(QFileInfo(FCurrentFile).fileName()), kProgram));
+}
+
+void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& picture) {
+  if (path != FLoadingFile && !path.isEmpty()) return;
+  endLoading();
   if (!picture.Ok()) {
     showMessage(picture.Error);
+    restoreTitle();
     updateActions();
-    return false;
+    emit loadFinished(path, false);
+    return;
   }
-  // The widget reports a failure to take the picture (no memory for it) through its error
-  // signal and keeps the picture it had.
-  bool failed = false;
-  const QMetaObject::Connection watch = connect(FImage, &ImageEffectWidget::errorOccurred, this,
-                                                [&failed](const QString&) { failed = true; });
-  FImage->setImage(picture.Image);
-  disconnect(watch);
-  const QSize size = picture.Image.size();
-  picture.Image = QImage();  // the widget holds its own copy
-  followView();
-  if (failed) {
+  // The zoom kept from the picture before, as scales of its sides.
+  const std::optional<TKeptZoom> keep = keptZoom();
+  if (!setPicture(picture.Image)) {
+    restoreTitle();
     updateActions();
-    return false;
+    emit loadFinished(path, false);
+    return;
   }
-  // Only the view's copy stays; the picture it replaced gives its bytes back.
-  picture.Reservation.ShrinkTo(ViewBytes(size));
-  FShownReservation = std::move(picture.Reservation);
-  FCurrentFile = absolute;
+  FCurrentFile = path;
   FSelection = TRect{};
   FKeepSelection = false;
   clearMessage();
-  setWindowTitle(QStringLiteral("%1 \u2014 %2")
-                     .arg(DisplayFileName(QFileInfo(absolute).fileName()), kProgram));
-  if (FFit->isChecked()) resetView();
+  restoreTitle();
+  placePicture(keep);
+  {
+    const QSignalBlocker block(FPause);
+    FPause->setChecked(false);
+  }
+  FAnimation->start(path, picture.Image.size());
   updateStatus();
   updateActions();
-  return true;
+  emit loadFinished(path, true);
+  prefetchNeighbours();
 }
 
 bool ViewerWindow::showNext() {
@@ -342,17 +542,71 @@ bool ViewerWindow::showPrevious() {
   return showNeighbour(-1);
 }
 
+const QStringList* ViewerWindow::browsingList() const {
+  if (!FGivenFiles.isEmpty()) return &FGivenFiles;
+  return FFolder->ready() ? &FFolder->pictures() : nullptr;
+}
+
+// The files given are browsed by their place in the list, the folder by name.
+QString ViewerWindow::neighbour(const QString& from, int step) const {
+  if (!FGivenFiles.isEmpty()) {
+    const qsizetype at = FGivenFiles.indexOf(from) + step;
+    return at >= 0 && at < FGivenFiles.size() && FGivenFiles.contains(from) ? FGivenFiles[at]
+                                                                            : QString();
+  }
+  return FFolder->ready() ? NeighbourIn(FFolder->pictures(), from, step) : QString();
+}
+
 bool ViewerWindow::showNeighbour(int step) {
   const QString from = FNavigationFile.isEmpty() ? FCurrentFile : FNavigationFile;
   if (from.isEmpty()) return false;
-  const QString next = NeighbourPicture(from, step);
+  FDirection = step;
+  if (!browsingList()) {
+    // Counted until the listing is in; the opened picture is not held up by it.
+    FPendingSteps += step;
+    updateActions();
+    return true;
+  }
+  const QString next = neighbour(from, step);
   if (next.isEmpty()) {
     statusBar()->showMessage(
         step > 0 ? tr("No next picture in this folder") : tr("No previous picture in this folder"),
         3000);
     return false;
   }
-  return openFile(next);
+  // Each press moves on at once: a press while a picture is read supersedes it, so holding the
+  // key passes pictures instead of reading every one.
+  openFile(next);
+  return true;
+}
+
+void ViewerWindow::folderListed() {
+  if (FPendingSteps != 0) {
+    const int steps = FPendingSteps;
+    FPendingSteps = 0;
+    QString at = FNavigationFile.isEmpty() ? FCurrentFile : FNavigationFile;
+    const int step = steps > 0 ? 1 : -1;
+    for (int i = 0; i != steps; i += step) {
+      const QString next = neighbour(at, step);
+      if (next.isEmpty()) break;
+      at = next;
+    }
+    if (at != FNavigationFile && at != FCurrentFile) {
+      openFile(at);
+      return;
+    }
+    updateActions();
+  }
+  if (FLoadingFile.isEmpty()) prefetchNeighbours();
+}
+
+// The neighbours of the picture shown are read ahead, the one the user is moving to first.
+void ViewerWindow::prefetchNeighbours() {
+  if (FCurrentFile.isEmpty() || !browsingList()) return;
+  QStringList ahead;
+  for (const int step : {FDirection, -FDirection})
+    if (const QString path = neighbour(FCurrentFile, step); !path.isEmpty()) ahead.push_back(path);
+  FLoader->prefetch(ahead);
 }
 
 void ViewerWindow::chooseFile() {
@@ -422,22 +676,131 @@ void ViewerWindow::resetView() {
   followView();
 }
 
-// Fit is the view's AutoSize False, which also turns KeepAspect off; the choice of the aspect
-// stays the user's.
+// Fit is the viewer's own, one zoom of the original that shows it whole (not the view's AutoSize
+// False, whose fit without the aspect first would be a step of the history nobody asked for).
 void ViewerWindow::setFit(bool on) {
-  {
-    const QSignalBlocker block(FFit);
-    FFit->setChecked(on);
-  }
-  if (FImage->autoSize() == !on) return;
-  FImage->setAutoSize(!on);
-  followView();
-  FImage->setKeepAspect(FKeepAspect->isChecked());
+  const QSignalBlocker block(FFit);
+  FFit->setChecked(on);
 }
 
 void ViewerWindow::setKeepAspect(bool on) {
   FImage->setKeepAspect(on);
-  if (FFit->isChecked()) resetView();
+  if (FFit->isChecked()) fitView();
+}
+
+bool ViewerWindow::setPicture(const QImage& image) {
+  // The widget reports a failure to take the picture (no memory for it) through its error
+  // signal and keeps the picture it had.
+  bool failed = false;
+  const QMetaObject::Connection watch = connect(FImage, &ImageEffectWidget::errorOccurred, this,
+                                                [&failed](const QString&) { failed = true; });
+  FImage->setImage(image);
+  disconnect(watch);
+  followView();
+  return !failed;
+}
+
+QSize ViewerWindow::fittedSize(bool enlarge) const {
+  const TBitmap* original = FImage->view().Bitmap();
+  // The display bitmap is in device pixels.
+  const QSizeF area = FImage->pictureAreaF().size() * FImage->devicePixelScale();
+  if (!original || original->Empty() || area.width() < 1 || area.height() < 1) return {};
+  const long double w = original->Width(), h = original->Height();
+  long double sx = std::floor(area.width()) / w, sy = std::floor(area.height()) / h;
+  if (FKeepAspect->isChecked()) sx = sy = std::min(sx, sy);
+  if (!enlarge) sx = std::min(sx, 1.0L), sy = std::min(sy, 1.0L);
+  return QSize(static_cast<int>(std::max(1.0L, std::nearbyint(w * sx))),
+               static_cast<int>(std::max(1.0L, std::nearbyint(h * sy))));
+}
+
+// One zoom from the original, whatever zooms came before, so that it is one step.
+void ViewerWindow::zoomOriginalTo(const QSize& size, const QPoint& scroll) {
+  const TBitmap* original = FImage->view().Bitmap();
+  if (!original || original->Empty()) return;
+  if (size == QSize(original->Width(), original->Height()) && scroll.isNull()) {
+    resetView();
+    return;
+  }
+  const bool compound = !FImage->useOriginalBitmap();
+  if (compound) FImage->setUseOriginalBitmap(true);
+  FImage->setView(size, scroll);
+  if (compound) FImage->setUseOriginalBitmap(false);
+  followView();
+}
+
+void ViewerWindow::fitView() {
+  const QSize size = fittedSize(FEnlarge->isChecked());
+  if (!size.isEmpty()) zoomOriginalTo(size, QPoint(0, 0));
+}
+
+std::optional<ViewerWindow::TKeptZoom> ViewerWindow::keptZoom() const {
+  const TBitmap* original = FImage->view().Bitmap();
+  if (!FKeepZoom->isChecked() || FFit->isChecked() || FCurrentFile.isEmpty() || !original ||
+      original->Empty())
+    return std::nullopt;
+  const QSize display = FImage->displaySize();
+  return TKeptZoom{static_cast<double>(display.width()) / original->Width(),
+                   static_cast<double>(display.height()) / original->Height(), FImage->scrollPos()};
+}
+
+// A picture opens at the zoom kept from the one before, fitted when Fit is on, shrunk to fit
+// when it is larger than the window, else at natural size.
+void ViewerWindow::placePicture(const std::optional<TKeptZoom>& keep) {
+  const TBitmap* original = FImage->view().Bitmap();
+  if (!original || original->Empty()) return;
+  if (keep) {
+    const QSize size(
+        static_cast<int>(std::max(1.0, std::nearbyint(original->Width() * keep->ScaleX))),
+        static_cast<int>(std::max(1.0, std::nearbyint(original->Height() * keep->ScaleY))));
+    const QSize area = (FImage->pictureAreaF().size() * FImage->devicePixelScale()).toSize();
+    // Within the pan's range of the new picture.
+    const QPoint scroll(
+        std::clamp(keep->Scroll.x(), 0, std::max(0, size.width() - area.width())),
+        std::clamp(keep->Scroll.y(), 0, std::max(0, size.height() - area.height())));
+    zoomOriginalTo(size, scroll);
+    return;
+  }
+  const QSize fitted = fittedSize(FFit->isChecked() && FEnlarge->isChecked());
+  if (!fitted.isEmpty() && fitted != QSize(original->Width(), original->Height()))
+    zoomOriginalTo(fitted, QPoint(0, 0));
+}
+
+// A rotation or a flip of the picture shown, exact (whole quarter turns and mirrors move pixels,
+// never blend them): kept until another picture opens.
+void ViewerWindow::editPicture(const QTransform& transform) {
+  const QImage picture = FImage->image();
+  if (picture.isNull()) return;
+  // An edited animation stays at the frame edited.
+  FAnimation->stop();
+  if (setPicture(picture.transformed(transform))) {
+    FSelection = TRect{};
+    placePicture(std::nullopt);
+  }
+  updateStatus();
+  updateActions();
+}
+
+void ViewerWindow::setFullScreen(bool on) {
+  {
+    const QSignalBlocker block(FFullScreen);
+    FFullScreen->setChecked(on);
+  }
+  menuBar()->setVisible(!on);
+  statusBar()->setVisible(!on);
+  if (FToolBar) FToolBar->setVisible(!on);
+  if (on)
+    showFullScreen();
+  else
+    showNormal();
+}
+
+void ViewerWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && isFullScreen()) {
+    setFullScreen(false);
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void ViewerWindow::followView() {
@@ -495,7 +858,11 @@ void ViewerWindow::updateStatus() {
     FFileLabel->setText(tr("No picture"));
     return;
   }
-  FFileLabel->setText(DisplayFileName(QFileInfo(FCurrentFile).fileName()));
+  // A long name is shortened in its middle to the field; the tooltip has it whole.
+  const QString name = DisplayFileName(QFileInfo(FCurrentFile).fileName());
+  FFileLabel->setText(FFileLabel->fontMetrics().elidedText(name, Qt::ElideMiddle,
+                                                           FFileLabel->width() - 2 * kFieldMargin));
+  FFileLabel->setToolTip(name);
   FSizeLabel->setText(QStringLiteral("%1 \u00d7 %2").arg(original.width()).arg(original.height()));
   const QSize display = FImage->displaySize();
   const QSizeF zoom = FImage->zoom();

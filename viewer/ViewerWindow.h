@@ -9,16 +9,24 @@
 
 #include "qximageview/platform/graphics/Types.h"
 #include "viewer/MemoryBudget.h"
+#include "viewer/PictureLoader.h"
 
 class QAction;
 class QFrame;
 class QLabel;
+class QProgressBar;
+class QTimer;
+class QToolBar;
+class QTransform;
 
 namespace qx {
 class ImageEffectWidget;
 }
 
 namespace qx::viewer {
+
+class AnimationPlayer;
+class FolderWatch;
 
 // The picture viewer's main window: one picture on the image view widget, the status bar that
 // reads it out, the actions of the menus and the toolbar, the message bar for errors (never a
@@ -27,16 +35,34 @@ class ViewerWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit ViewerWindow(QWidget* parent = nullptr);
+  // decoder reads the files, on worker threads (the tests give one of their own).
+  explicit ViewerWindow(QWidget* parent = nullptr, TDecoder decoder = DecodePictureFile);
   ~ViewerWindow() override;
 
-  // Shows the picture in the file. When it cannot be read, the message bar says why and the
-  // picture shown stays; false then.
-  bool openFile(const QString& path);
-  // The next or previous picture of the current file's folder, in name order; false at the
-  // folder's end or when that picture cannot be read (the message bar says so).
+  // Starts reading the picture in the file, superseding a read under way; the window names it
+  // at once and shows it when it is read (loadFinished). When it cannot be read, the message
+  // bar says why and the picture shown stays.
+  void openFile(const QString& path);
+  // Several files, browsed with Page Down and Page Up in the order given instead of their
+  // folder's; the first opens. A single one is the same as openFile.
+  void openFiles(const QStringList& paths);
+  // The next or previous picture of the current file's folder in name order (or of the files
+  // given), read as openFile reads; false at the end. Before the folder is listed, the step
+  // waits for the listing.
   bool showNext();
   bool showPrevious();
+  // The file being read to be shown; empty when none.
+  QString loadingFile() const { return FLoadingFile; }
+  bool isLoading() const { return !FLoadingFile.isEmpty() || FPendingSteps != 0; }
+  // The loading indicator's text and whether the progress bar shows.
+  QString loadingText() const;
+  bool progressShown() const;
+  // Stops every worker (reads, the folder's listing), waiting at most msecs; false when one
+  // still runs.
+  bool stopWorkers(int msecs);
+  PictureLoader& loader() const { return *FLoader; }
+  FolderWatch& folderWatch() const { return *FFolder; }
+  AnimationPlayer& animation() const { return *FAnimation; }
 
   // The original's pixels under the crop selection (null when there is none), written to a file
   // of the format its suffix names or put on the clipboard.
@@ -68,11 +94,24 @@ class ViewerWindow : public QMainWindow {
   QAction* cropModeAction() const { return FCropMode; }
   QAction* compoundAction() const { return FCompound; }
   QAction* nextAction() const { return FNext; }
+  QAction* zoomInAction() const { return FZoomIn; }
+  QAction* zoomOutAction() const { return FZoomOut; }
+  QAction* enlargeAction() const { return FEnlarge; }
+  QAction* pixelGridAction() const { return FPixelGrid; }
+  QAction* keepZoomAction() const { return FKeepZoom; }
+  QAction* fullScreenAction() const { return FFullScreen; }
+  QAction* rotateLeftAction() const { return FRotateLeft; }
+  QAction* rotateRightAction() const { return FRotateRight; }
+  QAction* flipHorizontalAction() const { return FFlipHorizontal; }
+  QAction* flipVerticalAction() const { return FFlipVertical; }
+  QAction* pauseAction() const { return FPause; }
   QAction* previousAction() const { return FPrevious; }
 
  signals:
   // Each message as the message bar shows it.
   void messageShown(const QString& text);
+  // A read asked for to be shown ended: shown (ok) or refused with its message.
+  void loadFinished(const QString& path, bool ok);
 
  public slots:
   void showMessage(const QString& text);
@@ -83,6 +122,8 @@ class ViewerWindow : public QMainWindow {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // Escape leaves full screen.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void createActions();
@@ -90,9 +131,29 @@ class ViewerWindow : public QMainWindow {
   void chooseFile();
   void chooseSaveFile();
   bool showNeighbour(int step);
+  const QStringList* browsingList() const;
+  QString neighbour(const QString& from, int step) const;
+  void folderListed();
+  void pictureLoaded(const QString& path, const TLoadedPicture& picture);
+  void showProgress(const QString& path, qint64 done, qint64 total);
+  void endLoading();
+  void prefetchNeighbours();
+  void restoreTitle();
   void resetView();
   void setFit(bool on);
   void setKeepAspect(bool on);
+  struct TKeptZoom {
+    double ScaleX = 1, ScaleY = 1;
+    QPoint Scroll;
+  };
+  bool setPicture(const QImage& image);
+  QSize fittedSize(bool enlarge) const;
+  void zoomOriginalTo(const QSize& size, const QPoint& scroll);
+  void fitView();
+  std::optional<TKeptZoom> keptZoom() const;
+  void placePicture(const std::optional<TKeptZoom>& keep);
+  void editPicture(const QTransform& transform);
+  void setFullScreen(bool on);
   void followView();
   void selectionChanged(const QRect& selection);
   void updatePointer();
@@ -106,14 +167,27 @@ class ViewerWindow : public QMainWindow {
          *FPointerLabel = nullptr, *FSelectionLabel = nullptr;
   QAction *FOpen = nullptr, *FSaveSelection = nullptr, *FCopySelection = nullptr, *FQuit = nullptr,
           *FActualSize = nullptr, *FFit = nullptr, *FKeepAspect = nullptr, *FCropMode = nullptr,
-          *FCompound = nullptr, *FNext = nullptr, *FPrevious = nullptr;
+          *FCompound = nullptr, *FNext = nullptr, *FPrevious = nullptr, *FZoomIn = nullptr,
+          *FZoomOut = nullptr, *FEnlarge = nullptr, *FPixelGrid = nullptr, *FKeepZoom = nullptr,
+          *FFullScreen = nullptr, *FRotateLeft = nullptr, *FRotateRight = nullptr,
+          *FFlipHorizontal = nullptr, *FFlipVertical = nullptr, *FPause = nullptr;
+  QToolBar* FToolBar = nullptr;
 
-  QString FCurrentFile;     // the picture shown
-  QString FNavigationFile;  // the last file opened or tried: next and previous start there
-  TMemoryReservation FShownReservation;  // the budget's bytes for the view's copy of it
-  bool FKeepSelection = false;           // a failed save keeps the selection through an erase
-  TRect FSelection;                      // in the original's pixels
-  std::optional<QPointF> FPointer;       // in the widget's coordinates, while over it
+  PictureLoader* FLoader = nullptr;
+  FolderWatch* FFolder = nullptr;
+  AnimationPlayer* FAnimation = nullptr;
+  QLabel* FLoadingLabel = nullptr;
+  QProgressBar* FProgress = nullptr;
+  QTimer* FProgressDelay = nullptr;
+  QStringList FGivenFiles;          // browsed instead of the folder when several were given
+  QString FLoadingFile;             // being read to be shown
+  int FPendingSteps = 0;            // Page Down / Up pressed before the folder was listed
+  int FDirection = 1;               // the way the user last moved: read ahead that way first
+  QString FCurrentFile;             // the picture shown
+  QString FNavigationFile;          // the last file opened or tried: next and previous start there
+  bool FKeepSelection = false;      // a failed save keeps the selection through an erase
+  TRect FSelection;                 // in the original's pixels
+  std::optional<QPointF> FPointer;  // in the widget's coordinates, while over it
   bool FRefitPending = false;
 };
 

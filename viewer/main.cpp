@@ -1,6 +1,9 @@
 // qximageview: a picture viewer on the image view widget.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QUrl>
 #include <cstdio>
 
 #include "qximageview/platform/qt/Termination.h"
@@ -10,6 +13,9 @@
 #include "viewer/ViewerWindow.h"
 
 namespace {
+
+// How long the end waits for the workers.
+constexpr int kWorkerGraceMs = 250;
 
 constexpr int kUsageError = 2;
 
@@ -48,9 +54,12 @@ int main(int argc, char** argv) {
           "at most 4096).")),
       text(QT_TRANSLATE_NOOP("main", "MiB")));
   options.addOption(memoryLimit);
-  options.addPositionalArgument(text(QT_TRANSLATE_NOOP("main", "FILE")),
-                                text(QT_TRANSLATE_NOOP("main", "The picture to show.")),
-                                text(QT_TRANSLATE_NOOP("main", "[--] [FILE]")));
+  options.addPositionalArgument(
+      text(QT_TRANSLATE_NOOP("main", "FILE")),
+      text(QT_TRANSLATE_NOOP("main",
+                             "The pictures to show (files or file:// URLs), browsed "
+                             "with Page Down in the order given.")),
+      text(QT_TRANSLATE_NOOP("main", "[--] [FILE...]")));
   options.process(ArgumentsByBytes(argc, argv));
   if (options.isSet(memoryLimit)) {
     bool number = false;
@@ -76,7 +85,21 @@ int main(int argc, char** argv) {
   qx::QuitWhenWindowDestroyed(window);
   window.resize(960, 720);
   window.show();
-  const QStringList files = options.positionalArguments();
-  if (!files.isEmpty()) window.openFile(files.front());
-  return application.exec();
+  QStringList files;
+  for (const QString& argument : options.positionalArguments()) {
+    // A URL of another host stays as given, so that its error names it.
+    const QString local = argument.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)
+                              ? QUrl(argument).toLocalFile()
+                              : QString();
+    files.push_back(local.isEmpty() ? argument : local);
+  }
+  window.openFiles(files);
+  const int code = application.exec();
+  // A read that cannot stop at once (a decoder deep in a large picture) must not hold up the
+  // end: its result is wanted by nobody, and nothing is left to save.
+  if (!window.stopWorkers(kWorkerGraceMs)) {
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  return code;
 }

@@ -167,6 +167,7 @@ struct ImageEffectWidget::Impl {
   TStep Now() const {
     return TStep{View->DisplayBitmap().Width(), View->DisplayBitmap().Height(), View->ScrollPos()};
   }
+  void SetPicture(const QImage& image);
   void ClearHistory() {
     History.assign(1, Now());
     Current = 0;
@@ -275,16 +276,50 @@ ImageEffectWidget::~ImageEffectWidget() {
   d->Window.AttachHost(nullptr);
 }
 
+// The picture handed to the view as SetBitmap takes it (the view resets), its colours as the
+// widget's settings make them. Runs inside Run.
+void ImageEffectWidget::Impl::SetPicture(const QImage& image) {
+  const TPictureColours colours{ColorManaged, Background};
+  const std::unique_ptr<TBitmap> bitmap = ToBitmap(image, colours);
+  View->SetBitmap(bitmap.get());
+  PictureSpace = image.colorSpace();
+  PictureConverted = colours.ToSrgb && ConvertsToSrgb(PictureSpace);
+}
+
 void ImageEffectWidget::setImage(const QImage& image) {
-  const TPictureColours colours{d->ColorManaged, d->Background};
-  d->Run([&] {
-    const std::unique_ptr<TBitmap> bitmap = ToBitmap(image, colours);
-    d->View->SetBitmap(bitmap.get());
-    d->PictureSpace = image.colorSpace();
-    d->PictureConverted = colours.ToSrgb && ConvertsToSrgb(d->PictureSpace);
-  });
+  d->Run([&] { d->SetPicture(image); });
   d->ClearHistory();
   updateGeometry();
+}
+
+void ImageEffectWidget::replaceImage(const QImage& image) {
+  const TBitmap* original = d->View->GetBitmap();
+  if (!original || image.isNull() || original->Width() != image.width() ||
+      original->Height() != image.height()) {
+    setImage(image);
+    return;
+  }
+  const TBitmap& display = d->View->DisplayBitmap();
+  const int32_t w = display.Width(), h = display.Height();
+  const TPoint scroll = d->View->ScrollPos();
+  // The reset of SetBitmap takes the view to natural size at the corner: back to where it was.
+  const bool moved =
+      w != original->Width() || h != original->Height() || scroll.X != 0 || scroll.Y != 0;
+  d->Run([&] {
+    d->SetPicture(image);
+    if (moved) d->View->ZoomToSize(w, h, scroll);
+    d->View->Invalidate();
+  });
+}
+
+void ImageEffectWidget::setView(const QSize& displaySize, const QPoint& scrollPos) {
+  d->Run([&] {
+    if (displaySize.width() < 1 || displaySize.height() < 1)
+      throw EInvalidGraphicOperation("The display size must be at least one pixel");
+    d->View->ZoomToSize(displaySize.width(), displaySize.height(),
+                        TPoint{scrollPos.x(), scrollPos.y()});
+    d->View->Invalidate();
+  });
 }
 
 QColorSpace ImageEffectWidget::pictureColorSpace() const {
@@ -524,6 +559,16 @@ void ImageEffectWidget::zoomToRect(const QRect& r) {
   });
 }
 
+void ImageEffectWidget::zoomIn() {
+  const TPoint visible = d->VisibleSize();
+  d->ZoomAbout(2, TPoint{visible.X / 2, visible.Y / 2});
+}
+
+void ImageEffectWidget::zoomOut() {
+  const TPoint visible = d->VisibleSize();
+  d->ZoomAbout(0.5, TPoint{visible.X / 2, visible.Y / 2});
+}
+
 void ImageEffectWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   d->Observe([this] { d->Layout(); });
@@ -702,7 +747,6 @@ void ImageEffectWidget::forward() {
 void ImageEffectWidget::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   const TPoint visible = d->VisibleSize();  // device pixels
-  const TPoint centre{visible.X / 2, visible.Y / 2};
   auto pan = [&](int sx, int sy) {
     int64_t stepX = std::max<int64_t>(1, visible.X / 10),
             stepY = std::max<int64_t>(1, visible.Y / 10);
@@ -736,10 +780,10 @@ void ImageEffectWidget::keyPressEvent(QKeyEvent* event) {
       break;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
-      d->ZoomAbout(2, centre);
+      zoomIn();
       break;
     case Qt::Key_Minus:
-      d->ZoomAbout(0.5, centre);
+      zoomOut();
       break;
     case Qt::Key_0:
     case Qt::Key_Home:

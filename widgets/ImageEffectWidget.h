@@ -100,6 +100,15 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   bool pictureColorConverted() const;
   // The original picture, as QImage::Format_RGB888.
   QImage image() const;
+  // A picture of the same size in place of the original (the next frame of an animation, an
+  // edit): the display size and scroll position stay, the view does not reset and the history
+  // stays. A picture of another size is taken as setImage takes it.
+  void replaceImage(const QImage& image);
+  // Zooms the original to that display size (zoomed once, from the original) at that scroll
+  // position, both in the display bitmap's own (device) pixels as displaySize() and
+  // scrollPos() give them, as one step of the history. Sides below 1 are refused with
+  // errorOccurred.
+  void setView(const QSize& displaySize, const QPoint& scrollPos);
   // Its size; (0, 0) without a picture.
   QSize imageSize() const;
   // The colour of one of its pixels; invalid outside it.
@@ -183,6 +192,10 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   void reset();
   void fitToView();
   void zoomToRect(const QRect& r);
+  // The keys + and -: twice or half the size about the picture area's centre, never below the
+  // fit of the whole picture.
+  void zoomIn();
+  void zoomOut();
 
   void setWheelZoom(bool value);
   // Values that are not above 1 (or not finite) are refused with errorOccurred.

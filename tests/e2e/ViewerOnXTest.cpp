@@ -1,7 +1,8 @@
 // Starts the picture viewer on its own Xvfb server with files written here: the picture given
 // on the command line is what the X server shows, pixel for pixel; a corrupt one leaves the
 // program running with its message; a crop drawn with real mouse events and saved with the
-// keyboard holds the original's pixels; closing ends the program with exit code 0.
+// keyboard holds the original's pixels; closing ends the program with exit code 0; during a
+// decode of several seconds Page Down answers and the program ends at once when asked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -249,6 +250,91 @@ TEST_P(ViewerOnX, ACorruptFileLeavesTheProgramRunningWithItsMessage) {
   status = ExitStatusOf(viewer);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A picture whose decode takes seconds (384 million pixels of one colour, a small file), written
+// once for the suite.
+const QString& SlowPicture() {
+  static QTemporaryDir dir;
+  static const QString path = [] {
+    const QString p = dir.filePath("huge.png");
+    return qx::viewer::test::WriteSolidPng(p, 24000, 16000, qRgb(10, 120, 230)) ? p : QString();
+  }();
+  return path;
+}
+
+// Whether the shot shows the slow picture's colour in its middle.
+bool ShowsSlowPicture(const QImage& shot) {
+  return !shot.isNull() &&
+         (shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF) == 0x0A78E6u;
+}
+
+// The window shows up named at once, and Page Down answers, while the first picture is still
+// being read: the next picture shows, and the one passed never does.
+TEST_P(ViewerOnX, PageDownAnswersDuringALongDecode) {
+  ASSERT_FALSE(SlowPicture().isEmpty());
+  const QString slow = dir.filePath("a-huge.png");
+  ASSERT_TRUE(QFile::copy(SlowPicture(), slow));
+  const QImage next = Pattern(64, 64);
+  ASSERT_TRUE(next.save(dir.filePath("b-next.png")));
+  const auto started = std::chrono::steady_clock::now();
+  Start(slow);
+  const std::string title = RunCommand("xdotool getwindowname " + window);
+  EXPECT_EQ(title.rfind("a-huge.png", 0), 0u) << title;
+  Xdotool("mousemove --window " + window + " 300 300");
+  Keys("Next");
+  const auto pressed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitForPicture(next)) << "Page Down did not show the next picture\n" << ErrorOutput();
+  const auto shown = std::chrono::steady_clock::now();
+  // Long before the slow picture's decode could have ended (it takes several seconds).
+  EXPECT_LT(shown - pressed, 3s);
+  // Half a second of frames after it: the passed picture never replaces it.
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FALSE(ShowsSlowPicture(Grab()));
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(WaitForPicture(next));
+  std::printf("window and Page Down after %.0f ms, next picture %.0f ms after the key\n",
+              std::chrono::duration<double, std::milli>(pressed - started).count(),
+              std::chrono::duration<double, std::milli>(shown - pressed).count());
+}
+
+// Quit, SIGTERM and closing the window during a long decode end the program at once with exit
+// code 0.
+TEST_P(ViewerOnX, TheProgramEndsAtOnceDuringALongDecode) {
+  ASSERT_FALSE(SlowPicture().isEmpty());
+  struct Case {
+    const char* Name;
+    const char* How;
+  };
+  for (const Case& c : {Case{"Ctrl+Q", "key"}, Case{"SIGTERM", "signal"}}) {
+    SCOPED_TRACE(c.Name);
+    Start(SlowPicture());
+    Xdotool("windowfocus --sync " + window);
+    std::this_thread::sleep_for(200ms);
+    const auto asked = std::chrono::steady_clock::now();
+    if (std::string(c.How) == "key")
+      Xdotool("key --clearmodifiers ctrl+q");
+    else
+      ASSERT_EQ(kill(viewer, SIGTERM), 0);
+    int status = -1;
+    for (int i = 0; i < 300 && status == -1; ++i) {
+      int s = 0;
+      if (waitpid(viewer, &s, WNOHANG) == viewer)
+        status = s;
+      else
+        std::this_thread::sleep_for(10ms);
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+    ASSERT_NE(status, -1) << "still running 3 s after it was asked to end";
+    viewer = -1;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The key's own trip through the X server included.
+    EXPECT_LT(ms, 1000) << c.Name;
+    std::printf("%s: ended %.0f ms after it was asked\n", c.Name, ms);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ViewerOnX, AllWindowManagers(), WindowManagerName);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/FullFolder.h"
+#include "tests/ResidentMemory.h"
 #include "tests/viewer/BombFiles.h"
 #include "tests/viewer/PictureFiles.h"
 
@@ -73,17 +74,7 @@ class ToolRun {
     return std::string(std::istreambuf_iterator<char>(e), {});
   }
   // Resident memory now, in KiB; 0 once the process is gone.
-  long ResidentKiB() const {
-    std::ifstream status("/proc/" + std::to_string(FPid) + "/status");
-    std::string word;
-    while (status >> word)
-      if (word == "VmRSS:") {
-        long kib = 0;
-        status >> kib;
-        return kib;
-      }
-    return 0;
-  }
+  long ResidentKiB() const { return qx::test::ResidentKiB(FPid); }
 
  private:
   QByteArray FErrors;

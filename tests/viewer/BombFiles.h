@@ -57,7 +57,7 @@ inline QByteArray JpegClaiming(quint16 width, quint16 height) {
 inline QByteArray WebpClaiming(int width, int height) {
   QByteArray webp = Encoded(PatternPicture(16, 16), "webp", 100);
   const qsizetype at = webp.indexOf("VP8L");
-  if (at < 0) return webp;
+  if (at < 0 || at + 13 > webp.size()) return webp;
   const quint32 old = qFromLittleEndian<quint32>(webp.constData() + at + 9);
   const quint32 sizes = static_cast<quint32>(width - 1) | (static_cast<quint32>(height - 1) << 14);
   qToLittleEndian<quint32>((old & 0xF0000000u) | sizes, webp.data() + at + 9);
@@ -67,9 +67,10 @@ inline QByteArray WebpClaiming(int width, int height) {
 // The logical screen and the first image descriptor.
 inline QByteArray GifClaiming(quint16 width, quint16 height) {
   QByteArray gif = GifOfPattern(8, 8);
+  const qsizetype descriptor = 13 + 3 * 256;
+  if (gif.size() < descriptor + 9) return gif;
   qToLittleEndian<quint16>(width, gif.data() + 6);
   qToLittleEndian<quint16>(height, gif.data() + 8);
-  const qsizetype descriptor = 13 + 3 * 256;
   qToLittleEndian<quint16>(width, gif.data() + descriptor + 5);
   qToLittleEndian<quint16>(height, gif.data() + descriptor + 7);
   return gif;
@@ -77,6 +78,7 @@ inline QByteArray GifClaiming(quint16 width, quint16 height) {
 
 inline QByteArray BmpClaiming(qint32 width, qint32 height) {
   QByteArray bmp = Encoded(PatternPicture(8, 8), "bmp");
+  if (bmp.size() < 26) return bmp;
   qToLittleEndian<qint32>(width, bmp.data() + 18);
   qToLittleEndian<qint32>(height, bmp.data() + 22);
   return bmp;
@@ -84,19 +86,24 @@ inline QByteArray BmpClaiming(qint32 width, qint32 height) {
 
 // The first directory's ImageWidth and ImageLength entries of a little-endian TIFF.
 inline QByteArray TiffClaiming(quint32 width, quint32 height) {
-  QByteArray tiff = Encoded(PatternPicture(8, 8), "tiff");
-  if (!tiff.startsWith("II")) return tiff;
-  const quint32 directory = qFromLittleEndian<quint32>(tiff.constData() + 4);
-  const quint16 count = qFromLittleEndian<quint16>(tiff.constData() + directory);
+  const QByteArray encoded = Encoded(PatternPicture(8, 8), "tiff");
+  // Worked on as a vector: the compiler then knows its size.
+  std::vector<uchar> tiff(encoded.begin(), encoded.end());
+  if (tiff.size() < 8 || tiff[0] != 'I' || tiff[1] != 'I') return encoded;
+  const quint32 directory = qFromLittleEndian<quint32>(tiff.data() + 4);
+  if (directory + quint64{2} > tiff.size()) return encoded;
+  const quint16 count = qFromLittleEndian<quint16>(tiff.data() + directory);
+  if (directory + 2 + 12 * quint64{count} > tiff.size()) return encoded;
   for (quint16 i = 0; i < count; ++i) {
-    char* entry = tiff.data() + directory + 2 + 12 * i;
+    uchar* entry = tiff.data() + directory + 2 + 12 * i;
     const quint16 tag = qFromLittleEndian<quint16>(entry);
     if (tag != 256 && tag != 257) continue;
     qToLittleEndian<quint16>(4, entry + 2);  // LONG
     qToLittleEndian<quint32>(1, entry + 4);
     qToLittleEndian<quint32>(tag == 256 ? width : height, entry + 8);
   }
-  return tiff;
+  return QByteArray(reinterpret_cast<const char*>(tiff.data()),
+                    static_cast<qsizetype>(tiff.size()));
 }
 
 // An icon whose directory says 16 x 16 while the PNG inside it is width x height.

@@ -45,6 +45,31 @@ inline QImage PatternPicture(int width, int height, bool paletted = false) {
   return image;
 }
 
+// LZW codes of a fixed width, packed from the low bit up as GIF packs them.
+inline QByteArray GifCodes(int width, const std::vector<int>& codes) {
+  QByteArray data;
+  uint32_t bits = 0;
+  int count = 0;
+  for (const int c : codes) {
+    bits |= static_cast<uint32_t>(c) << count;
+    for (count += width; count >= 8; count -= 8, bits >>= 8) data.append(static_cast<char>(bits));
+  }
+  if (count) data.append(static_cast<char>(bits));
+  return data;
+}
+
+// Image data as GIF holds it: sub-blocks of at most 255 bytes, then an empty one.
+inline QByteArray GifSubBlocks(const QByteArray& data) {
+  QByteArray out;
+  for (qsizetype i = 0; i < data.size(); i += 255) {
+    const qsizetype k = std::min<qsizetype>(255, data.size() - i);
+    out.append(static_cast<char>(k));
+    out.append(data.mid(i, k));
+  }
+  out.append('\0');
+  return out;
+}
+
 // A GIF of PatternPicture(width, height, true), written by hand since Qt reads GIF but does
 // not write it: 9-bit codes throughout, a clear code before every 254 pixels so that the code
 // width never grows.
@@ -71,27 +96,15 @@ inline QByteArray GifOfPattern(int width, int height) {
   u16(height);
   out.append('\0');
   out.append('\x08');  // the smallest code size
-  QByteArray data;
-  uint32_t bits = 0;
-  int count = 0;
-  auto code = [&](int c) {
-    bits |= static_cast<uint32_t>(c) << count;
-    for (count += 9; count >= 8; count -= 8, bits >>= 8) data.append(static_cast<char>(bits));
-  };
+  std::vector<int> codes;
   int n = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x, ++n) {
-      if (n % 254 == 0) code(256);
-      code((x * 7 + y * 13) & 0xFF);
+      if (n % 254 == 0) codes.push_back(256);
+      codes.push_back((x * 7 + y * 13) & 0xFF);
     }
-  code(257);
-  if (count) data.append(static_cast<char>(bits));
-  for (qsizetype i = 0; i < data.size(); i += 255) {
-    const qsizetype k = std::min<qsizetype>(255, data.size() - i);
-    out.append(static_cast<char>(k));
-    out.append(data.mid(i, k));
-  }
-  out.append('\0');
+  codes.push_back(257);
+  out.append(GifSubBlocks(GifCodes(9, codes)));
   out.append(';');
   return out;
 }

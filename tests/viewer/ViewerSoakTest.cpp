@@ -13,9 +13,9 @@
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "tests/ResidentMemory.h"
 #include "tests/viewer/BombFiles.h"
 #include "tests/viewer/PictureFiles.h"
 #include "viewer/FileNames.h"
@@ -26,17 +26,7 @@
 namespace qx::viewer {
 namespace {
 
-long ResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word)
-    if (word == "VmRSS:") {
-      long kib = 0;
-      status >> kib;
-      return kib;
-    }
-  return 0;
-}
+using qx::test::ResidentKiB;
 
 class ViewerSoak : public ::testing::Test {
  protected:
@@ -87,8 +77,24 @@ TEST_F(ViewerSoak, PageDownThroughMixedFilesKeepsMemoryFlat) {
   window.resize(800, 600);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // Each step waits for its read (and the ones read ahead) and says whether the picture shows.
+  bool shownNow = false;
+  QObject::connect(&window, &ViewerWindow::loadFinished,
+                   [&shownNow](const QString&, bool ok) { shownNow = ok; });
+  auto settle = [&window] {
+    (void)QTest::qWaitFor(
+        [&window] { return !window.isLoading() && window.loader().prefetching().isEmpty(); },
+        10000);
+    QApplication::processEvents();
+  };
+  auto open = [&](const QString& path) {
+    shownNow = false;
+    window.openFile(path);
+    settle();
+    return shownNow;
+  };
   const QString first = dir.filePath(QStringLiteral("01-photo.jpg"));
-  ASSERT_TRUE(window.openFile(first)) << window.message().toStdString();
+  ASSERT_TRUE(open(first)) << window.message().toStdString();
   const QStringList pictures = PicturesInFolder(dir.path());
   ASSERT_EQ(pictures.size(), 17) << "the FIFO, the folder and the loop are not offered";
   long afterFirstPass = 0;
@@ -98,13 +104,15 @@ TEST_F(ViewerSoak, PageDownThroughMixedFilesKeepsMemoryFlat) {
     if (at + 1 == pictures.size()) {
       // The folder's end: back to its start, one pass done.
       if (++passes == 1) afterFirstPass = ResidentKiB();
-      ASSERT_TRUE(window.openFile(first));
+      ASSERT_TRUE(open(first));
       at = 0;
       continue;
     }
-    const bool opened = window.showNext();
+    shownNow = false;
+    ASSERT_TRUE(window.showNext());
+    settle();
+    const bool opened = shownNow;
     ++at;
-    QApplication::processEvents();
     EXPECT_EQ(opened, window.message().isEmpty()) << window.message().toStdString();
     (opened ? shown : refused) += 1;
     ASSERT_LE(ViewerMemoryBudget().Used(), int64_t{512} << 20);

@@ -8,12 +8,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
+#include <QLabel>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTransform>
 #include <QUrl>
 #include <memory>
 #include <vector>
@@ -21,6 +27,7 @@
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "tests/FullFolder.h"
 #include "tests/viewer/PictureFiles.h"
+#include "viewer/AnimationPlayer.h"
 #include "viewer/FileNames.h"
 #include "viewer/PictureFile.h"
 #include "viewer/ViewerWindow.h"
@@ -48,8 +55,25 @@ class Viewer : public ::testing::Test {
   ImageEffectWidget& widget() { return window->imageWidget(); }
   // The widget takes the mouse itself.
   QWidget* host() { return &widget(); }
-  static void Settle() {
+  // Events handled, and the reads under way (the picture to show and those read ahead) ended.
+  void Settle() {
+    (void)QTest::qWaitFor(
+        [this] {
+          return !window || (!window->isLoading() && window->loader().prefetching().isEmpty());
+        },
+        10000);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+  // Opens the file and waits for it: whether it is shown.
+  bool Open(const QString& path) {
+    bool ok = false;
+    const QMetaObject::Connection done =
+        QObject::connect(window.get(), &ViewerWindow::loadFinished,
+                         [&ok](const QString&, bool shown) { ok = shown; });
+    window->openFile(path);
+    Settle();
+    QObject::disconnect(done);
+    return ok;
   }
   QString Save(const QString& name, const QImage& image) {
     const QString path = dir.filePath(name);
@@ -109,7 +133,7 @@ class Viewer : public ::testing::Test {
 TEST_F(Viewer, APictureOpensAtNaturalSizeAndIsNamed) {
   const QImage picture = PatternPicture(300, 200);
   const QString path = Save("first.png", picture);
-  ASSERT_TRUE(window->openFile(path));
+  ASSERT_TRUE(Open(path));
   Settle();
   EXPECT_EQ(widget().displaySize(), QSize(300, 200));
   EXPECT_EQ(widget().scrollPos(), QPoint(0, 0));
@@ -123,7 +147,7 @@ TEST_F(Viewer, APictureOpensAtNaturalSizeAndIsNamed) {
 
 TEST_F(Viewer, StartedWithABadFileItShowsTheMessageOverAnEmptyView) {
   const QString bad = Write("broken.png", "not a picture at all");
-  EXPECT_FALSE(window->openFile(bad));
+  EXPECT_FALSE(Open(bad));
   Settle();
   EXPECT_EQ(window->message(), LoadPicture(bad).Error);
   EXPECT_TRUE(widget().image().isNull());
@@ -152,7 +176,7 @@ TEST_F(Viewer, WithNoPictureEveryActionIsHarmless) {
 TEST_F(Viewer, ABadFileLeavesThePictureShown) {
   const QImage picture = PatternPicture(120, 90);
   const QString good = Save("good.png", picture);
-  ASSERT_TRUE(window->openFile(good));
+  ASSERT_TRUE(Open(good));
   QByteArray png;
   {
     QFile file(good);
@@ -163,7 +187,7 @@ TEST_F(Viewer, ABadFileLeavesThePictureShown) {
                          Write("words.png", "words"), Write("cut.png", png.left(png.size() / 2))};
   for (const QString& path : bad) {
     SCOPED_TRACE(path.toStdString());
-    EXPECT_FALSE(window->openFile(path));
+    EXPECT_FALSE(Open(path));
     Settle();
     EXPECT_EQ(window->message(), LoadPicture(path).Error);
     EXPECT_TRUE(window->message().contains(QDir::toNativeSeparators(path)));
@@ -172,7 +196,7 @@ TEST_F(Viewer, ABadFileLeavesThePictureShown) {
     EXPECT_EQ(window->fileText(), "good.png");
   }
   // The next picture that opens clears the message.
-  ASSERT_TRUE(window->openFile(good));
+  ASSERT_TRUE(Open(good));
   EXPECT_EQ(window->message(), QString());
 }
 
@@ -182,7 +206,7 @@ TEST_F(Viewer, PageDownAndPageUpGoThroughTheFolderInNameOrder) {
   const QString broken = Write("pic3.png", "broken");
   const QString c = Save("pic10.png", PatternPicture(30, 10));
   Write("pic4.txt", "not a picture");
-  ASSERT_TRUE(window->openFile(a));
+  ASSERT_TRUE(Open(a));
   auto press = [&](Qt::Key key) {
     QTest::keyClick(window.get(), key);
     Settle();
@@ -203,6 +227,7 @@ TEST_F(Viewer, PageDownAndPageUpGoThroughTheFolderInNameOrder) {
   press(Qt::Key_PageUp);
   EXPECT_EQ(window->currentFile(), b);
   window->previousAction()->trigger();
+  Settle();
   EXPECT_EQ(window->currentFile(), a);
   EXPECT_FALSE(window->showPrevious());
   (void)broken;
@@ -210,7 +235,7 @@ TEST_F(Viewer, PageDownAndPageUpGoThroughTheFolderInNameOrder) {
 
 TEST_F(Viewer, TheReadoutNamesTheOriginalsPixelAtEveryZoom) {
   const QImage picture = PatternPicture(315, 415);
-  ASSERT_TRUE(window->openFile(Save("p.png", picture)));
+  ASSERT_TRUE(Open(Save("p.png", picture)));
   Settle();
   const QRect area = widget().pictureArea();
   ASSERT_GT(area.width(), 100);
@@ -279,7 +304,7 @@ TEST_F(Viewer, TheReadoutNamesTheOriginalsPixelAtEveryZoom) {
 }
 
 TEST_F(Viewer, FitAndActualSize) {
-  ASSERT_TRUE(window->openFile(Save("wide.png", PatternPicture(1600, 400))));
+  ASSERT_TRUE(Open(Save("wide.png", PatternPicture(1600, 400))));
   Settle();
   window->fitAction()->trigger();
   Settle();
@@ -301,7 +326,7 @@ TEST_F(Viewer, FitAndActualSize) {
 
 TEST_F(Viewer, TheCropHoldsTheOriginalsPixelsUnderTheSelection) {
   const QImage picture = PatternPicture(315, 415).convertToFormat(QImage::Format_RGB888);
-  ASSERT_TRUE(window->openFile(Save("p.png", picture)));
+  ASSERT_TRUE(Open(Save("p.png", picture)));
   Settle();
   EXPECT_FALSE(window->saveSelectionAction()->isEnabled());
   EXPECT_FALSE(window->copySelectionAction()->isEnabled());
@@ -352,7 +377,7 @@ TEST_F(Viewer, TheCropHoldsTheOriginalsPixelsUnderTheSelection) {
 }
 
 TEST_F(Viewer, AFailingWriterIsReported) {
-  ASSERT_TRUE(window->openFile(Save("p.png", PatternPicture(100, 100))));
+  ASSERT_TRUE(Open(Save("p.png", PatternPicture(100, 100))));
   Settle();
   window->cropModeAction()->setChecked(true);
   Drag(Qt::RightButton, {10, 10}, {50, 50});
@@ -380,7 +405,7 @@ TEST_F(Viewer, AFileDroppedOnTheWindowOpens) {
 }
 
 TEST_F(Viewer, AFailedSaveKeepsTheSelectionAndTheOldFile) {
-  ASSERT_TRUE(window->openFile(Save("p.png", PatternPicture(300, 200))));
+  ASSERT_TRUE(Open(Save("p.png", PatternPicture(300, 200))));
   Settle();
   window->cropModeAction()->setChecked(true);
   Drag(Qt::RightButton, {10, 10}, {250, 150});
@@ -454,14 +479,16 @@ TEST_F(Viewer, ANameThatIsNotUtf8OpensByDropAndIsReachedByPageDown) {
   ASSERT_EQ(::rename((folder + "/plain.png").constData(), (folder + "/caf\xe9.png").constData()),
             0);
   const QString name = DecodeFileName(folder + "/caf\xe9.png");
-  ASSERT_TRUE(window->openFile(dir.filePath("a.png")));
+  ASSERT_TRUE(Open(dir.filePath("a.png")));
   ASSERT_TRUE(window->showNext()) << window->message().toStdString();
+  Settle();
   EXPECT_EQ(window->currentFile(), name);
   EXPECT_EQ(widget().displaySize(), QSize(30, 20));
   EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("caf") + QChar::ReplacementCharacter +
                                                ".png"))
       << window->windowTitle().toStdString();
   ASSERT_TRUE(window->showPrevious());
+  Settle();
   // A drop names the file by its percent-encoded bytes.
   QMimeData data;
   data.setUrls({QUrl::fromEncoded("file://" + folder.toPercentEncoding("/") + "/caf%E9.png")});
@@ -476,6 +503,306 @@ TEST_F(Viewer, ANameThatIsNotUtf8OpensByDropAndIsReachedByPageDown) {
   EXPECT_EQ(window->currentFile(), name) << window->message().toStdString();
   // QTemporaryDir removes by QString names, which this one does not survive.
   ::unlink((folder + "/caf\xe9.png").constData());
+}
+
+}  // namespace
+}  // namespace qx::viewer
+
+namespace qx::viewer {
+namespace {
+
+using test::PatternPicture;
+
+class ViewerConventions : public Viewer {};
+
+// A picture larger than the window opens shrunk to fit, a smaller one at natural size; Fit
+// enlarges small ones only when asked to.
+TEST_F(ViewerConventions, PicturesOpenShrunkToFitOrAtNaturalSize) {
+  struct Case {
+    const char* Name;
+    QSize Picture;
+    bool Fit, Enlarge;
+    bool Fills;  // one side as long as the picture area's; else natural size
+  };
+  const Case cases[] = {{"large opens shrunk", {2400, 600}, false, false, true},
+                        {"small opens at 100 %", {120, 90}, false, false, false},
+                        {"small under Fit stays at 100 %", {120, 90}, true, false, false},
+                        {"small under Fit and Enlarge fills", {120, 90}, true, true, true},
+                        {"tall opens shrunk", {200, 3000}, false, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    window->fitAction()->setChecked(c.Fit);
+    window->enlargeAction()->setChecked(c.Enlarge);
+    ASSERT_TRUE(Open(Save(QStringLiteral("%1.png").arg(c.Name),
+                          PatternPicture(c.Picture.width(), c.Picture.height()))));
+    const QSize shown = widget().displaySize();
+    const QRect area = widget().pictureArea();
+    if (c.Fills) {
+      EXPECT_TRUE(shown.width() == area.width() || shown.height() == area.height())
+          << shown.width() << "x" << shown.height();
+      EXPECT_LE(shown.width(), area.width());
+      EXPECT_LE(shown.height(), area.height());
+      // The aspect kept to the pixel.
+      EXPECT_NEAR(double(shown.width()) / shown.height(),
+                  double(c.Picture.width()) / c.Picture.height(),
+                  double(c.Picture.width()) / c.Picture.height() * 2.0 /
+                      std::min(shown.width(), shown.height()));
+    } else {
+      EXPECT_EQ(shown, c.Picture);
+    }
+    EXPECT_FALSE(window->zoomText().contains(QString::fromUtf8("×")));
+  }
+}
+
+// Fit is one step of the history, the fitted view: going back returns to the view before it.
+TEST_F(ViewerConventions, FitLeavesExactlyOneHistoryStep) {
+  ASSERT_TRUE(Open(Save("wide.png", PatternPicture(2000, 500))));
+  window->actualSizeAction()->trigger();
+  Settle();
+  ASSERT_EQ(widget().displaySize(), QSize(2000, 500));
+  window->fitAction()->trigger();
+  Settle();
+  const QSize fitted = widget().displaySize();
+  ASSERT_LT(fitted.width(), 2000);
+  QTest::keyClick(&widget(), Qt::Key_Left, Qt::AltModifier);
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(2000, 500));
+  QTest::keyClick(&widget(), Qt::Key_Right, Qt::AltModifier);
+  Settle();
+  EXPECT_EQ(widget().displaySize(), fitted);
+  EXPECT_FALSE(widget().canGoForward());
+
+  // A small picture, enlarged by Fit: one step from natural size, and none before it.
+  window->enlargeAction()->setChecked(true);
+  window->fitAction()->setChecked(false);
+  ASSERT_TRUE(Open(Save("small.png", PatternPicture(100, 50))));
+  ASSERT_EQ(widget().displaySize(), QSize(100, 50));
+  window->fitAction()->trigger();
+  Settle();
+  EXPECT_GT(widget().displaySize().width(), 100);
+  QTest::keyClick(&widget(), Qt::Key_Left, Qt::AltModifier);
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(100, 50));
+  EXPECT_FALSE(widget().canGoBack());
+}
+
+TEST_F(ViewerConventions, ZoomInAndOutAndThePixelGridFromTheMenu) {
+  ASSERT_TRUE(Open(Save("p.png", PatternPicture(400, 300))));
+  window->zoomInAction()->trigger();
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(800, 600));
+  EXPECT_EQ(window->zoomText(), "200%");
+  QTest::keyClick(window.get(), Qt::Key_Plus);
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(1600, 1200));
+  window->zoomOutAction()->trigger();
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(800, 600));
+  EXPECT_FALSE(widget().pixelGrid());
+  window->pixelGridAction()->trigger();
+  EXPECT_TRUE(widget().pixelGrid());
+}
+
+// Quarter turns and mirrors move the pixels exactly; the crop is taken from the edited picture,
+// and the edit lasts until another picture opens.
+TEST_F(ViewerConventions, RotationAndFlipAreExactAndTheCropFollowsThem) {
+  const QImage picture = PatternPicture(60, 40).convertToFormat(QImage::Format_RGB888);
+  const QString path = Save("p.png", picture);
+  ASSERT_TRUE(Open(path));
+  struct Step {
+    const char* Name;
+    QAction* Action;
+    QTransform Transform;
+  };
+  QImage expected = picture;
+  const Step steps[] = {
+      {"right", window->rotateRightAction(), QTransform().rotate(90)},
+      {"right again", window->rotateRightAction(), QTransform().rotate(90)},
+      {"left", window->rotateLeftAction(), QTransform().rotate(-90)},
+      {"flip horizontally", window->flipHorizontalAction(), QTransform().scale(-1, 1)},
+      {"flip vertically", window->flipVerticalAction(), QTransform().scale(1, -1)}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Action->trigger();
+    Settle();
+    expected = expected.transformed(step.Transform);
+    EXPECT_EQ(widget().image(), expected);
+    EXPECT_EQ(window->sizeText(),
+              QStringLiteral("%1 \u00d7 %2").arg(expected.width()).arg(expected.height()));
+  }
+  // Exactly: by hand, the pixel at (x, y) of a right turn is the original's (y, h - 1 - x).
+  const QImage turned = picture.transformed(QTransform().rotate(90));
+  EXPECT_EQ(turned.pixel(0, 0), picture.pixel(0, 39));
+  EXPECT_EQ(turned.pixel(39, 59), picture.pixel(59, 0));
+
+  window->cropModeAction()->setChecked(true);
+  Drag(Qt::RightButton, {5, 6}, {25, 36});
+  const TRect s = window->selectionInPicture();
+  ASSERT_EQ(QRect(s.Left, s.Top, s.Width(), s.Height()), QRect(5, 6, 20, 30));
+  EXPECT_EQ(window->selectionPixels(), expected.copy(5, 6, 20, 30));
+
+  // Opened again, the file shows as it is.
+  ASSERT_TRUE(Open(path));
+  EXPECT_EQ(widget().image(), picture);
+}
+
+TEST_F(ViewerConventions, KeepZoomBetweenPicturesKeepsTheZoomAndThePosition) {
+  const QString a = Save("a.png", PatternPicture(400, 300));
+  const QString b = Save("b.png", PatternPicture(300, 400));
+  ASSERT_TRUE(Open(a));
+  window->keepZoomAction()->setChecked(true);
+  Zoom200({20, 30});
+  const QPoint scroll = widget().scrollPos();
+  ASSERT_EQ(widget().displaySize(), QSize(800, 600));
+  QTest::keyClick(window.get(), Qt::Key_PageDown);
+  Settle();
+  ASSERT_EQ(window->currentFile(), b);
+  EXPECT_EQ(widget().displaySize(), QSize(600, 800));
+  // Held within the new picture's pan range: it is narrower than the picture area.
+  ASSERT_LT(600, widget().pictureArea().width());
+  EXPECT_EQ(widget().scrollPos(), QPoint(0, scroll.y()));
+  EXPECT_EQ(window->zoomText(), "200%");
+  // Off, the next picture opens as usual.
+  window->keepZoomAction()->setChecked(false);
+  QTest::keyClick(window.get(), Qt::Key_PageUp);
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(400, 300));
+}
+
+TEST_F(ViewerConventions, FullScreenWithF11AndBackWithEscape) {
+  ASSERT_TRUE(Open(Save("p.png", PatternPicture(100, 80))));
+  QTest::keyClick(window.get(), Qt::Key_F11);
+  Settle();
+  EXPECT_TRUE(window->isFullScreen());
+  EXPECT_TRUE(window->fullScreenAction()->isChecked());
+  EXPECT_FALSE(window->menuBar()->isVisible());
+  // The shortcuts still work with the menu bar hidden.
+  QTest::keyClick(window.get(), Qt::Key_Plus);
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(200, 160));
+  QTest::keyClick(&widget(), Qt::Key_Escape);
+  Settle();
+  EXPECT_FALSE(window->isFullScreen());
+  EXPECT_FALSE(window->fullScreenAction()->isChecked());
+  EXPECT_TRUE(window->menuBar()->isVisible());
+}
+
+// The status bar's fields keep their places whatever their texts: a wider zoom or a readout
+// moves nothing.
+TEST_F(ViewerConventions, StatusBarFieldsKeepTheirPlaces) {
+  ASSERT_TRUE(Open(Save("p.png", PatternPicture(315, 415))));
+  auto places = [this] {
+    std::vector<QRect> out;
+    for (QLabel* label : window->statusBar()->findChildren<QLabel*>())
+      if (label->isVisible()) out.push_back(label->geometry());
+    return out;
+  };
+  const std::vector<QRect> before = places();
+  ASSERT_GE(before.size(), 5u);
+  window->keepAspectAction()->setChecked(false);
+  const QRect a = widget().pictureArea();
+  widget().zoomToRect(QRect(10, 10, a.width() * 2 / 5, a.height() * 7 / 10));
+  Settle();
+  ASSERT_TRUE(window->zoomText().contains(QString::fromUtf8("×")));
+  ReadoutAt({40, 50});
+  window->cropModeAction()->setChecked(true);
+  Drag(Qt::RightButton, {10, 10}, {90, 90});
+  ASSERT_FALSE(window->selectionText().isEmpty());
+  EXPECT_EQ(places(), before);
+}
+
+// An animated GIF of solid frames, each a colour of a four-entry palette with its delay in
+// hundredths of a second, looping for ever.
+QByteArray AnimatedGif(int width, int height, const std::vector<std::pair<int, int>>& frames) {
+  QByteArray out("GIF89a");
+  auto u16 = [&out](int v) {
+    out.append(static_cast<char>(v & 0xFF));
+    out.append(static_cast<char>(v >> 8));
+  };
+  u16(width);
+  u16(height);
+  out.append(static_cast<char>(0xF1));  // a global table of 4 colours
+  out.append('\0');
+  out.append('\0');
+  for (const QRgb c : {qRgb(200, 30, 40), qRgb(20, 180, 60), qRgb(30, 50, 220), qRgb(0, 0, 0)}) {
+    out.append(static_cast<char>(qRed(c)));
+    out.append(static_cast<char>(qGreen(c)));
+    out.append(static_cast<char>(qBlue(c)));
+  }
+  out.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+  for (const auto& [colour, delay] : frames) {
+    out.append("\x21\xF9\x04\x04", 4);  // graphic control: do not dispose
+    u16(delay);
+    out.append('\0');
+    out.append('\0');
+    out.append(',');
+    u16(0);
+    u16(0);
+    u16(width);
+    u16(height);
+    out.append('\0');
+    out.append('\x02');  // code size 2: clear 4, end 5, 3-bit codes while a clear comes often
+    std::vector<int> codes;
+    for (int i = 0; i < width * height; ++i) {
+      if (i % 2 == 0) codes.push_back(4);
+      codes.push_back(colour);
+    }
+    codes.push_back(5);
+    out.append(test::GifSubBlocks(test::GifCodes(3, codes)));
+  }
+  out.append(';');
+  return out;
+}
+
+// The frames of an animated GIF replace the picture in order and at their delays, without
+// resetting the view; pause holds the frame.
+TEST_F(ViewerConventions, AnAnimatedGifPlaysItsFramesInOrderWithTheirDelays) {
+  const QString path = Write("anim.gif", AnimatedGif(40, 30, {{0, 5}, {1, 12}, {2, 3}}));
+  ASSERT_TRUE(Open(path));
+  EXPECT_EQ(widget().image().pixelColor(3, 3), QColor(200, 30, 40));
+  Zoom200({10, 10});
+  const QSize zoomed = widget().displaySize();
+  const QPoint scroll = widget().scrollPos();
+  struct TShown {
+    int Index, Delay;
+    QColor Colour;
+    qint64 At;
+  };
+  std::vector<TShown> shown;
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(
+      &window->animation(), &AnimationPlayer::frameReady, [&](int index, const QImage&, int delay) {
+        // What the widget holds once the frame is shown.
+        QTimer::singleShot(0, [&, index, delay] {
+          shown.push_back(TShown{index, delay, widget().image().pixelColor(3, 3), clock.elapsed()});
+        });
+      });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 4; }, 5000));
+  const QColor colours[] = {QColor(200, 30, 40), QColor(20, 180, 60), QColor(30, 50, 220)};
+  const int delays[] = {50, 120, 30};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const int index = static_cast<int>((i + 1) % 3);
+    EXPECT_EQ(shown[i].Index, index);
+    EXPECT_EQ(shown[i].Delay, delays[index]);
+    EXPECT_EQ(shown[i].Colour, colours[index]);
+    // Each frame stays its own delay, give or take the timer's slack.
+    if (i > 0) {
+      EXPECT_GE(shown[i].At - shown[i - 1].At, delays[shown[i - 1].Index] - 10);
+    }
+  }
+  EXPECT_EQ(widget().displaySize(), zoomed);
+  EXPECT_EQ(widget().scrollPos(), scroll);
+
+  window->pauseAction()->trigger();
+  const QImage held = widget().image();
+  const size_t count = shown.size();
+  QTest::qWait(300);
+  EXPECT_EQ(shown.size(), count);
+  EXPECT_EQ(widget().image(), held);
+  window->pauseAction()->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() > count; }, 2000));
 }
 
 }  // namespace

@@ -1,0 +1,360 @@
+// The viewer's reads off the window's thread, with a decoder of the test's own that holds each
+// read until the test lets it go: the window answers meanwhile and names the file, a newer
+// request wins over an older one whatever order they end in, the neighbours are read ahead in
+// the order the user moves and within the budget, holding Page Down passes pictures, and the
+// folder's changes are followed.
+#include <gtest/gtest.h>
+#include <qximageview/ImageEffectWidget.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "tests/viewer/PictureFiles.h"
+#include "viewer/FolderWatch.h"
+#include "viewer/MemoryBudget.h"
+#include "viewer/PictureFile.h"
+#include "viewer/PictureLoader.h"
+#include "viewer/ViewerWindow.h"
+
+namespace qx::viewer {
+namespace {
+
+using test::PatternPicture;
+
+// Reads files as the viewer does, holding back those whose name is held until released (or
+// until the read is cancelled, unless held as a reader that cannot stop), and records what it
+// was asked for and on which thread.
+class GatedDecoder {
+ public:
+  TDecoder Decoder() {
+    return [this](const TReadRequest& request) { return Decode(request); };
+  }
+  void Hold(const QString& name, bool stoppable = true) {
+    const std::lock_guard<std::mutex> lock(FMutex);
+    (stoppable ? FHeld : FStubborn).insert(name);
+  }
+  void Release(const QString& name) {
+    {
+      const std::lock_guard<std::mutex> lock(FMutex);
+      FHeld.erase(name);
+      FStubborn.erase(name);
+    }
+    FChanged.notify_all();
+  }
+  void HoldAll() {
+    const std::lock_guard<std::mutex> lock(FMutex);
+    FHoldAll = true;
+  }
+  void Release() {
+    {
+      const std::lock_guard<std::mutex> lock(FMutex);
+      FHeld.clear();
+      FStubborn.clear();
+      FHoldAll = false;
+    }
+    FChanged.notify_all();
+  }
+  // The file names asked for, in order, and those whose read saw its cancel.
+  std::vector<QString> Asked() const {
+    const std::lock_guard<std::mutex> lock(FMutex);
+    return FAsked;
+  }
+  std::vector<QString> Cancelled() const {
+    const std::lock_guard<std::mutex> lock(FMutex);
+    return FCancelled;
+  }
+  int Waiting() const {
+    const std::lock_guard<std::mutex> lock(FMutex);
+    return FWaiting;
+  }
+  bool RanOnWindowThread() const { return FOnWindowThread; }
+
+ private:
+  TLoadedPicture Decode(const TReadRequest& job) {
+    const QString name = QFileInfo(job.Path).fileName();
+    if (QThread::currentThread() == QApplication::instance()->thread()) FOnWindowThread = true;
+    {
+      std::unique_lock<std::mutex> lock(FMutex);
+      FAsked.push_back(name);
+      ++FWaiting;
+      while (FStubborn.count(name) || ((FHoldAll || FHeld.count(name)) && !job.Cancel->load()))
+        FChanged.wait_for(lock, std::chrono::milliseconds(5));
+      --FWaiting;
+      if (job.Cancel->load()) {
+        FCancelled.push_back(name);
+        TLoadedPicture out;
+        out.Error = QStringLiteral("cancelled");
+        out.Cancelled = true;
+        return out;
+      }
+    }
+    if (job.Progress) job.Progress(1, 2);
+    return LoadPicture(job);
+  }
+
+  mutable std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::set<QString> FHeld, FStubborn;
+  bool FHoldAll = false;
+  std::vector<QString> FAsked, FCancelled;
+  int FWaiting = 0;
+  std::atomic<bool> FOnWindowThread{false};
+};
+
+class ViewerLoading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    budgetLimit = ViewerMemoryBudget().Limit();
+    window = std::make_unique<ViewerWindow>(nullptr, decoder.Decoder());
+    window->resize(640, 480);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  void TearDown() override {
+    decoder.Release();
+    window.reset();
+    ViewerMemoryBudget().SetLimit(budgetLimit);  // the viewer's one budget, the next test's too
+  }
+  ImageEffectWidget& widget() { return window->imageWidget(); }
+  // Waits until the reads end (the one to show and those read ahead).
+  void Settle() {
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return !window->isLoading() && window->loader().prefetching().isEmpty(); }, 10000))
+        << window->loadingFile().toStdString() << " "
+        << window->loader().prefetching().toStdString() << " " << decoder.Waiting() << " "
+        << Names(decoder.Asked()).join(' ').toStdString();
+    QApplication::processEvents();
+  }
+  // Pictures name.png of distinct sizes (width 20 + 10 * i), so that the one shown tells which.
+  QStringList Folder(const QStringList& names) {
+    QStringList paths;
+    int i = 0;
+    for (const QString& name : names) {
+      const QString path = dir.filePath(name);
+      EXPECT_TRUE(PatternPicture(20 + 10 * i++, 16).save(path));
+      paths.push_back(path);
+    }
+    return paths;
+  }
+  static QStringList Names(const std::vector<QString>& names) {
+    return QStringList(names.begin(), names.end());
+  }
+  void Press(Qt::Key key) { QTest::keyClick(window.get(), key); }
+
+  QTemporaryDir dir;
+  int64_t budgetLimit = 0;
+  GatedDecoder decoder;
+  std::unique_ptr<ViewerWindow> window;
+};
+
+TEST_F(ViewerLoading, TheWindowAnswersWhileAPictureIsRead) {
+  const QStringList paths = Folder({"slow.png"});
+  decoder.Hold("slow.png");
+  QElapsedTimer clock;
+  clock.start();
+  window->openFile(paths[0]);
+  // Named at once, with the loading indicator, before the read ends.
+  EXPECT_LT(clock.elapsed(), 100);
+  EXPECT_TRUE(window->windowTitle().startsWith("slow.png")) << window->windowTitle().toStdString();
+  EXPECT_TRUE(window->loadingText().contains("slow.png"));
+  EXPECT_TRUE(window->isLoading());
+  // The window's thread goes on: its timers fire, its actions work, and after half a second
+  // the read shows its progress.
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  timer.start(20);
+  window->keepAspectAction()->trigger();
+  EXPECT_FALSE(widget().keepAspect());
+  QTest::qWait(700);
+  EXPECT_GE(ticks, 10);
+  EXPECT_TRUE(window->progressShown());
+  EXPECT_TRUE(widget().image().isNull());
+  EXPECT_EQ(decoder.Waiting(), 1);
+
+  decoder.Release();
+  Settle();
+  EXPECT_FALSE(decoder.RanOnWindowThread());
+  EXPECT_EQ(window->currentFile(), paths[0]);
+  EXPECT_EQ(widget().displaySize(), QSize(20, 16));
+  EXPECT_EQ(window->loadingText(), QString());
+  EXPECT_FALSE(window->progressShown());
+}
+
+TEST_F(ViewerLoading, ASupersededReadNeverReplacesANewerOne) {
+  const QStringList paths = Folder({"a.png", "b.png", "c.png"});
+  struct Case {
+    const char* Name;
+    bool OlderStops;  // the older read heeds its cancel; otherwise it ends after the newer
+  };
+  for (const Case& c : {Case{"older read that cannot stop ends last", false},
+                        Case{"older read stops when superseded", true}}) {
+    SCOPED_TRACE(c.Name);
+    window->openFile(paths[2]);
+    Settle();
+    window->loader().forgetAll();
+    const size_t cancelled = decoder.Cancelled().size();
+    decoder.Hold("a.png", c.OlderStops);
+    decoder.Hold("b.png");
+    window->openFile(paths[0]);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return decoder.Waiting() == 1; }, 5000));
+    window->openFile(paths[1]);
+    if (c.OlderStops) {
+      // Asked to stop when the newer came, it ends first, without being shown.
+      ASSERT_TRUE(
+          QTest::qWaitFor([&] { return decoder.Cancelled().size() == cancelled + 1; }, 5000));
+      QTest::qWait(50);
+      EXPECT_EQ(window->currentFile(), paths[2]);
+      decoder.Release();
+      Settle();
+    } else {
+      decoder.Release("b.png");
+      ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isLoading(); }, 5000));
+      EXPECT_EQ(window->currentFile(), paths[1]);
+      decoder.Release("a.png");
+      ASSERT_TRUE(QTest::qWaitFor([this] { return decoder.Waiting() == 0; }, 5000));
+      QTest::qWait(50);
+    }
+    EXPECT_EQ(window->currentFile(), paths[1]);
+    EXPECT_EQ(widget().displaySize(), QSize(30, 16));
+    EXPECT_TRUE(window->windowTitle().startsWith("b.png"));
+    EXPECT_EQ(window->message(), QString());
+  }
+}
+
+TEST_F(ViewerLoading, TheNeighboursAreReadAheadTheWayTheUserMoves) {
+  const QStringList paths = Folder({"p1.png", "p2.png", "p3.png", "p4.png", "p5.png"});
+  window->openFile(paths[2]);
+  Settle();
+  // The shown picture first, then the next, then the previous.
+  EXPECT_EQ(Names(decoder.Asked()), QStringList({"p3.png", "p4.png", "p2.png"}));
+  // Going back shows the read-ahead picture at once, then reads ahead backwards.
+  Press(Qt::Key_PageUp);
+  EXPECT_EQ(window->currentFile(), paths[1]);
+  EXPECT_EQ(widget().displaySize(), QSize(30, 16));
+  Settle();
+  EXPECT_EQ(Names(decoder.Asked()), QStringList({"p3.png", "p4.png", "p2.png", "p1.png"}));
+  // What is no longer a neighbour is dropped; the way back stays.
+  QStringList kept = window->loader().kept();
+  kept.sort();
+  EXPECT_EQ(kept, QStringList({paths[0], paths[1], paths[2]}));
+  Press(Qt::Key_PageUp);
+  EXPECT_EQ(window->currentFile(), paths[0]);
+  Settle();
+  // At the folder's start only the next one is a neighbour, and it is kept already.
+  EXPECT_EQ(decoder.Asked().size(), 4u);
+}
+
+TEST_F(ViewerLoading, ReadingAheadStaysWithinTheBudget) {
+  const QStringList paths = Folder({"p1.png", "p2.png", "p3.png", "p4.png"});
+  // What each picture reserves when it is read.
+  std::vector<int64_t> bytes;
+  for (const QString& path : paths) {
+    TMemoryBudget roomy(int64_t{1} << 30);
+    TReadRequest request;
+    request.Path = path;
+    request.Budget = &roomy;
+    bytes.push_back(LoadPicture(request).Reservation.Bytes());
+    ASSERT_GT(bytes.back(), 0);
+  }
+  // Room for the shown picture and the previous one, not the next (the widest).
+  ASSERT_GT(bytes[3], bytes[1]);
+  window->loader().setBudget(bytes[2] + bytes[1] + (bytes[3] - bytes[1]) / 2);
+  window->openFile(paths[2]);
+  Settle();
+  // The next picture was asked for first and refused by the budget; the previous one fits.
+  EXPECT_EQ(Names(decoder.Asked()), QStringList({"p3.png", "p4.png", "p2.png"}));
+  QStringList kept = window->loader().kept();
+  kept.sort();
+  EXPECT_EQ(kept, QStringList({paths[1], paths[2]}));
+  EXPECT_EQ(window->loader().keptBytes(), bytes[1] + bytes[2]);
+  EXPECT_LE(window->loader().memoryBudget().Used(), window->loader().budget());
+  // Page Down still shows it: what was kept for the old place gives its room.
+  Press(Qt::Key_PageDown);
+  Settle();
+  EXPECT_EQ(window->currentFile(), paths[3]);
+  EXPECT_EQ(window->message(), QString());
+  EXPECT_LE(window->loader().memoryBudget().Used(), window->loader().budget());
+}
+
+TEST_F(ViewerLoading, HoldingPageDownPassesPictures) {
+  const QStringList paths =
+      Folder({"p1.png", "p2.png", "p3.png", "p4.png", "p5.png", "p6.png", "p7.png"});
+  window->openFile(paths[0]);
+  Settle();
+  window->loader().forgetAll();
+  decoder.HoldAll();
+  std::vector<QString> shown;
+  QObject::connect(window.get(), &ViewerWindow::loadFinished,
+                   [&shown](const QString& path, bool ok) {
+                     if (ok) shown.push_back(QFileInfo(path).fileName());
+                   });
+  // Presses faster than anything is read: each names its picture at once.
+  for (int i = 1; i <= 5; ++i) {
+    Press(Qt::Key_PageDown);
+    EXPECT_TRUE(window->windowTitle().startsWith(QFileInfo(paths[i]).fileName()));
+  }
+  EXPECT_EQ(window->currentFile(), paths[0]);
+  decoder.Release();
+  Settle();
+  // Only the last one is shown; the ones passed were dropped, never shown.
+  EXPECT_EQ(shown, std::vector<QString>{"p6.png"});
+  EXPECT_EQ(window->currentFile(), paths[5]);
+  EXPECT_EQ(widget().displaySize(), QSize(70, 16));
+}
+
+TEST_F(ViewerLoading, TheFolderIsFollowedWithoutListingItPerStep) {
+  const QStringList paths = Folder({"p1.png", "p2.png"});
+  window->openFile(paths[0]);
+  Settle();
+  ASSERT_TRUE(window->folderWatch().ready());
+  EXPECT_EQ(window->folderWatch().pictures(), paths);
+  // A picture added to the folder is found through the change notice.
+  const QString added = dir.filePath("p1b.png");
+  ASSERT_TRUE(PatternPicture(90, 16).save(added));
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return window->folderWatch().pictures().size() == 3; }, 5000));
+  Press(Qt::Key_PageDown);
+  Settle();
+  EXPECT_EQ(window->currentFile(), added) << window->message().toStdString();
+  EXPECT_EQ(widget().displaySize(), QSize(90, 16));
+  // A picture changed on disk after it was read ahead is read again, not shown stale.
+  Settle();
+  ASSERT_TRUE(window->loader().kept().contains(paths[1]));
+  ASSERT_TRUE(PatternPicture(77, 16).save(paths[1]));
+  Press(Qt::Key_PageDown);
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(77, 16));
+}
+
+TEST_F(ViewerLoading, FilesGivenTogetherAreBrowsedInTheirOrder) {
+  const QStringList paths = Folder({"a.png", "b.png", "c.png"});
+  window->openFiles({paths[2], paths[0], paths[1]});
+  Settle();
+  EXPECT_EQ(window->currentFile(), paths[2]);
+  Press(Qt::Key_PageDown);
+  Settle();
+  EXPECT_EQ(window->currentFile(), paths[0]);
+  Press(Qt::Key_PageDown);
+  Settle();
+  EXPECT_EQ(window->currentFile(), paths[1]);
+  EXPECT_FALSE(window->showNext());
+  Press(Qt::Key_PageUp);
+  Press(Qt::Key_PageUp);
+  Settle();
+  EXPECT_EQ(window->currentFile(), paths[2]);
+}
+
+}  // namespace
+}  // namespace qx::viewer

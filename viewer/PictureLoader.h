@@ -1,0 +1,108 @@
+#pragma once
+
+// Reading pictures off the window's thread. One request is the picture to show: a newer one
+// supersedes it, so its result is never delivered and its read is asked to stop. Beside it, the
+// pictures the user is likely to ask for next are read one at a time, in the order given, and
+// kept until they are asked for or no longer wanted. Every read reserves its bytes against one
+// memory budget before it decodes, and a kept picture holds them. Only finished pictures cross
+// to the loader's thread; the decoders never touch a widget.
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "viewer/PictureFile.h"
+
+namespace qx::viewer {
+
+// Reads one picture on a worker: the request's budget, cancel and progress are the loader's.
+using TDecoder = std::function<TLoadedPicture(const TReadRequest&)>;
+
+// The viewer's own reader, LoadPicture.
+TLoadedPicture DecodePictureFile(const TReadRequest& request);
+
+class PictureLoader : public QObject {
+  Q_OBJECT
+
+ public:
+  // Every read reserves against budget, the viewer's one unless another is given.
+  explicit PictureLoader(TDecoder decoder = DecodePictureFile,
+                         TMemoryBudget& budget = ViewerMemoryBudget(), QObject* parent = nullptr);
+  // Asks every read to stop and waits for the workers.
+  ~PictureLoader() override;
+
+  // Reads path to show it, superseding the request before. A picture already read ahead (and
+  // unchanged on disk since) is delivered before this returns; one being read ahead is taken
+  // over rather than read twice.
+  void load(const QString& path);
+  // Drops the request to show, if any.
+  void cancel();
+  // The file of the request to show; empty when there is none.
+  QString pending() const { return FShow ? FShow->Path : QString(); }
+
+  // The pictures to read ahead, most wanted first; those kept from before and not listed are
+  // dropped (the picture last delivered stays kept, as the way back). A picture the budget has
+  // no room for is not kept.
+  void prefetch(const QStringList& paths);
+  // Drops what was read ahead of that file, or of every file.
+  void forget(const QString& path);
+  void forgetAll();
+  void setBudget(int64_t bytes) { FBudget.SetLimit(bytes); }
+  int64_t budget() const { return FBudget.Limit(); }
+  TMemoryBudget& memoryBudget() { return FBudget; }
+  // The pictures kept and the bytes they hold against the budget.
+  QStringList kept() const;
+  int64_t keptBytes() const;
+  // The file being read ahead now; empty when none.
+  QString prefetching() const { return FAhead ? FAhead->Path : QString(); }
+
+  // Asks every read to stop and waits at most msecs for the workers; false when one still runs.
+  bool stopAll(int msecs);
+
+ signals:
+  // The request to show, finished: the picture, or the error that names the reason. The
+  // picture stays the loader's (kept as the way back while the budget allows).
+  void loaded(const QString& path, const qx::viewer::TLoadedPicture& picture);
+  // The request to show, under way (bytes; total 0 when unknown).
+  void progress(const QString& path, qint64 done, qint64 total);
+  // A picture read ahead is kept.
+  void prefetched(const QString& path);
+
+ private:
+  struct TTask {
+    uint64_t Id = 0;
+    QString Path;
+    std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
+    bool Retried = false;
+  };
+  struct TKept {
+    TLoadedPicture Picture;
+    QDateTime Modified;
+    int64_t Size = 0;
+  };
+
+  std::shared_ptr<TTask> start(const QString& path, int priority);
+  void finished(uint64_t id, std::shared_ptr<TLoadedPicture> picture);
+  void startNextAhead();
+  TLoadedPicture* keep(const QString& path, TLoadedPicture&& picture);
+  TLoadedPicture* findKept(const QString& path);
+
+  TDecoder FDecoder;
+  QThreadPool FPool;
+  uint64_t FNextId = 1;
+  std::shared_ptr<TTask> FShow;   // the request to show
+  std::shared_ptr<TTask> FAhead;  // the read ahead under way
+  QStringList FWanted;            // still to read ahead, in order
+  QString FLastShown;
+  std::map<QString, TKept> FKept;
+  TMemoryBudget& FBudget;
+};
+
+}  // namespace qx::viewer
