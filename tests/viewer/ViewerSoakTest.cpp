@@ -77,8 +77,22 @@ TEST_F(ViewerSoak, PageDownThroughMixedFilesKeepsMemoryFlat) {
   window.resize(800, 600);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // Reads run on workers: each step waits for the picture it asked for, shown or refused.
+  bool lastOk = false;
+  QObject::connect(&window, &ViewerWindow::loadFinished,
+                   [&lastOk](const QString&, bool ok) { lastOk = ok; });
+  auto settle = [&window] {
+    (void)QTest::qWaitFor([&window] { return !window.isLoading(); }, 20000);
+    QApplication::processEvents();
+  };
+  auto open = [&](const QString& path) {
+    lastOk = false;
+    window.openFile(path);
+    settle();
+    return lastOk;
+  };
   const QString first = dir.filePath(QStringLiteral("01-photo.jpg"));
-  ASSERT_TRUE(window.openFile(first)) << window.message().toStdString();
+  ASSERT_TRUE(open(first)) << window.message().toStdString();
   const QStringList pictures = PicturesInFolder(dir.path());
   ASSERT_EQ(pictures.size(), 17) << "the FIFO, the folder and the loop are not offered";
   long afterFirstPass = 0;
@@ -88,13 +102,15 @@ TEST_F(ViewerSoak, PageDownThroughMixedFilesKeepsMemoryFlat) {
     if (at + 1 == pictures.size()) {
       // The folder's end: back to its start, one pass done.
       if (++passes == 1) afterFirstPass = ResidentKiB();
-      ASSERT_TRUE(window.openFile(first));
+      ASSERT_TRUE(open(first));
       at = 0;
       continue;
     }
-    const bool opened = window.showNext();
+    lastOk = false;
+    ASSERT_TRUE(window.showNext());
+    settle();
+    const bool opened = lastOk;
     ++at;
-    QApplication::processEvents();
     EXPECT_EQ(opened, window.message().isEmpty()) << window.message().toStdString();
     (opened ? shown : refused) += 1;
     ASSERT_LE(ViewerMemoryBudget().Used(), int64_t{512} << 20);
