@@ -22,16 +22,16 @@ Every argument after -- is a file, also one that starts with a dash.</source>
         <translation>파일</translation>
     </message>
     <message>
-        <source>The picture to show.</source>
-        <translation>보여 줄 그림.</translation>
-    </message>
-    <message>
-        <source>[--] [FILE]</source>
-        <translation>[--] [파일]</translation>
-    </message>
-    <message>
         <source>--memory-limit takes a number of MiB from 1 to %1</source>
         <translation>--memory-limit에는 1부터 %1까지의 MiB 수를 주어야 합니다</translation>
+    </message>
+    <message>
+        <source>The pictures to show (files or file:// URLs), browsed with Page Down in the order given.</source>
+        <translation>보여 줄 그림 (파일 또는 file:// URL), 준 순서대로 Page Down으로 넘겨 봅니다.</translation>
+    </message>
+    <message>
+        <source>[--] [FILE...]</source>
+        <translation>[--] [파일...]</translation>
     </message>
 </context>
 <context>
@@ -215,6 +215,82 @@ Every argument after -- is a file, also one that starts with a dash.</source>
     <message>
         <source>Selection %1, %2 – %3, %4 (%5 × %6)</source>
         <translation>선택 영역 %1, %2 – %3, %4 (%5 × %6)</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;in</source>
+        <translation>확대(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Twice as large, about the centre (+)</source>
+        <translation>가운데를 중심으로 두 배 크게 (+)</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;out</source>
+        <translation>축소(&amp;O)</translation>
+    </message>
+    <message>
+        <source>Half as large, about the centre (-)</source>
+        <translation>가운데를 중심으로 절반 크기로 (-)</translation>
+    </message>
+    <message>
+        <source>&amp;Enlarge small pictures</source>
+        <translation>작은 그림 확대(&amp;E)</translation>
+    </message>
+    <message>
+        <source>Fit also makes pictures smaller than the window larger</source>
+        <translation>맞추기가 창보다 작은 그림도 크게 만듭니다</translation>
+    </message>
+    <message>
+        <source>Pixel &amp;grid</source>
+        <translation>픽셀 격자(&amp;G)</translation>
+    </message>
+    <message>
+        <source>Lines between the picture&apos;s pixels when they are shown large (G)</source>
+        <translation>그림의 픽셀이 크게 보일 때 픽셀 사이에 선을 긋습니다 (G)</translation>
+    </message>
+    <message>
+        <source>&amp;Keep zoom between pictures</source>
+        <translation>그림이 바뀌어도 배율 유지(&amp;K)</translation>
+    </message>
+    <message>
+        <source>The next picture opens at the zoom and position of this one (K)</source>
+        <translation>다음 그림을 이 그림의 배율과 위치로 엽니다 (K)</translation>
+    </message>
+    <message>
+        <source>F&amp;ull screen</source>
+        <translation>전체 화면(&amp;U)</translation>
+    </message>
+    <message>
+        <source>The picture on the whole screen (F11; Escape leaves)</source>
+        <translation>그림을 화면 전체에 (F11, Escape로 나감)</translation>
+    </message>
+    <message>
+        <source>&amp;Pause animation</source>
+        <translation>애니메이션 일시 정지(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Stops an animated picture at its frame, or plays it on (P)</source>
+        <translation>움직이는 그림을 현재 프레임에서 멈추거나 다시 재생합니다 (P)</translation>
+    </message>
+    <message>
+        <source>Rotate &amp;left</source>
+        <translation>왼쪽으로 회전(&amp;L)</translation>
+    </message>
+    <message>
+        <source>Rotate &amp;right</source>
+        <translation>오른쪽으로 회전(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Flip &amp;horizontally</source>
+        <translation>좌우 뒤집기(&amp;H)</translation>
+    </message>
+    <message>
+        <source>Flip &amp;vertically</source>
+        <translation>상하 뒤집기(&amp;V)</translation>
+    </message>
+    <message>
+        <source>Loading %1…</source>
+        <translation>%1 불러오는 중…</translation>
     </message>
 </context>
 </TS>

@@ -86,21 +86,24 @@ inline QByteArray BmpClaiming(qint32 width, qint32 height) {
 
 // The first directory's ImageWidth and ImageLength entries of a little-endian TIFF.
 inline QByteArray TiffClaiming(quint32 width, quint32 height) {
-  QByteArray tiff = Encoded(PatternPicture(8, 8), "tiff");
-  if (tiff.size() < 8 || !tiff.startsWith("II")) return tiff;
-  const quint32 directory = qFromLittleEndian<quint32>(tiff.constData() + 4);
-  if (directory + 2 > static_cast<quint64>(tiff.size())) return tiff;
-  const quint16 count = qFromLittleEndian<quint16>(tiff.constData() + directory);
-  if (directory + 2 + 12 * quint64{count} > static_cast<quint64>(tiff.size())) return tiff;
+  const QByteArray encoded = Encoded(PatternPicture(8, 8), "tiff");
+  // Worked on as a vector: the compiler then knows its size.
+  std::vector<uchar> tiff(encoded.begin(), encoded.end());
+  if (tiff.size() < 8 || tiff[0] != 'I' || tiff[1] != 'I') return encoded;
+  const quint32 directory = qFromLittleEndian<quint32>(tiff.data() + 4);
+  if (directory + quint64{2} > tiff.size()) return encoded;
+  const quint16 count = qFromLittleEndian<quint16>(tiff.data() + directory);
+  if (directory + 2 + 12 * quint64{count} > tiff.size()) return encoded;
   for (quint16 i = 0; i < count; ++i) {
-    char* entry = tiff.data() + directory + 2 + 12 * i;
+    uchar* entry = tiff.data() + directory + 2 + 12 * i;
     const quint16 tag = qFromLittleEndian<quint16>(entry);
     if (tag != 256 && tag != 257) continue;
     qToLittleEndian<quint16>(4, entry + 2);  // LONG
     qToLittleEndian<quint32>(1, entry + 4);
     qToLittleEndian<quint32>(tag == 256 ? width : height, entry + 8);
   }
-  return tiff;
+  return QByteArray(reinterpret_cast<const char*>(tiff.data()),
+                    static_cast<qsizetype>(tiff.size()));
 }
 
 // An icon whose directory says 16 x 16 while the PNG inside it is width x height.

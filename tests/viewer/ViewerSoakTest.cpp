@@ -77,19 +77,21 @@ TEST_F(ViewerSoak, PageDownThroughMixedFilesKeepsMemoryFlat) {
   window.resize(800, 600);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  // Reads run on workers: each step waits for the picture it asked for, shown or refused.
-  bool lastOk = false;
+  // Each step waits for its read (and the ones read ahead) and says whether the picture shows.
+  bool shownNow = false;
   QObject::connect(&window, &ViewerWindow::loadFinished,
-                   [&lastOk](const QString&, bool ok) { lastOk = ok; });
+                   [&shownNow](const QString&, bool ok) { shownNow = ok; });
   auto settle = [&window] {
-    (void)QTest::qWaitFor([&window] { return !window.isLoading(); }, 20000);
+    (void)QTest::qWaitFor(
+        [&window] { return !window.isLoading() && window.loader().prefetching().isEmpty(); },
+        10000);
     QApplication::processEvents();
   };
   auto open = [&](const QString& path) {
-    lastOk = false;
+    shownNow = false;
     window.openFile(path);
     settle();
-    return lastOk;
+    return shownNow;
   };
   const QString first = dir.filePath(QStringLiteral("01-photo.jpg"));
   ASSERT_TRUE(open(first)) << window.message().toStdString();
@@ -106,10 +108,10 @@ TEST_F(ViewerSoak, PageDownThroughMixedFilesKeepsMemoryFlat) {
       at = 0;
       continue;
     }
-    lastOk = false;
+    shownNow = false;
     ASSERT_TRUE(window.showNext());
     settle();
-    const bool opened = lastOk;
+    const bool opened = shownNow;
     ++at;
     EXPECT_EQ(opened, window.message().isEmpty()) << window.message().toStdString();
     (opened ? shown : refused) += 1;
