@@ -162,9 +162,18 @@ class DemoOnX : public XServerTest {
   }
 
   QImage Grab(const std::string& name) {
-    const std::string path = std::string(SHOT_DIR) + "/" + name + ".png";
-    RunCommand(std::string(GRAB_PATH) + " " + path + " " + window);
-    return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    // Named for the mode too: the two modes run side by side.
+    const std::string path = std::string(SHOT_DIR) + "/" + name + "-" + NameOf(Mode()) + ".png";
+    // A capture can fail for a moment while the window manager reparents or restacks the
+    // window on a loaded machine: it is taken again before the test gives up on it.
+    QImage shot;
+    for (int attempt = 0; attempt < 10 && shot.isNull(); ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(200ms);
+      std::remove(path.c_str());
+      RunCommand(std::string(GRAB_PATH) + " " + path + " " + window);
+      shot = QImage(QString::fromStdString(path));
+    }
+    return shot.convertToFormat(QImage::Format_RGB32);
   }
 
   // Compares the view's area, at origin in the window and clipped to the given part of it, with
@@ -212,7 +221,7 @@ class DemoOnX : public XServerTest {
     const std::string dir = SHOT_DIR;
     const std::string stem = dir + "/" + name + "-" + NameOf(Mode());
     { std::ofstream(stem + ".shot") << script; }
-    const QImage real = Grab(name + "-" + NameOf(Mode()) + "-real");
+    const QImage real = Grab(name + "-real");
     const std::string out = stem + "-tool.png";
     std::remove(out.c_str());
     ASSERT_EQ(std::system((std::string(SHOT_TOOL_PATH) + " --form demo " + stem + ".shot " + out +

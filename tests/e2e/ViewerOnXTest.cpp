@@ -85,7 +85,8 @@ class ViewerOnX : public XServerTest {
     ASSERT_FALSE(window.empty()) << "the viewer's window did not appear";
   }
   QImage Grab() {
-    const std::string path = std::string(SHOT_DIR) + "/viewer-shot.png";
+    // Named for the mode too: the two modes run side by side.
+    const std::string path = std::string(SHOT_DIR) + "/viewer-shot-" + NameOf(Mode()) + ".png";
     RunCommand(std::string(GRAB_PATH) + " " + path + " " + window);
     return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
   }

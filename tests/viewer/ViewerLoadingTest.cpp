@@ -130,7 +130,13 @@ class ViewerLoading : public ::testing::Test {
   // Waits until the reads end (the one to show and those read ahead).
   void Settle() {
     EXPECT_TRUE(QTest::qWaitFor(
-        [this] { return !window->isLoading() && window->loader().prefetching().isEmpty(); }, 10000))
+        [this] {
+          // The folder is listed in the background: until it is, nothing is read ahead yet.
+          const FolderWatch& folder = window->folderWatch();
+          return !window->isLoading() && (folder.folder().isEmpty() || folder.ready()) &&
+                 window->loader().prefetching().isEmpty();
+        },
+        10000))
         << window->loadingFile().toStdString() << " "
         << window->loader().prefetching().toStdString() << " " << decoder.Waiting() << " "
         << Names(decoder.Asked()).join(' ').toStdString();
