@@ -70,20 +70,30 @@ inline QByteArray GifSubBlocks(const QByteArray& data) {
   return out;
 }
 
+// A 16-bit number as GIF stores it, low byte first.
+inline void AppendLittle16(QByteArray& out, int v) {
+  out.append(static_cast<char>(v & 0xFF));
+  out.append(static_cast<char>(v >> 8));
+}
+
+// A GIF's signature and screen descriptor, announcing a global table of 2^tableBits colours
+// (which the caller appends next).
+inline QByteArray GifHeader(int width, int height, int tableBits) {
+  QByteArray out("GIF89a");
+  AppendLittle16(out, width);
+  AppendLittle16(out, height);
+  out.append(static_cast<char>(0xF0 | (tableBits - 1)));
+  out.append('\0');
+  out.append('\0');
+  return out;
+}
+
 // A GIF of PatternPicture(width, height, true), written by hand since Qt reads GIF but does
 // not write it: 9-bit codes throughout, a clear code before every 254 pixels so that the code
 // width never grows.
 inline QByteArray GifOfPattern(int width, int height) {
-  QByteArray out("GIF89a");
-  auto u16 = [&out](int v) {
-    out.append(static_cast<char>(v & 0xFF));
-    out.append(static_cast<char>(v >> 8));
-  };
-  u16(width);
-  u16(height);
-  out.append(static_cast<char>(0xF7));  // a global table of 256 colours
-  out.append('\0');
-  out.append('\0');
+  QByteArray out = GifHeader(width, height, 8);
+  auto u16 = [&out](int v) { AppendLittle16(out, v); };
   for (int i = 0; i < 256; ++i) {
     out.append(static_cast<char>(i));
     out.append(static_cast<char>(255 - i));

@@ -714,16 +714,8 @@ TEST_F(ViewerConventions, StatusBarFieldsKeepTheirPlaces) {
 // An animated GIF of solid frames, each a colour of a four-entry palette with its delay in
 // hundredths of a second, looping for ever.
 QByteArray AnimatedGif(int width, int height, const std::vector<std::pair<int, int>>& frames) {
-  QByteArray out("GIF89a");
-  auto u16 = [&out](int v) {
-    out.append(static_cast<char>(v & 0xFF));
-    out.append(static_cast<char>(v >> 8));
-  };
-  u16(width);
-  u16(height);
-  out.append(static_cast<char>(0xF1));  // a global table of 4 colours
-  out.append('\0');
-  out.append('\0');
+  QByteArray out = test::GifHeader(width, height, 2);  // a global table of 4 colours
+  auto u16 = [&out](int v) { test::AppendLittle16(out, v); };
   for (const QRgb c : {qRgb(200, 30, 40), qRgb(20, 180, 60), qRgb(30, 50, 220), qRgb(0, 0, 0)}) {
     out.append(static_cast<char>(qRed(c)));
     out.append(static_cast<char>(qGreen(c)));
