@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -127,15 +128,25 @@ class DemoOnX : public XServerTest {
   void StartDemo(const std::vector<std::string>& options) {
     std::vector<std::string> args{DEMO_PATH};
     args.insert(args.end(), options.begin(), options.end());
-    demo = Spawn(args);
-    ASSERT_GT(demo, 0);
     window.clear();
     // A search can end early with an X error when a window it looks at goes away meanwhile, as
-    // a starting program's windows do; it is asked again while the program runs.
-    for (int attempt = 0; attempt < 3 && window.empty() && waitpid(demo, nullptr, WNOHANG) == 0;
-         ++attempt) {
-      window = RunCommand("timeout 60 xdotool search --sync --onlyvisible --pid " +
-                          std::to_string(demo) + " --name '^Form2$' 2>/dev/null | head -n 1");
+    // a starting program's windows do; it is asked again while the program runs. Under openbox
+    // on a loaded machine the window manager, started just before, now and then leaves the
+    // program's first map request unanswered (the window stays unmapped, never framed): the
+    // program is then started once more, and the test says so.
+    for (int start = 0; start < 2 && window.empty(); ++start) {
+      if (start > 0) {
+        std::cerr << "the demo's window was never mapped; starting the demo again\n";
+        Stop(demo);
+      }
+      demo = Spawn(args);
+      ASSERT_GT(demo, 0);
+      for (int attempt = 0; attempt < 3 && window.empty() && waitpid(demo, nullptr, WNOHANG) == 0;
+           ++attempt) {
+        window = RunCommand("timeout 15 xdotool search --sync --onlyvisible --pid " +
+                            std::to_string(demo) + " --name '^Form2$' 2>/dev/null | head -n 1");
+      }
+      if (!UnderWindowManager()) break;
     }
     ASSERT_FALSE(window.empty()) << "the demo window did not appear; windows of that name: "
                                  << RunCommand("xdotool search --name '^Form2$' 2>&1")

@@ -146,16 +146,25 @@ void XServerTest::TearDown() {
 }
 
 ::testing::AssertionResult XServerTest::StartWindowManager(pid_t& pid) {
+  // The server outlives each test (-noreset), and so does the root's note of the window manager
+  // of the test before: left there, it would pass for the new one before that one manages
+  // anything, and a window mapped in between would never be mapped.
+  RunCommand("xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null");
   pid = SpawnQuietly({"openbox", "--sm-disable"});
   if (pid <= 0) return ::testing::AssertionFailure() << "openbox could not be started";
   std::string check;
-  for (int i = 0; i < 100 && check.find("window id") == std::string::npos; ++i) {
+  for (int i = 0; i < 200; ++i) {
     std::this_thread::sleep_for(50ms);
     check = RunCommand("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+    const size_t hash = check.find('#');
+    if (check.find("window id") == std::string::npos || hash == std::string::npos) continue;
+    // The check window names its manager once it is set up.
+    const std::string id = check.substr(hash + 1);
+    if (RunCommand("xprop -id" + id + " _NET_WM_NAME 2>/dev/null").find("Openbox") !=
+        std::string::npos)
+      return ::testing::AssertionSuccess();
   }
-  if (check.find("window id") == std::string::npos)
-    return ::testing::AssertionFailure() << "openbox did not start: " << check;
-  return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "openbox did not start: " << check;
 }
 
 std::string WindowManagerName(const ::testing::TestParamInfo<TWindowManager>& info) {
