@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QImageWriter>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -65,6 +67,23 @@ class NewFile final : public QIODevice {
   int FFd;
   const std::atomic<bool>* FCancel;
   int FError = 0;
+};
+
+// The encoded picture in memory, failing its writes once the save is cancelled, so that a
+// long encode stops soon after a signal.
+class CancellableBuffer final : public QBuffer {
+ public:
+  CancellableBuffer(QByteArray* bytes, const std::atomic<bool>* cancel)
+      : QBuffer(bytes), FCancel(cancel) {}
+
+ protected:
+  qint64 writeData(const char* data, qint64 size) override {
+    if (FCancel && FCancel->load()) return -1;
+    return QBuffer::writeData(data, size);
+  }
+
+ private:
+  const std::atomic<bool>* FCancel;
 };
 
 // The process's umask, without changing it (umask() would, for every thread).
@@ -161,16 +180,30 @@ QString WriteImageSafely(const QImage& image, const QString& path, const QByteAr
     ::unlink(temporary.constData());
     return why;
   };
-  NewFile file(fd, cancel);
-  file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  // The picture is encoded in memory first and only then written out: a writer that meets a
+  // failed write mid-picture (libpng's error jump) leaks its buffers, while a failure of our own
+  // write below leaves nothing behind.
+  QByteArray encoded;
   {
-    QImageWriter writer(&file, format);
+    CancellableBuffer buffer(&encoded, cancel);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     if (quality >= 0) writer.setQuality(quality);
     const bool written = writer.write(image);
-    if (file.Cancelled()) return fail(QStringLiteral("The save was cancelled"));
-    if (file.Error()) return fail(SystemReason(file.Error()));
+    if (cancel && cancel->load()) return fail(QStringLiteral("The save was cancelled"));
     if (!written) return fail(writer.errorString());
   }
+  NewFile file(fd, cancel);
+  file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  // Written in pieces, so that a cancel is seen between them.
+  constexpr qsizetype kPiece = qsizetype{1} << 20;
+  for (qsizetype at = 0; at < encoded.size(); at += kPiece) {
+    const qsizetype n = std::min(kPiece, encoded.size() - at);
+    if (file.write(encoded.constData() + at, n) != n) break;
+  }
+  if (file.Cancelled()) return fail(QStringLiteral("The save was cancelled"));
+  if (file.Error()) return fail(SystemReason(file.Error()));
+  encoded = QByteArray();
   file.close();
   if (::fsync(fd) != 0) return fail(SystemReason(errno));
   const int closed = ::close(fd);

@@ -125,8 +125,13 @@ TEST_F(ViewerSoak, PageDownThroughMixedFilesKeepsMemoryFlat) {
       "soak: %d steps, %d passes, %d shown, %d refused; resident %ld KiB after the first "
       "pass, %+ld KiB at the end\n",
       total, passes, shown, refused, afterFirstPass, growth);
+#ifndef __SANITIZE_ADDRESS__
   EXPECT_LT(growth, 8 * 1024) << "resident memory grew by " << growth << " KiB over " << passes
                               << " passes";
+#else
+  // AddressSanitizer holds freed memory in its quarantine, so resident memory grows by design;
+  // there LeakSanitizer checks at exit that nothing was lost instead.
+#endif
 }
 
 }  // namespace
