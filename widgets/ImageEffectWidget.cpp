@@ -576,8 +576,8 @@ void ImageEffectWidget::resizeEvent(QResizeEvent* event) {
 
 void ImageEffectWidget::paintEvent(QPaintEvent* event) {
   d->Observe([&] {
-    // Another screen: the frame is made anew at its ratio.
-    if (d->Host.RatioChanged()) d->Layout();
+    // Another screen: the frame is made anew at its ratio, as any entry follows it.
+    d->Follow();
     d->Host.Paint(*event);
   });
 }
