@@ -151,10 +151,12 @@ class TProbe {
     XFlush(FDisplay);
   }
 
-  // Keys go to the viewer's window: no window manager gives it the focus.
+  // Keys go to the viewer's window: no window manager gives it the focus. Under one, the window
+  // mapped is the manager's frame and the program's own is inside it.
   void Focus() {
     XTestFakeMotionEvent(FDisplay, DefaultScreen(FDisplay), FCentreX, FCentreY, 0);
-    if (FWindow != 0) XSetInputFocus(FDisplay, FWindow, RevertToPointerRoot, CurrentTime);
+    if (const Window client = Client(FWindow, 3); client != 0)
+      XSetInputFocus(FDisplay, client, RevertToPointerRoot, CurrentTime);
     XSync(FDisplay, False);
   }
 
@@ -170,6 +172,25 @@ class TProbe {
   double ReadUs() const { return FReads > 0 ? FReadMs * 1e3 / FReads : 0; }
 
  private:
+  // The window of the program itself: the first in the tree that names its class.
+  Window Client(Window window, int depth) {
+    if (window == 0) return 0;
+    XClassHint hint{};
+    if (XGetClassHint(FDisplay, window, &hint)) {
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+      return window;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (depth > 0 && XQueryTree(FDisplay, window, &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && found == 0; ++i) found = Client(children[i], depth - 1);
+      if (children) XFree(children);
+    }
+    return found;
+  }
+
   int Channel(unsigned long pixel, int i) const {
     unsigned long mask = FMasks[i];
     if (mask == 0) return 0;
