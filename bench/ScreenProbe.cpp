@@ -18,9 +18,9 @@
 // cost of one read is printed as poll_us. Times are from just before the fork (launch) or the
 // key press (steps) to the start of the first read that saw the picture.
 //
-// Prints key=value lines: map_ms (first top-level window mapped), show_ms, step<N>_ms, rss_kb
-// (resident at the end), hwm_kb (peak resident), pss_kb, window (its geometry), and on a failure
-// failed=<what>. Exit code 0 when every picture showed.
+// Prints key=value lines: map_ms (first top-level window mapped, if one did), show_ms, step<N>_ms,
+// rss_kb (resident at the end), hwm_kb (peak resident), pss_kb, window (its geometry), and on a
+// failure failed=<what>. Exit code 0 when every picture showed.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -124,7 +124,8 @@ class TProbe {
   }
 
   // Handles the server's notes: the first top-level window mapped is the viewer's.
-  void Events(double launch, int width, int height) {
+  // A window mapped is timed when its note is handled, or at latest, when before is given.
+  void Events(double launch, int width, int height, double before = -1) {
     while (XPending(FDisplay) > 0) {
       XEvent event{};
       XNextEvent(FDisplay, &event);
@@ -134,7 +135,7 @@ class TProbe {
           attributes.override_redirect || attributes.width < 100 || attributes.height < 100)
         continue;
       FWindow = event.xmap.window;
-      FMapMs = NowMs() - launch;
+      FMapMs = (before >= 0 ? before : NowMs()) - launch;
       if (width > 0 && (attributes.x != 0 || attributes.y != 0 || attributes.width != width ||
                         attributes.height != height)) {
         XMoveResizeWindow(FDisplay, FWindow, 0, 0, static_cast<unsigned>(width),
@@ -318,7 +319,10 @@ int main(int argc, char** argv) {
     while (NowMs() - start < timeoutMs) {
       probe.Events(launch, width, height);
       const double read = NowMs();
-      if (probe.Shows(colour)) return read - start;
+      if (probe.Shows(colour)) {
+        probe.Events(launch, width, height, read);  // a map noted only now was before the read
+        return read - start;
+      }
       if (ChildGone()) return -1.0;
       SleepMs(1);
     }
@@ -328,7 +332,7 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   const double shown = waitFor(first, launch, "the first picture");
-  std::printf("map_ms=%.1f\n", probe.MapMs());
+  if (probe.MapMs() >= 0) std::printf("map_ms=%.1f\n", probe.MapMs());
   if (shown < 0) {
     ok = false;
   } else {
