@@ -59,6 +59,8 @@ TBitmap* TQXImageEffectView::GetBitmap() const {
 
 void TQXImageEffectView::SetBitmap(const TBitmap* value) {
   FEffect->OriginalBitmap->Assign(value);
+  FOffered.Display.Assign(nullptr);
+  FOfferedSource.Assign(nullptr);
   DblClick();
 }
 
@@ -133,9 +135,16 @@ void TQXImageEffectView::ResizeDisplay(float xPercent, float yPercent) {
   const bool fromPicture = FEffect->UseOriginalBitmap;
   const TBitmap& source = ZoomSource();
   const int32_t sourceW = source.Width(), sourceH = source.Height();
-  std::unique_ptr<TBitmap> resized = FSmoothZoomOut
-                                         ? FEffect->ReduceImage(xPercent, yPercent)
-                                         : FEffect->ResizeImage(false, xPercent, yPercent);
+  std::unique_ptr<TBitmap> resized;
+  if (FSmoothZoomOut && TakesOffer(source, xPercent, yPercent)) {
+    // The same result ReduceImage would give, made ahead: the working picture follows as there.
+    resized = std::make_unique<TBitmap>();
+    resized->Assign(&FOffered.Display);
+    FEffect->WorkBitmap->Assign(resized.get());
+  } else {
+    resized = FSmoothZoomOut ? FEffect->ReduceImage(xPercent, yPercent)
+                             : FEffect->ResizeImage(false, xPercent, yPercent);
+  }
   FDisplayBitmap->Assign(resized.get());
   FGrid.Columns.Resized(sourceW, FDisplayBitmap->Width(), fromPicture);
   FGrid.Rows.Resized(sourceH, FDisplayBitmap->Height(), fromPicture);
@@ -201,11 +210,37 @@ void TQXImageEffectView::ZoomAt(double factor, TPoint anchor) {
              scrollFor(FGrid.Rows, pictureY, ay, newH / curH, anchor.Y, newH, VisibleHeight())};
 }
 
+float TQXImageEffectView::ZoomPercent(int32_t displaySide, int32_t sourceSide) {
+  return ToSingle(Divide(Extended{100} * displaySide, sourceSide));
+}
+
+void TQXImageEffectView::PrepareZoom(const TBitmap& source, int32_t width, int32_t height,
+                                     TPreparedZoom& into) {
+  if (source.Empty() || width < 1 || height < 1) return;
+  into.XPercent = ZoomPercent(width, source.Width());
+  into.YPercent = ZoomPercent(height, source.Height());
+  TQXImageEffect effect;
+  effect.ReduceBitmap(source, into.Display, into.XPercent, into.YPercent);
+}
+
+void TQXImageEffectView::OfferZoom(const TPreparedZoom& zoom) {
+  FOffered.XPercent = zoom.XPercent;
+  FOffered.YPercent = zoom.YPercent;
+  FOffered.Display.Assign(&zoom.Display);
+  FOfferedSource.Assign(FEffect->OriginalBitmap.get());
+}
+
+bool TQXImageEffectView::TakesOffer(const TBitmap& source, float xPercent, float yPercent) const {
+  return !FOffered.Display.Empty() && source.SharesPixelsWith(FOfferedSource) &&
+         source.Width() == FOfferedSource.Width() && source.Height() == FOfferedSource.Height() &&
+         xPercent == FOffered.XPercent && yPercent == FOffered.YPercent;
+}
+
 void TQXImageEffectView::ZoomToSize(int32_t width, int32_t height, TPoint scroll) {
   const TBitmap& source = ZoomSource();
   if (source.Width() == 0 || source.Height() == 0) return;
-  const float xPercent = ToSingle(Divide(Extended{100} * width, source.Width()));
-  const float yPercent = ToSingle(Divide(Extended{100} * height, source.Height()));
+  const float xPercent = ZoomPercent(width, source.Width());
+  const float yPercent = ZoomPercent(height, source.Height());
   ResizeDisplay(xPercent, yPercent);
   FScrollPos = scroll;
 }

@@ -133,6 +133,27 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   bool SmoothZoomOut() const { return FSmoothZoomOut; }
   void SetSmoothZoomOut(bool value) { FSmoothZoomOut = value; }
 
+  // A smooth zoom-out made ahead, on any thread, from the picture alone: Source reduced by
+  // TQXImageEffect::ReduceBitmap at the two percentages the zoom arithmetic gives for a zoom of
+  // Source to Display's size (ZoomPercent). None offered by default.
+  struct TPreparedZoom {
+    float XPercent = 0;
+    float YPercent = 0;
+    TBitmap Display;
+  };
+  // The percentage ZoomToSize zooms a source side to the display side with.
+  static float ZoomPercent(int32_t displaySide, int32_t sourceSide);
+  // Makes into the reduction of source that a smooth zoom to width x height gives; any thread.
+  // Nothing is made for an empty source or a side below 1.
+  static void PrepareZoom(const TBitmap& source, int32_t width, int32_t height,
+                          TPreparedZoom& into);
+  // Offers a reduction prepared from the original picture: a smooth zoom of the original at
+  // exactly its percentages takes it as the display bitmap instead of computing it again (the
+  // same pixels: the reduction is a pure function of the two). SetBitmap drops the offer.
+  void OfferZoom(const TPreparedZoom& zoom);
+  // The display bitmap offered, shared; empty when none is.
+  const TBitmap& OfferedZoom() const { return FOffered.Display; }
+
   // The reset: the original at natural size from its top-left pixel, or fitted when AutoSize
   // is False. Fires no event.
   void DblClick() override;
@@ -190,6 +211,8 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   bool DisplayPixelAt(TPoint control, int64_t& x, int64_t& y) const;
   // The display bitmap becomes the zoom source resized by the percentages.
   void ResizeDisplay(float xPercent, float yPercent);
+  // Whether a smooth zoom of source at these percentages is the one offered.
+  bool TakesOffer(const TBitmap& source, float xPercent, float yPercent) const;
   // One shape of the frame's border, drawn with the default pen and the brush given.
   struct TFrameShape {
     TRect Bounds;
@@ -225,6 +248,8 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   std::unique_ptr<TQXImageEffect> FEffect = std::make_unique<TQXImageEffect>();
   bool FAllowEmptyPicture = false;
   bool FSmoothZoomOut = false;
+  TPreparedZoom FOffered;  // Display shares the offered pixels
+  TBitmap FOfferedSource;  // shares the original's pixels the offer was made from
   TPictureAlign FHorizontalAlignment = paStart;
   TPictureAlign FVerticalAlignment = paStart;
   TColor FBackgroundColor = clWhite;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 
+#include "qximageview/PreparedImageData.h"
 #include "qximageview/platform/controls/Controls.h"
 #include "qximageview/platform/controls/Screen.h"
 #include "qximageview/platform/graphics/Bitmap.h"
@@ -168,6 +169,7 @@ struct ImageEffectWidget::Impl {
     return TStep{View->DisplayBitmap().Width(), View->DisplayBitmap().Height(), View->ScrollPos()};
   }
   void SetPicture(const QImage& image);
+  void SetPicture(const PreparedImage& picture);
   void ClearHistory() {
     History.assign(1, Now());
     Current = 0;
@@ -286,8 +288,34 @@ void ImageEffectWidget::Impl::SetPicture(const QImage& image) {
   PictureConverted = colours.ToSrgb && ConvertsToSrgb(PictureSpace);
 }
 
+// The prepared picture's pixels shared with the view, as SetPicture would have made them.
+void ImageEffectWidget::Impl::SetPicture(const PreparedImage& picture) {
+  if (!picture.error().isEmpty()) throw EInvalidGraphicOperation(picture.error().toStdString());
+  if (picture.isNull()) {
+    SetPicture(QImage());
+    return;
+  }
+  if (picture.dependsOnColorManagement() && picture.colorManaged() != ColorManaged)
+    throw EInvalidGraphicOperation(
+        "The picture was prepared with another colour management setting than the widget's");
+  if (picture.dependsOnBackground() && picture.background().rgb() != Background.rgb())
+    throw EInvalidGraphicOperation(
+        "The picture was prepared over another background colour than the widget's");
+  const PreparedImage::Data& data = *picture.d;
+  View->SetBitmap(&data.Picture);
+  if (!data.Zoom.Display.Empty()) View->OfferZoom(data.Zoom);
+  PictureSpace = data.Space;
+  PictureConverted = data.Converted;
+}
+
 void ImageEffectWidget::setImage(const QImage& image) {
   d->Run([&] { d->SetPicture(image); });
+  d->ClearHistory();
+  updateGeometry();
+}
+
+void ImageEffectWidget::setImage(const PreparedImage& picture) {
+  d->Run([&] { d->SetPicture(picture); });
   d->ClearHistory();
   updateGeometry();
 }

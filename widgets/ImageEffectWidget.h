@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "qximageview/PreparedImage.h"
 #include "qximageview/WidgetsExport.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 
@@ -93,6 +94,13 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   // sRGB first; a picture with alpha is composed over backgroundColor (source-over, as QPainter
   // does).
   void setImage(const QImage& image);
+  // The same for a picture prepared ahead (on any thread), without copying its pixels: the
+  // frames are those setImage(image) gives. With smoothZoomOut, a zoom of the original to the
+  // display size it prepared takes the display bitmap it made. One that could not be made is
+  // refused with errorOccurred naming its error, as is one made with a colorManaged or
+  // backgroundColor other than the widget's where they shape its colours; the picture shown
+  // stays. A null one empties the widget.
+  void setImage(const PreparedImage& picture);
   // The colour space the picture last given was tagged with (invalid when it had none, or one
   // Qt could not parse), and whether its colours were converted from it: what a status bar
   // names (QColorSpace::description()).
