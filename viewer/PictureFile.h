@@ -9,8 +9,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "viewer/MemoryBudget.h"
+
+namespace qx {
+class PreparedImage;
+}
 
 namespace qx::viewer {
 
@@ -19,11 +24,14 @@ struct TLoadedPicture {
   QString Error;           // the whole message, naming the file; empty on success
   QSize ClaimedSize;       // the size the file's header gives, orientation applied; invalid if none
   bool Cancelled = false;  // the read stopped because the request's Cancel was set
+  // Set by the window's loader on the reading thread in place of Image, which it releases: the
+  // picture made ready for the widget, which shares its pixels rather than copying them.
+  std::shared_ptr<const PreparedImage> Prepared;
   // The budget's bytes for this picture: its decoded form and the view's 24-bit copy of it
-  // (ViewBytes), so that handing it to the view cannot pass the budget. Once the view holds its
-  // copy and Image is released, shrink it to ViewBytes(size).
+  // (ViewBytes), so that handing it to the view cannot pass the budget. Once only the prepared
+  // picture is held, shrink it to what that holds.
   TMemoryReservation Reservation;
-  bool Ok() const { return !Image.isNull(); }
+  bool Ok() const { return !Image.isNull() || Prepared; }
 };
 
 struct TReadRequest {

@@ -12,6 +12,23 @@ namespace {
 constexpr int kShowPriority = 1;
 constexpr int kAheadPriority = 0;
 
+// The picture made ready for the widget here rather than on the window's thread. Only that is
+// kept: the decoded picture goes, and with it the bytes it held against the budget.
+void Prepare(TLoadedPicture& picture, const QString& path, const TPrepare& prepare) {
+  auto prepared = std::make_shared<PreparedImage>(prepare ? prepare(picture.Image)
+                                                          : PreparedImage(picture.Image));
+  picture.Image = QImage();
+  if (prepared->isNull()) {
+    picture.Error =
+        OpenError(path, prepared->error().isEmpty() ? QStringLiteral("Out of system resources")
+                                                    : prepared->error());
+    picture.Reservation.Release();
+    return;
+  }
+  picture.Reservation.ShrinkTo(prepared->byteCount());
+  picture.Prepared = std::move(prepared);
+}
+
 }  // namespace
 
 TLoadedPicture DecodePictureFile(const TReadRequest& request) {
@@ -42,7 +59,7 @@ std::shared_ptr<PictureLoader::TTask> PictureLoader::start(const QString& path, 
   task->Id = FNextId++;
   task->Path = path;
   FPool.start(
-      [this, id = task->Id, path, cancel = task->Cancel, decoder = FDecoder] {
+      [this, id = task->Id, path, cancel = task->Cancel, decoder = FDecoder, prepare = FPrepare] {
         auto picture = std::make_shared<TLoadedPicture>();
         if (!cancel->load()) {
           TReadRequest request;
@@ -59,9 +76,7 @@ std::shared_ptr<PictureLoader::TTask> PictureLoader::start(const QString& path, 
                 Qt::QueuedConnection);
           };
           *picture = decoder(request);
-          // Converted here rather than by the widget on the window's thread.
-          if (picture->Ok() && picture->Image.format() != QImage::Format_RGB888)
-            picture->Image.convertTo(QImage::Format_RGB888);
+          if (picture->Ok() && !cancel->load()) Prepare(*picture, path, prepare);
         }
         if (cancel->load()) picture->Cancelled = true;
         QMetaObject::invokeMethod(

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 
+#include "qximageview/PreparedImage.h"
 #include "viewer/PictureFile.h"
 
 namespace qx::viewer {
@@ -27,6 +28,10 @@ using TDecoder = std::function<TLoadedPicture(const TReadRequest&)>;
 
 // The viewer's own reader, LoadPicture.
 TLoadedPicture DecodePictureFile(const TReadRequest& request);
+
+// Makes a picture read ready for the widget, on the reading thread: it may use only what it
+// holds by value.
+using TPrepare = std::function<PreparedImage(const QImage&)>;
 
 class PictureLoader : public QObject {
   Q_OBJECT
@@ -54,6 +59,9 @@ class PictureLoader : public QObject {
   // Drops what was read ahead of that file, or of every file.
   void forget(const QString& path);
   void forgetAll();
+  // How the reads from now on are made ready for the widget; by default as a widget with its
+  // default settings takes them, with no zoom made ahead.
+  void setPrepare(TPrepare prepare) { FPrepare = std::move(prepare); }
   void setBudget(int64_t bytes) { FBudget.SetLimit(bytes); }
   int64_t budget() const { return FBudget.Limit(); }
   TMemoryBudget& memoryBudget() { return FBudget; }
@@ -95,6 +103,7 @@ class PictureLoader : public QObject {
   TLoadedPicture* findKept(const QString& path);
 
   TDecoder FDecoder;
+  TPrepare FPrepare;
   QThreadPool FPool;
   uint64_t FNextId = 1;
   std::shared_ptr<TTask> FShow;   // the request to show

@@ -69,6 +69,18 @@ QIcon StandardIcon(QStyle::StandardPixmap pixmap) {
   return QApplication::style()->standardIcon(pixmap);
 }
 
+// The display size that shows a picture whole in area (device pixels), keeping its aspect or
+// not, never enlarged unless asked; invalid for no picture or no room.
+QSize FitSize(QSize picture, QSizeF area, bool keepAspect, bool enlarge) {
+  if (picture.isEmpty() || area.width() < 1 || area.height() < 1) return {};
+  const long double w = picture.width(), h = picture.height();
+  long double sx = std::floor(area.width()) / w, sy = std::floor(area.height()) / h;
+  if (keepAspect) sx = sy = std::min(sx, sy);
+  if (!enlarge) sx = std::min(sx, 1.0L), sy = std::min(sy, 1.0L);
+  return QSize(static_cast<int>(std::max(1.0L, std::nearbyint(w * sx))),
+               static_cast<int>(std::max(1.0L, std::nearbyint(h * sy))));
+}
+
 }  // namespace
 
 // The status bar's fields: margins, and the file name's room in digits' widths.
@@ -460,6 +472,7 @@ void ViewerWindow::openFile(const QString& path) {
   FProgress->setValue(-1);
   FProgressDelay->start();
   updateActions();
+  prepareReads();
   FLoader->load(absolute);
 }
 
@@ -511,7 +524,7 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
   }
   // The zoom kept from the picture before, as scales of its sides.
   const std::optional<TKeptZoom> keep = keptZoom();
-  if (!setPicture(picture.Image)) {
+  if (!(picture.Prepared ? setPicture(*picture.Prepared) : setPicture(picture.Image))) {
     restoreTitle();
     updateActions();
     emit loadFinished(path, false);
@@ -527,7 +540,7 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
     const QSignalBlocker block(FPause);
     FPause->setChecked(false);
   }
-  FAnimation->start(path, picture.Image.size());
+  FAnimation->start(path, picture.Prepared ? picture.Prepared->size() : picture.Image.size());
   updateStatus();
   updateActions();
   emit loadFinished(path, true);
@@ -606,6 +619,7 @@ void ViewerWindow::prefetchNeighbours() {
   QStringList ahead;
   for (const int step : {FDirection, -FDirection})
     if (const QString path = neighbour(FCurrentFile, step); !path.isEmpty()) ahead.push_back(path);
+  prepareReads();
   FLoader->prefetch(ahead);
 }
 
@@ -689,12 +703,20 @@ void ViewerWindow::setKeepAspect(bool on) {
 }
 
 bool ViewerWindow::setPicture(const QImage& image) {
+  return takePicture([&] { FImage->setImage(image); });
+}
+
+bool ViewerWindow::setPicture(const PreparedImage& picture) {
+  return takePicture([&] { FImage->setImage(picture); });
+}
+
+bool ViewerWindow::takePicture(const std::function<void()>& set) {
   // The widget reports a failure to take the picture (no memory for it) through its error
   // signal and keeps the picture it had.
   bool failed = false;
   const QMetaObject::Connection watch = connect(FImage, &ImageEffectWidget::errorOccurred, this,
                                                 [&failed](const QString&) { failed = true; });
-  FImage->setImage(image);
+  set();
   disconnect(watch);
   followView();
   return !failed;
@@ -702,15 +724,32 @@ bool ViewerWindow::setPicture(const QImage& image) {
 
 QSize ViewerWindow::fittedSize(bool enlarge) const {
   const TBitmap* original = FImage->view().Bitmap();
+  if (!original || original->Empty()) return {};
   // The display bitmap is in device pixels.
+  return FitSize(QSize(original->Width(), original->Height()),
+                 FImage->pictureAreaF().size() * FImage->devicePixelScale(),
+                 FKeepAspect->isChecked(), enlarge);
+}
+
+// The reads from now on are made ready for the widget as it is now, with the zoom a picture
+// opens at (placePicture) made ahead where it opens fitted: the window's thread then only shows
+// it. The worker is given values only; a window changed meanwhile makes the zoom on this thread
+// as before.
+void ViewerWindow::prepareReads() {
+  const bool colorManaged = FImage->colorManaged();
+  const QColor background = FImage->backgroundColor();
+  const bool zoom = FImage->smoothZoomOut() && !(FKeepZoom->isChecked() && !FFit->isChecked());
   const QSizeF area = FImage->pictureAreaF().size() * FImage->devicePixelScale();
-  if (!original || original->Empty() || area.width() < 1 || area.height() < 1) return {};
-  const long double w = original->Width(), h = original->Height();
-  long double sx = std::floor(area.width()) / w, sy = std::floor(area.height()) / h;
-  if (FKeepAspect->isChecked()) sx = sy = std::min(sx, sy);
-  if (!enlarge) sx = std::min(sx, 1.0L), sy = std::min(sy, 1.0L);
-  return QSize(static_cast<int>(std::max(1.0L, std::nearbyint(w * sx))),
-               static_cast<int>(std::max(1.0L, std::nearbyint(h * sy))));
+  const bool keepAspect = FKeepAspect->isChecked();
+  const bool enlarge = FFit->isChecked() && FEnlarge->isChecked();
+  FLoader->setPrepare([=](const QImage& image) {
+    PreparedImage picture(image, colorManaged, background);
+    if (zoom) {
+      const QSize fitted = FitSize(image.size(), area, keepAspect, enlarge);
+      if (fitted.isValid() && fitted != image.size()) picture.prepareZoom(fitted);
+    }
+    return picture;
+  });
 }
 
 // One zoom from the original, whatever zooms came before, so that it is one step.

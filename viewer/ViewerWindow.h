@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "qximageview/platform/graphics/Types.h"
@@ -147,7 +148,10 @@ class ViewerWindow : public QMainWindow {
     QPoint Scroll;
   };
   bool setPicture(const QImage& image);
+  bool setPicture(const PreparedImage& picture);
+  bool takePicture(const std::function<void()>& set);
   QSize fittedSize(bool enlarge) const;
+  void prepareReads();
   void zoomOriginalTo(const QSize& size, const QPoint& scroll);
   void fitView();
   std::optional<TKeptZoom> keptZoom() const;

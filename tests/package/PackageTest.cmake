@@ -31,7 +31,7 @@ if(header_count LESS 20)
   message(FATAL_ERROR "only ${header_count} headers installed: ${headers}")
 endif()
 foreach(private MemoryHost.h HostWidget.h QtHost.h FormWidget.h NativeEvents.h PixelRows.h
-                AreaReduction.h)
+                AreaReduction.h PreparedImageData.h)
   if("${headers}" MATCHES "(^|/)${private}")
     message(FATAL_ERROR "the private header ${private} is installed")
   endif()

@@ -20,6 +20,8 @@
 #include <set>
 #include <vector>
 
+#include "qximageview/PreparedImage.h"
+#include "qximageview/platform/qt/QtConvert.h"
 #include "tests/viewer/PictureFiles.h"
 #include "viewer/FolderWatch.h"
 #include "viewer/MemoryBudget.h"
@@ -264,19 +266,23 @@ TEST_F(ViewerLoading, TheNeighboursAreReadAheadTheWayTheUserMoves) {
 
 TEST_F(ViewerLoading, ReadingAheadStaysWithinTheBudget) {
   const QStringList paths = Folder({"p1.png", "p2.png", "p3.png", "p4.png"});
-  // What each picture reserves when it is read.
-  std::vector<int64_t> bytes;
+  // What each picture reserves while it is read (decoded, and the view's copy), and what it
+  // holds once made ready for the widget: the view's copy alone, which the widget shares.
+  std::vector<int64_t> bytes, held;
   for (const QString& path : paths) {
     TMemoryBudget roomy(int64_t{1} << 30);
     TReadRequest request;
     request.Path = path;
     request.Budget = &roomy;
-    bytes.push_back(LoadPicture(request).Reservation.Bytes());
-    ASSERT_GT(bytes.back(), 0);
+    const TLoadedPicture read = LoadPicture(request);
+    bytes.push_back(read.Reservation.Bytes());
+    held.push_back(PreparedImage(read.Image).byteCount());
+    ASSERT_GT(held.back(), 0);
+    ASSERT_LT(held.back(), bytes.back());
   }
-  // Room for the shown picture and the previous one, not the next (the widest).
+  // Room for the shown picture and the previous one's read, not the next one's (the widest).
   ASSERT_GT(bytes[3], bytes[1]);
-  window->loader().setBudget(bytes[2] + bytes[1] + (bytes[3] - bytes[1]) / 2);
+  window->loader().setBudget(held[2] + bytes[1] + (bytes[3] - bytes[1]) / 2);
   window->openFile(paths[2]);
   Settle();
   // The next picture was asked for first and refused by the budget; the previous one fits.
@@ -284,7 +290,8 @@ TEST_F(ViewerLoading, ReadingAheadStaysWithinTheBudget) {
   QStringList kept = window->loader().kept();
   kept.sort();
   EXPECT_EQ(kept, QStringList({paths[1], paths[2]}));
-  EXPECT_EQ(window->loader().keptBytes(), bytes[1] + bytes[2]);
+  EXPECT_EQ(window->loader().keptBytes(), held[1] + held[2]);
+  EXPECT_EQ(window->loader().memoryBudget().Used(), held[1] + held[2]);
   EXPECT_LE(window->loader().memoryBudget().Used(), window->loader().budget());
   // Page Down still shows it: what was kept for the old place gives its room.
   Press(Qt::Key_PageDown);
@@ -292,6 +299,87 @@ TEST_F(ViewerLoading, ReadingAheadStaysWithinTheBudget) {
   EXPECT_EQ(window->currentFile(), paths[3]);
   EXPECT_EQ(window->message(), QString());
   EXPECT_LE(window->loader().memoryBudget().Used(), window->loader().budget());
+}
+
+// What the widget shows for a picture given to it whole, at a display size and scroll: the
+// synchronous path the prepared one must equal.
+QImage ShownDirectly(const QImage& image, const ImageEffectWidget& like) {
+  ImageEffectWidget reference;
+  reference.setSmoothZoomOut(like.smoothZoomOut());
+  reference.setImage(image);
+  reference.setView(like.displaySize(), like.scrollPos());
+  return ToQImage(reference.view().DisplayBitmap());
+}
+
+TEST_F(ViewerLoading, APictureIsMadeReadyOnTheReadingThreadAndHeldOnce) {
+  TMemoryBudget budget(int64_t{1} << 30);
+  PictureLoader loader(decoder.Decoder(), budget);
+  std::atomic<bool> onWindowThread{false};
+  loader.setPrepare([&onWindowThread](const QImage& image) {
+    if (QThread::currentThread() == QApplication::instance()->thread()) onWindowThread = true;
+    PreparedImage picture(image);
+    picture.prepareZoom(image.size() / 3);
+    return picture;
+  });
+  const QStringList paths = Folder({"p1.png"});
+  std::vector<TLoadedPicture> got;
+  QObject::connect(&loader, &PictureLoader::loaded, &loader,
+                   [&got](const QString&, const TLoadedPicture& p) {
+                     TLoadedPicture copy;
+                     copy.Image = p.Image;
+                     copy.Prepared = p.Prepared;
+                     got.push_back(std::move(copy));
+                   });
+  loader.load(paths[0]);
+  ASSERT_TRUE(QTest::qWaitFor([&got] { return !got.empty(); }, 10000));
+  EXPECT_FALSE(onWindowThread);
+  ASSERT_TRUE(got[0].Prepared);
+  // Only the prepared picture is held: the decoded one is gone, and so are its bytes.
+  EXPECT_TRUE(got[0].Image.isNull());
+  EXPECT_EQ(got[0].Prepared->size(), QSize(20, 16));
+  EXPECT_EQ(got[0].Prepared->preparedZoom(), QSize(20, 16) / 3);
+  EXPECT_EQ(loader.keptBytes(), got[0].Prepared->byteCount());
+  EXPECT_EQ(budget.Used(), got[0].Prepared->byteCount());
+}
+
+// Page Down to a picture read ahead: the view takes the pixels the reading thread made, the
+// fitted smooth zoom-out among them, and shows exactly what the synchronous path shows; a window
+// resized since the read makes the zoom itself, as before.
+TEST_F(ViewerLoading, APictureReadAheadOpensWithTheFittedZoomMadeAhead) {
+  const QStringList paths = Folder({"p1.png", "p2.png", "p3.png"});
+  for (int i = 0; i < paths.size(); ++i)
+    ASSERT_TRUE(PatternPicture(1200 + 10 * i, 900).save(paths[i]));
+  ASSERT_TRUE(widget().smoothZoomOut());
+  std::shared_ptr<const PreparedImage> delivered;
+  QObject::connect(
+      &window->loader(), &PictureLoader::loaded, window.get(),
+      [&delivered](const QString&, const TLoadedPicture& p) { delivered = p.Prepared; });
+  window->openFile(paths[0]);
+  Settle();
+  for (const int i : {1, 2}) {
+    const bool resized = i == 2;
+    if (resized) {
+      // After the read ahead: the zoom made for the old size is not the one wanted now.
+      window->resize(600, 470);
+      QApplication::processEvents();
+    }
+    Press(Qt::Key_PageDown);
+    Settle();
+    ASSERT_EQ(window->currentFile(), paths[i]);
+    ASSERT_TRUE(delivered);
+    const QSize fitted = widget().displaySize();
+    ASSERT_LT(fitted.width(), 1200);
+    EXPECT_EQ(delivered->preparedZoom().isValid() && delivered->preparedZoom() == fitted, !resized);
+    const TBitmap& display = widget().view().DisplayBitmap();
+    EXPECT_EQ(display.SharesPixelsWith(widget().view().OfferedZoom()), !resized) << i;
+    EXPECT_EQ(ToQImage(display), ShownDirectly(PatternPicture(1200 + 10 * i, 900), widget())) << i;
+    // The view holds the loader's pixels, not a copy of them.
+    ImageEffectWidget other;
+    other.setImage(*delivered);
+    EXPECT_TRUE(other.view().Bitmap()->SharesPixelsWith(*widget().view().Bitmap())) << i;
+    EXPECT_EQ(window->loader().memoryBudget().Used(), window->loader().keptBytes()) << i;
+  }
+  EXPECT_EQ(window->message(), QString());
 }
 
 TEST_F(ViewerLoading, HoldingPageDownPassesPictures) {
