@@ -65,8 +65,8 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   void SetUseOriginalBitmap(bool value);
   const std::string& Version() const { return FVersion; }
   void SetVersion(const std::string& value) { FVersion = value; }
-  // A one-pixel grid between picture pixels once each covers PixelGridThreshold screen pixels
-  // on both axes; off by default, so the frame is the plain one.
+  // A grid between picture pixels, lines of LineWidth, once each covers PixelGridThreshold
+  // screen pixels on both axes; off by default, so the frame is the plain one.
   bool PixelGrid() const { return FPixelGrid; }
   void SetPixelGrid(bool value);
   int32_t PixelGridThreshold() const { return FPixelGridThreshold; }

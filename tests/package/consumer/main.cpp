@@ -124,11 +124,12 @@ int main(int argc, char** argv) {
   // Gestures sent to the widget: a band zoom with the right button between fractional
   // positions, a pan with the left, a wheel step about a point.
   widget->reset();
-  Drag(*widget, Qt::RightButton, QPointF(3.5, 2.25), QPointF(21.75, 17.5));
+  // About 20 times: room to pan either way.
+  Drag(*widget, Qt::RightButton, QPointF(3.5, 2.25), QPointF(13.75, 11.5));
   Check(widget->displaySize().width() > kPictureWidth, "the band zoom sent to the widget");
   CheckFrame(*widget, "after a band zoom");
   const QPoint scrolled = widget->scrollPos();
-  Drag(*widget, Qt::LeftButton, QPointF(100, 100), QPointF(80.5, 90.5));
+  Drag(*widget, Qt::LeftButton, QPointF(100, 100), QPointF(94.5, 96.5));
   Check(widget->scrollPos() != scrolled, "the pan sent to the widget");
   CheckFrame(*widget, "after a pan");
   const QSize beforeWheel = widget->displaySize();
