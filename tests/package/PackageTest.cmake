@@ -53,7 +53,7 @@ foreach(library ${libraries})
   if(NOT rc EQUAL 0 OR NOT symbols MATCHES "qx::")
     message(FATAL_ERROR "nm ${library} (${rc}) lists no symbol of the API")
   endif()
-  string(REGEX MATCHALL "[^\n]*qx::(THostWidget|TFormWidget|InstallNativeEventFilters|ReadFrameExtents|rows::|smoothing::|reduction::)[^\n]*"
+  string(REGEX MATCHALL "[^\n]*qx::(THostWidget|TFormWidget|InstallNativeEventFilters|ReadFrameExtents|WatchPointerPositions|PrecisePosition|rows::|smoothing::|reduction::)[^\n]*"
          internal "${symbols}")
   if(internal)
     message(FATAL_ERROR "${library} exports internals:\n${internal}")
