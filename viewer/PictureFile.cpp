@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <mutex>
 
 #include "qximageview/platform/graphics/Bitmap.h"
+#include "viewer/ColourProfile.h"
 #include "viewer/FileNames.h"
 #include "viewer/TruncationCheck.h"
 
@@ -274,6 +276,9 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
                                     ViewBytes(image.size()), &out.Reservation);
     if (!refused.isEmpty()) return fail(refused);
   }
+  // A profile Qt parses becomes the picture's colour space; one it drops is still in the file.
+  if (!image.colorSpace().isValid()) out.ProfileNotUnderstood = CarriesIccProfile(device);
+  if (device.Cancelled()) return Cancelled(path);
   out.Image = std::move(image);
   return out;
 }

@@ -69,11 +69,32 @@ QIcon StandardIcon(QStyle::StandardPixmap pixmap) {
   return QApplication::style()->standardIcon(pixmap);
 }
 
+// The profile's own name; a profile made from primaries and a transfer function (PNG's cHRM and
+// gAMA) has none, and is named by its primaries.
+QString ProfileName(const QColorSpace& space) {
+  if (const QString own = space.description().trimmed(); !own.isEmpty()) return own;
+  switch (space.primaries()) {
+    case QColorSpace::Primaries::AdobeRgb:
+      return QStringLiteral("Adobe RGB");
+    case QColorSpace::Primaries::DciP3D65:
+      return QStringLiteral("Display P3");
+    case QColorSpace::Primaries::ProPhotoRgb:
+      return QStringLiteral("ProPhoto RGB");
+    case QColorSpace::Primaries::SRgb:
+      return ViewerWindow::tr("sRGB primaries, other tone curve");
+    default:
+      return ViewerWindow::tr("Unnamed colour profile");
+  }
+}
+
 }  // namespace
 
 // The status bar's fields: margins, and the file name's room in digits' widths.
 constexpr int kFieldMargin = 6;
 constexpr int kFileFieldChars = 28;
+
+// Where the picture does not reach: sRGB 64, about a quarter of the way up in lightness.
+const QColor kBackground(64, 64, 64);
 
 // A read that takes longer than this shows its progress.
 constexpr int kProgressDelayMs = 500;
@@ -126,6 +147,11 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
   // The picture follows the pointer as it does in image viewers.
   FImage->setPanMode(ImageEffectWidget::GrabPan);
   FImage->setSmoothZoomOut(true);
+  // A picture smaller than the window sits in its middle, on a neutral dark grey: with no hue it
+  // tints none of the picture's colours by contrast, dark enough that the picture's own whites
+  // are the brightest thing in view, and light enough that a dark picture's edges still show.
+  FImage->setAlignment(Qt::AlignCenter);
+  FImage->setBackgroundColor(kBackground);
   layout->addWidget(FImage, 1);
   setCentralWidget(central);
 
@@ -134,6 +160,8 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
   FZoomLabel = new QLabel(this);
   FPointerLabel = new QLabel(this);
   FSelectionLabel = new QLabel(this);
+  FProfileLabel = new QLabel(this);
+  FProfileLabel->setContentsMargins(kFieldMargin, 0, kFieldMargin, 0);
   // Each field as wide as its widest text, so that none moves when another's text changes.
   const auto widthOf = [this](const QString& sample) {
     return fontMetrics().horizontalAdvance(sample) + 2 * kFieldMargin;
@@ -161,6 +189,8 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
     label->setContentsMargins(kFieldMargin, 0, kFieldMargin, 0);
     statusBar()->addWidget(label);
   }
+  // Last and taking the room left, so that its long texts move no other field.
+  statusBar()->addWidget(FProfileLabel, 1);
   FLoadingLabel = new QLabel(this);
   FLoadingLabel->setContentsMargins(6, 0, 6, 0);
   FLoadingLabel->hide();
@@ -518,6 +548,17 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
     return;
   }
   FCurrentFile = path;
+  const QColorSpace fileSpace = picture.Image.colorSpace();
+  const bool converted = FImage->pictureColorConverted();
+  FPictureSpace = converted || !fileSpace.isValid() ? QColorSpace(QColorSpace::SRgb) : fileSpace;
+  if (picture.ProfileNotUnderstood)
+    FProfileText = tr("Colour profile not understood; shown as sRGB");
+  else if (!ConvertsToSrgb(fileSpace))
+    FProfileText.clear();
+  else if (converted)
+    FProfileText = ProfileName(fileSpace);
+  else
+    FProfileText = tr("%1, shown unconverted").arg(ProfileName(fileSpace));
   FSelection = TRect{};
   FKeepSelection = false;
   clearMessage();
@@ -632,7 +673,10 @@ void ViewerWindow::chooseSaveFile() {
 
 QImage ViewerWindow::selectionPixels() const {
   if (FSelection.IsEmpty()) return QImage();
-  return ToQImage(*FImage->view().Bitmap(), FSelection);
+  QImage pixels = ToQImage(*FImage->view().Bitmap(), FSelection);
+  // Tagged, so that a program that manages colour shows them as the viewer did.
+  if (!pixels.isNull()) pixels.setColorSpace(FPictureSpace);
+  return pixels;
 }
 
 bool ViewerWindow::saveSelection(const QString& path) {
@@ -850,11 +894,15 @@ QString ViewerWindow::pointerText() const {
 QString ViewerWindow::selectionText() const {
   return FSelectionLabel->text();
 }
+QString ViewerWindow::profileText() const {
+  return FProfileLabel->text();
+}
 
 void ViewerWindow::updateStatus() {
   const QSize original = FImage->imageSize();
   if (FCurrentFile.isEmpty() || original.isEmpty()) {
-    for (QLabel* label : {FFileLabel, FSizeLabel, FZoomLabel, FSelectionLabel}) label->clear();
+    for (QLabel* label : {FFileLabel, FSizeLabel, FZoomLabel, FSelectionLabel, FProfileLabel})
+      label->clear();
     FFileLabel->setText(tr("No picture"));
     return;
   }
@@ -864,6 +912,7 @@ void ViewerWindow::updateStatus() {
                                                            FFileLabel->width() - 2 * kFieldMargin));
   FFileLabel->setToolTip(name);
   FSizeLabel->setText(QStringLiteral("%1 \u00d7 %2").arg(original.width()).arg(original.height()));
+  FProfileLabel->setText(FProfileText);
   const QSize display = FImage->displaySize();
   const QSizeF zoom = FImage->zoom();
   // One zoom for both axes where the sides differ only by their rounding to whole pixels.
