@@ -276,8 +276,11 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
                                     ViewBytes(image.size()), &out.Reservation);
     if (!refused.isEmpty()) return fail(refused);
   }
-  // A profile Qt parses becomes the picture's colour space; one it drops is still in the file.
-  if (!image.colorSpace().isValid()) out.ProfileNotUnderstood = CarriesIccProfile(device);
+  // A profile Qt parses becomes the picture's colour space. One it cannot parse some readers
+  // keep in an invalid colour space, and others drop: it is still in the file.
+  if (!image.colorSpace().isValid())
+    out.ProfileNotUnderstood =
+        !image.colorSpace().iccProfile().isEmpty() || CarriesIccProfile(device);
   if (device.Cancelled()) return Cancelled(path);
   out.Image = std::move(image);
   return out;
