@@ -69,21 +69,23 @@ QIcon StandardIcon(QStyle::StandardPixmap pixmap) {
   return QApplication::style()->standardIcon(pixmap);
 }
 
-// The profile's own name; a profile made from primaries and a transfer function (PNG's cHRM and
-// gAMA) has none, and is named by its primaries.
+// The profile's own name. A profile made from primaries and a tone curve (PNG's cHRM and gAMA)
+// has none, and Qt's writer names such a profile "Custom": both are named by their primaries
+// where those are a known set.
 QString ProfileName(const QColorSpace& space) {
-  if (const QString own = space.description().trimmed(); !own.isEmpty()) return own;
+  const QString own = space.description().trimmed();
+  if (!own.isEmpty() && own != QLatin1String("Custom")) return own;
   switch (space.primaries()) {
     case QColorSpace::Primaries::AdobeRgb:
-      return QStringLiteral("Adobe RGB");
+      return ViewerWindow::tr("Adobe RGB primaries");
     case QColorSpace::Primaries::DciP3D65:
-      return QStringLiteral("Display P3");
+      return ViewerWindow::tr("Display P3 primaries");
     case QColorSpace::Primaries::ProPhotoRgb:
-      return QStringLiteral("ProPhoto RGB");
+      return ViewerWindow::tr("ProPhoto RGB primaries");
     case QColorSpace::Primaries::SRgb:
-      return ViewerWindow::tr("sRGB primaries, other tone curve");
+      return ViewerWindow::tr("sRGB primaries, another tone curve");
     default:
-      return ViewerWindow::tr("Unnamed colour profile");
+      return own.isEmpty() ? ViewerWindow::tr("Unnamed colour profile") : own;
   }
 }
 

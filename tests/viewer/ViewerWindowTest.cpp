@@ -583,6 +583,10 @@ TEST_F(ViewerConventions, PicturesOpenShrunkToFitOrAtNaturalSize) {
       EXPECT_EQ(shown, c.Picture);
     }
     EXPECT_FALSE(window->zoomText().contains(QString::fromUtf8("×")));
+    // Centred on both axes, to the pixel.
+    const QPoint offset = DisplayOrigin() - area.topLeft();
+    EXPECT_NEAR(offset.x(), (area.width() - shown.width()) / 2.0, 1.0);
+    EXPECT_NEAR(offset.y(), (area.height() - shown.height()) / 2.0, 1.0);
   }
 }
 
@@ -719,6 +723,105 @@ TEST_F(ViewerConventions, FullScreenWithF11AndBackWithEscape) {
   EXPECT_FALSE(window->isFullScreen());
   EXPECT_FALSE(window->fullScreenAction()->isChecked());
   EXPECT_TRUE(window->menuBar()->isVisible());
+}
+
+// Around a picture smaller than the window, the area is the viewer's neutral grey, and the
+// picture's own pixels begin where the mapping says.
+TEST_F(ViewerConventions, ASmallPictureSitsInTheMiddleOnANeutralGrey) {
+  const QImage picture = PatternPicture(120, 90).convertToFormat(QImage::Format_RGB888);
+  ASSERT_TRUE(Open(Save("small.png", picture)));
+  const QColor grey(64, 64, 64);
+  EXPECT_EQ(widget().backgroundColor(), grey);
+  EXPECT_EQ(widget().alignment(), Qt::AlignCenter);
+  const QImage frame = widget().grab().toImage().convertToFormat(QImage::Format_RGB888);
+  const QRect area = widget().pictureArea();
+  const QPoint origin = DisplayOrigin();
+  ASSERT_GT(origin.x(), area.left() + 1);
+  ASSERT_GT(origin.y(), area.top() + 1);
+  for (const QPoint at : {area.topLeft(), origin - QPoint(1, 1), origin + QPoint(120, 90),
+                          QPoint(origin.x() + 60, area.bottom())})
+    EXPECT_EQ(frame.pixelColor(at), grey) << at.x() << "," << at.y();
+  for (const QPoint p : {QPoint(0, 0), QPoint(119, 89), QPoint(61, 37)})
+    EXPECT_EQ(frame.pixelColor(origin + p), picture.pixelColor(p)) << p.x() << "," << p.y();
+}
+
+// The profile field names a file's colour profile other than sRGB, or says that one was not
+// understood (its values then shown as they are, and no error); a crop holds the values shown,
+// tagged with their colour space.
+TEST_F(ViewerConventions, TheStatusBarNamesTheProfileAndTheCropIsTaggedWithItsColours) {
+  const QImage plain = PatternPicture(40, 30).convertToFormat(QImage::Format_RGB888);
+  auto tagged = [&plain](const QColorSpace& space) {
+    QImage out = plain;
+    out.setColorSpace(space);
+    return out;
+  };
+  const QColorSpace adobe(QColorSpace::AdobeRgb);
+  // Made from primaries and a tone curve, as PNG's cHRM and gAMA are: no name of its own.
+  const QColorSpace p3(QColorSpace::Primaries::DciP3D65, QColorSpace::TransferFunction::Gamma,
+                       2.2f);
+  const QString notUnderstood = QStringLiteral("Colour profile not understood; shown as sRGB");
+  struct Case {
+    const char* Name;
+    QByteArray Bytes;
+    QString Profile;    // the field's text
+    QColorSpace Space;  // what the file's values are in; invalid: as they are
+  };
+  const Case cases[] = {
+      {"adobe.png", test::Encoded(tagged(adobe), "png"), adobe.description(), adobe},
+      {"adobe.jpg", test::Encoded(tagged(adobe), "jpeg", 100), adobe.description(), adobe},
+      {"p3.png", test::Encoded(tagged(p3), "png"), "Display P3 primaries", p3},
+      {"srgb.png", test::Encoded(tagged(QColorSpace(QColorSpace::SRgb)), "png"), "", {}},
+      {"none.png", test::Encoded(plain, "png"), "", {}},
+      {"damaged.png",
+       test::WithPngProfile(test::Encoded(plain, "png"), test::UnparsableProfile()),
+       notUnderstood,
+       {}},
+      {"damaged.jpg",
+       test::WithJpegProfile(test::Encoded(plain, "jpeg", 100), test::UnparsableProfile()),
+       notUnderstood,
+       {}},
+  };
+  ASSERT_FALSE(adobe.description().isEmpty());
+  window->cropModeAction()->setChecked(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString path = Write(c.Name, c.Bytes);
+    ASSERT_TRUE(Open(path));
+    EXPECT_EQ(window->message(), QString());
+    EXPECT_EQ(window->profileText(), c.Profile);
+    // Shown: the file's values converted to sRGB when it has a space, else as they are.
+    QImage shown = QImage(path).convertToFormat(QImage::Format_RGB888);
+    if (c.Space.isValid()) shown.convertToColorSpace(QColorSpace::SRgb);
+    shown.setColorSpace(QColorSpace());
+    EXPECT_EQ(widget().image(), shown);
+
+    Drag(Qt::RightButton, OnDisplay(2, 3), OnDisplay(14, 11));
+    const QString crop = dir.filePath(QStringLiteral("crop-%1.png").arg(c.Name));
+    ASSERT_TRUE(window->saveSelection(crop)) << window->message().toStdString();
+    const QImage back = QImage(crop).convertToFormat(QImage::Format_RGB888);
+    EXPECT_TRUE(back.colorSpace() == QColorSpace(QColorSpace::SRgb));
+    QImage under = shown.copy(2, 3, 12, 8);
+    under.setColorSpace(QColorSpace::SRgb);
+    EXPECT_EQ(back, under);
+    // A JPEG crop carries the tag as well.
+    const QString jpeg = dir.filePath(QStringLiteral("crop-%1.jpg").arg(c.Name));
+    ASSERT_TRUE(window->saveSelection(jpeg)) << window->message().toStdString();
+    EXPECT_TRUE(QImage(jpeg).colorSpace() == QColorSpace(QColorSpace::SRgb));
+  }
+
+  // With the widget's colour management off, the file's values with the file's own space.
+  widget().setColorManaged(false);
+  ASSERT_TRUE(Open(Write("adobe-off.png", test::Encoded(tagged(adobe), "png"))));
+  EXPECT_EQ(window->profileText(), adobe.description() + QStringLiteral(", shown unconverted"));
+  EXPECT_EQ(widget().image(), plain);
+  Drag(Qt::RightButton, OnDisplay(2, 3), OnDisplay(14, 11));
+  const QString crop = dir.filePath(QStringLiteral("crop-off.png"));
+  ASSERT_TRUE(window->saveSelection(crop)) << window->message().toStdString();
+  const QImage back = QImage(crop).convertToFormat(QImage::Format_RGB888);
+  EXPECT_EQ(back.colorSpace().primaries(), QColorSpace::Primaries::AdobeRgb);
+  QImage under = plain.copy(2, 3, 12, 8);
+  under.setColorSpace(back.colorSpace());
+  EXPECT_EQ(back, under);
 }
 
 // The status bar's fields keep their places whatever their texts: a wider zoom or a readout
