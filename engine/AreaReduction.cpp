@@ -312,9 +312,12 @@ void Reduce(const TBitmap& source, TBitmap& target, int32_t width, int32_t heigh
             bool averageColumns, bool averageRows) {
   TBitmap snapshot;  // the source may be the target
   snapshot.Assign(&source);
-  // The three working rows of linear values, the plans and a gathered source row.
-  const int64_t scratch = 3 * int64_t{width} * 3 * int64_t{sizeof(float)} + AxisPlan::Bytes(width) +
-                          AxisPlan::Bytes(height) + SourceRows::Bytes(snapshot.Width());
+  // The working rows of linear values (two of the source's width, up to four values a pixel,
+  // and the target row's), the plans and a gathered source row.
+  const int64_t floatBytes = int64_t{sizeof(float)};
+  const int64_t scratch =
+      (2 * int64_t{snapshot.Width()} * 4 + int64_t{width} * 3 + 3) * floatBytes +
+      AxisPlan::Bytes(width) + AxisPlan::Bytes(height) + SourceRows::Bytes(snapshot.Width());
   TBitmap made;
   Prepare(snapshot, made, width, height, scratch);
   const Tables& t = TheTables();
