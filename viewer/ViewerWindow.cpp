@@ -915,6 +915,7 @@ void ViewerWindow::updateStatus() {
   FFileLabel->setToolTip(name);
   FSizeLabel->setText(QStringLiteral("%1 \u00d7 %2").arg(original.width()).arg(original.height()));
   FProfileLabel->setText(FProfileText);
+  FProfileLabel->setToolTip(FProfileText);  // a long profile name may not fit the window
   const QSize display = FImage->displaySize();
   const QSizeF zoom = FImage->zoom();
   // One zoom for both axes where the sides differ only by their rounding to whole pixels.
