@@ -27,6 +27,9 @@ struct TLoadedPicture {
   // Set by the window's loader on the reading thread in place of Image, which it releases: the
   // picture made ready for the widget, which shares its pixels rather than copying them.
   std::shared_ptr<const PreparedImage> Prepared;
+  // The file carries a colour profile the reader could not parse: Image has no colour space
+  // then, and its values are the file's.
+  bool ProfileNotUnderstood = false;
   // The budget's bytes for this picture: its decoded form and the view's 24-bit copy of it
   // (ViewBytes), so that handing it to the view cannot pass the budget. Once only the prepared
   // picture is held, shrink it to what that holds.
