@@ -356,6 +356,8 @@ TEST_F(ViewerLoading, APictureReadAheadOpensWithTheFittedZoomMadeAhead) {
       [&delivered](const QString&, const TLoadedPicture& p) { delivered = p.Prepared; });
   window->openFile(paths[0]);
   Settle();
+  // The first picture too: its fitted zoom was made on the reading thread.
+  EXPECT_TRUE(widget().view().DisplayBitmap().SharesPixelsWith(widget().view().OfferedZoom()));
   for (const int i : {1, 2}) {
     const bool resized = i == 2;
     if (resized) {
