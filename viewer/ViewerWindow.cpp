@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <utility>
 
 #include "qximageview/platform/qt/QtConvert.h"
@@ -123,9 +124,47 @@ const QColor kBackground(64, 64, 64);
 // A read that takes longer than this shows its progress.
 constexpr int kProgressDelayMs = 500;
 
+// How reads are made ready for the widget: its colour settings and the fit a picture opens at
+// (placePicture), as the window last was. A read takes a copy of them under the lock once it
+// has decoded, so that a window laid out meanwhile (as at launch) is the one it prepares for.
+struct ViewerWindow::TReadShape {
+  struct TValues {
+    bool ColorManaged = true;
+    QColor Background = Qt::white;
+    bool Zoom = false;  // the fitted smooth zoom-out is made ahead
+    QSizeF Area;        // the picture area, in device pixels
+    bool KeepAspect = true;
+    bool Enlarge = false;
+  };
+  TValues Get() const {
+    const std::lock_guard<std::mutex> hold(Lock);
+    return Values;
+  }
+  void Set(const TValues& values) {
+    const std::lock_guard<std::mutex> hold(Lock);
+    Values = values;
+  }
+  // What a read makes of the picture it decoded, on the reading thread.
+  static PreparedImage Prepare(const QImage& image, const TValues& v) {
+    PreparedImage picture(image, v.ColorManaged, v.Background);
+    if (v.Zoom) {
+      const QSize fitted = FitSize(image.size(), v.Area, v.KeepAspect, v.Enlarge);
+      if (fitted.isValid() && fitted != image.size()) picture.prepareZoom(fitted);
+    }
+    return picture;
+  }
+
+  mutable std::mutex Lock;
+  TValues Values;
+};
+
 ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(parent) {
   setWindowTitle(kProgram);
   FLoader = new PictureLoader(std::move(decoder), ViewerMemoryBudget(), this);
+  FReadShape = std::make_shared<TReadShape>();
+  FLoader->setPrepare([shape = FReadShape](const QImage& image) {
+    return TReadShape::Prepare(image, shape->Get());
+  });
   connect(FLoader, &PictureLoader::loaded, this, &ViewerWindow::pictureLoaded);
   connect(FLoader, &PictureLoader::progress, this, &ViewerWindow::showProgress);
   FAnimation = new AnimationPlayer(this);
@@ -476,6 +515,8 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
       updatePointer();
       break;
     case QEvent::Resize:
+      // Once the widget has taken its new size.
+      QTimer::singleShot(0, this, [this] { updateReadShape(); });
       if (FFit->isChecked() && !FRefitPending) {
         // A fitted picture follows the window, once its size has settled.
         FRefitPending = true;
@@ -515,7 +556,7 @@ void ViewerWindow::openFile(const QString& path) {
   FProgress->setValue(-1);
   FProgressDelay->start();
   updateActions();
-  prepareReads();
+  updateReadShape();
   FLoader->load(absolute);
 }
 
@@ -673,7 +714,7 @@ void ViewerWindow::prefetchNeighbours() {
   QStringList ahead;
   for (const int step : {FDirection, -FDirection})
     if (const QString path = neighbour(FCurrentFile, step); !path.isEmpty()) ahead.push_back(path);
-  prepareReads();
+  updateReadShape();
   FLoader->prefetch(ahead);
 }
 
@@ -788,25 +829,17 @@ QSize ViewerWindow::fittedSize(bool enlarge) const {
                  FKeepAspect->isChecked(), enlarge);
 }
 
-// The reads from now on are made ready for the widget as it is now, with the zoom a picture
-// opens at (placePicture) made ahead where it opens fitted: the window's thread then only shows
-// it. The worker is given values only; a window changed meanwhile makes the zoom on this thread
-// as before.
-void ViewerWindow::prepareReads() {
-  const bool colorManaged = FImage->colorManaged();
-  const QColor background = FImage->backgroundColor();
-  const bool zoom = FImage->smoothZoomOut() && !(FKeepZoom->isChecked() && !FFit->isChecked());
-  const QSizeF area = FImage->pictureAreaF().size() * FImage->devicePixelScale();
-  const bool keepAspect = FKeepAspect->isChecked();
-  const bool enlarge = FFit->isChecked() && FEnlarge->isChecked();
-  FLoader->setPrepare([=](const QImage& image) {
-    PreparedImage picture(image, colorManaged, background);
-    if (zoom) {
-      const QSize fitted = FitSize(image.size(), area, keepAspect, enlarge);
-      if (fitted.isValid() && fitted != image.size()) picture.prepareZoom(fitted);
-    }
-    return picture;
-  });
+// The window's thread then only shows the picture; a window changed after the read made it
+// ready makes the zoom itself, as before.
+void ViewerWindow::updateReadShape() {
+  TReadShape::TValues v;
+  v.ColorManaged = FImage->colorManaged();
+  v.Background = FImage->backgroundColor();
+  v.Zoom = FImage->smoothZoomOut() && !(FKeepZoom->isChecked() && !FFit->isChecked());
+  v.Area = FImage->pictureAreaF().size() * FImage->devicePixelScale();
+  v.KeepAspect = FKeepAspect->isChecked();
+  v.Enlarge = FFit->isChecked() && FEnlarge->isChecked();
+  FReadShape->Set(v);
 }
 
 // One zoom from the original, whatever zooms came before, so that it is one step.

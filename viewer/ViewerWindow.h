@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "qximageview/platform/graphics/Types.h"
@@ -157,7 +158,8 @@ class ViewerWindow : public QMainWindow {
   bool setPicture(const PreparedImage& picture);
   bool takePicture(const std::function<void()>& set);
   QSize fittedSize(bool enlarge) const;
-  void prepareReads();
+  struct TReadShape;
+  void updateReadShape();
   void zoomOriginalTo(const QSize& size, const QPoint& scroll);
   void fitView();
   std::optional<TKeptZoom> keptZoom() const;
@@ -184,6 +186,7 @@ class ViewerWindow : public QMainWindow {
   QToolBar* FToolBar = nullptr;
 
   PictureLoader* FLoader = nullptr;
+  std::shared_ptr<TReadShape> FReadShape;  // shared with the reads under way
   FolderWatch* FFolder = nullptr;
   AnimationPlayer* FAnimation = nullptr;
   QLabel* FLoadingLabel = nullptr;

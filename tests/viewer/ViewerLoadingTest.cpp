@@ -354,10 +354,17 @@ TEST_F(ViewerLoading, APictureReadAheadOpensWithTheFittedZoomMadeAhead) {
   QObject::connect(
       &window->loader(), &PictureLoader::loaded, window.get(),
       [&delivered](const QString&, const TLoadedPicture& p) { delivered = p.Prepared; });
+  // The first picture too, for the window as it is when the read has decoded (at launch the
+  // window is laid out while the first picture is read).
+  decoder.Hold("p1.png");
   window->openFile(paths[0]);
+  window->resize(620, 460);
+  QApplication::processEvents();
+  decoder.Release();
   Settle();
-  // The first picture too: its fitted zoom was made on the reading thread.
   EXPECT_TRUE(widget().view().DisplayBitmap().SharesPixelsWith(widget().view().OfferedZoom()));
+  EXPECT_EQ(ToQImage(widget().view().DisplayBitmap()),
+            ShownDirectly(PatternPicture(1200, 900), widget()));
   for (const int i : {1, 2}) {
     const bool resized = i == 2;
     if (resized) {
