@@ -173,6 +173,32 @@ TColumnPlan::TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelForm
          FStepSource[FWideSteps] + 16 <= sourceEnd) {
     ++FWideSteps;
   }
+  if (FStepBytes == 16) MakePairs();
+}
+
+void TColumnPlan::MakePairs() {
+  const size_t pairs = FWideSteps / 2;
+  std::vector<int64_t> sources(pairs);
+  std::vector<PairShuffle> shuffles(pairs);
+  for (size_t p = 0; p < pairs; ++p) {
+    const int64_t low = std::min(FStepSource[2 * p], FStepSource[2 * p + 1]);
+    sources[p] = low;
+    for (size_t half = 0; half < 2; ++half) {
+      const int64_t shift = FStepSource[2 * p + half] - low;
+      for (size_t b = 0; b < 16; ++b) {
+        const uint8_t at = FStepShuffle[2 * p + half].bytes[b];
+        if (at & 0x80) {
+          shuffles[p].bytes[half * 16 + b] = at;
+          continue;
+        }
+        // A byte past the one load: the steps stay apart.
+        if (at + shift >= 16) return;
+        shuffles[p].bytes[half * 16 + b] = static_cast<uint8_t>(at + shift);
+      }
+    }
+  }
+  FPairSource = std::move(sources);
+  FPairShuffle = std::move(shuffles);
 }
 
 const uint8_t* TColumnPlan::LastRowCopy(const TRowBlock& block, std::vector<uint8_t>& copy) const {
@@ -202,6 +228,38 @@ __attribute__((target("ssse3"))) void ShuffleSteps(const uint8_t* src, uint8_t* 
   }
 }
 
+// Two 16-byte steps at a time from one 16-byte load, given to both lanes of a 32-byte register:
+// one load, one shuffle and one store for both.
+__attribute__((target("avx2"))) void ShufflePairsFromOneLoad(
+    const uint8_t* src, uint8_t* dst, const int64_t* sources,
+    const TColumnPlan::PairShuffle* shuffles, size_t pairs) {
+  for (size_t p = 0; p < pairs; ++p) {
+    const __m256i in = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + sources[p])));
+    const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(shuffles[p].bytes));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + static_cast<int64_t>(p) * 32),
+                        _mm256_shuffle_epi8(in, mask));
+  }
+}
+
+// Two 16-byte steps at a time, one in each lane of a 32-byte register: the same loads and
+// shuffles, half the shuffles and stores. Returns the steps done, an even number.
+__attribute__((target("avx2"))) size_t ShuffleStepPairs(const uint8_t* src, uint8_t* dst,
+                                                        const int64_t* sources,
+                                                        const TColumnPlan::Shuffle* shuffles,
+                                                        size_t steps) {
+  size_t k = 0;
+  for (; k + 2 <= steps; k += 2) {
+    const __m256i in = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + sources[k]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + sources[k + 1])), 1);
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles[k].bytes));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + static_cast<int64_t>(k) * 16),
+                        _mm256_shuffle_epi8(in, mask));
+  }
+  return k;
+}
+
 }  // namespace
 #endif
 
@@ -209,7 +267,19 @@ void TColumnPlan::CopyRow(const uint8_t* src, uint8_t* dst) const {
   int32_t done = 0;
 #if defined(__x86_64__)
   if (HasSsse3()) {
-    ShuffleSteps(src, dst, FStepSource.data(), FStepShuffle.data(), FStepBytes, FWideSteps);
+    // Steps of 16 bytes lie end to end: two of them make one 32-byte store.
+    size_t paired = 0;
+    if (FStepBytes == 16 && HasAvx2()) {
+      if (!FPairSource.empty()) {
+        ShufflePairsFromOneLoad(src, dst, FPairSource.data(), FPairShuffle.data(),
+                                FPairSource.size());
+        paired = 2 * FPairSource.size();
+      } else {
+        paired = ShuffleStepPairs(src, dst, FStepSource.data(), FStepShuffle.data(), FWideSteps);
+      }
+    }
+    ShuffleSteps(src, dst + static_cast<int64_t>(paired) * 16, FStepSource.data() + paired,
+                 FStepShuffle.data() + paired, FStepBytes, FWideSteps - paired);
     done = static_cast<int32_t>(static_cast<int64_t>(FWideSteps) * FStepBytes /
                                 (FTo == pf24bit ? 3 : 4));
   }
