@@ -42,6 +42,38 @@ bool HasAvx2() {
   return has;
 }
 
+bool HasAvx512Vbmi() {
+  static const bool has = __builtin_cpu_supports("avx512vbmi") &&
+                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+  return has;
+}
+
+// Eight pixels a step: one load of exactly their 24 bytes, one byte permutation across the
+// register that also zeroes the fourth bytes, one store.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t Copy24To32Vbmi(
+    const uint8_t* src, uint8_t* dst, int32_t count) {
+  // Destination byte j takes byte 3 (j / 4) + j % 4 of the eight pixels; every fourth is zeroed.
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0, 12, 13,
+                                          14, 0, 15, 16, 17, 0, 18, 19, 20, 0, 21, 22, 23, 0);
+  // Sixteen pixels a step the same way, from 48 bytes.
+  const __m512i spread16 =
+      _mm512_set_epi32(0x002F2E2D, 0x002C2B2A, 0x00292827, 0x00262524, 0x00232221, 0x00201F1E,
+                       0x001D1C1B, 0x001A1918, 0x00171615, 0x00141312, 0x0011100F, 0x000E0D0C,
+                       0x000B0A09, 0x00080706, 0x00050403, 0x00020100);
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i v = _mm512_maskz_loadu_epi8(0x0000FFFFFFFFFFFFull, src + int64_t{i} * 3);
+    _mm512_storeu_si512(dst + int64_t{i} * 4,
+                        _mm512_maskz_permutexvar_epi8(0x7777777777777777ull, spread16, v));
+  }
+  for (; i + 8 <= count; i += 8) {
+    const __m256i v = _mm256_maskz_loadu_epi8(0x00FFFFFFu, src + int64_t{i} * 3);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + int64_t{i} * 4),
+                        _mm256_maskz_permutexvar_epi8(0x77777777u, spread, v));
+  }
+  return i;
+}
+
 // Eight pixels a step: two loads into the halves of one register, one byte shuffle (the
 // fourth bytes zeroed), one store.
 __attribute__((target("avx2"))) int32_t Copy24To32Avx2(const uint8_t* src, uint8_t* dst,
@@ -292,7 +324,10 @@ void TColumnPlan::CopyRow(const uint8_t* src, uint8_t* dst) const {
 void Copy24To32(const uint8_t* src, uint8_t* dst, int32_t count) {
   int32_t i = 0;
 #if defined(__x86_64__)
-  if (HasAvx2()) i = Copy24To32Avx2(src, dst, count);
+  if (HasAvx512Vbmi())
+    i = Copy24To32Vbmi(src, dst, count);
+  else if (HasAvx2())
+    i = Copy24To32Avx2(src, dst, count);
   if (HasSsse3()) i = Copy24To32Ssse3(src, dst, count, i);
 #endif
   // Word loads, but never past the row's last pixel.
