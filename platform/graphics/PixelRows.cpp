@@ -229,8 +229,30 @@ void TColumnPlan::MakePairs() {
       }
     }
   }
+  // An enlargement repeats a few patterns: the distinct shuffles, which stay in the first-level
+  // cache while the row's stores stream past, and each pair's index into them. Many patterns
+  // keep one shuffle a pair.
+  constexpr size_t kFewPatterns = 16;
+  std::vector<PairShuffle> patterns;
+  std::vector<uint32_t> pattern(pairs);
+  for (size_t p = 0; p < pairs && patterns.size() <= kFewPatterns; ++p) {
+    size_t k = patterns.size();
+    // The latest patterns first: neighbouring pairs mostly share one.
+    while (k > 0 && std::memcmp(patterns[k - 1].bytes, shuffles[p].bytes, 32) != 0) --k;
+    if (k == 0) {
+      patterns.push_back(shuffles[p]);
+      k = patterns.size();
+    }
+    pattern[p] = static_cast<uint32_t>(k - 1);
+  }
+  if (patterns.size() <= kFewPatterns) {
+    FPairShuffle = std::move(patterns);
+  } else {
+    FPairShuffle = std::move(shuffles);
+    for (size_t p = 0; p < pairs; ++p) pattern[p] = static_cast<uint32_t>(p);
+  }
   FPairSource = std::move(sources);
-  FPairShuffle = std::move(shuffles);
+  FPairPattern = std::move(pattern);
 }
 
 const uint8_t* TColumnPlan::LastRowCopy(const TRowBlock& block, std::vector<uint8_t>& copy) const {
@@ -263,12 +285,13 @@ __attribute__((target("ssse3"))) void ShuffleSteps(const uint8_t* src, uint8_t* 
 // Two 16-byte steps at a time from one 16-byte load, given to both lanes of a 32-byte register:
 // one load, one shuffle and one store for both.
 __attribute__((target("avx2"))) void ShufflePairsFromOneLoad(
-    const uint8_t* src, uint8_t* dst, const int64_t* sources,
+    const uint8_t* src, uint8_t* dst, const int64_t* sources, const uint32_t* patterns,
     const TColumnPlan::PairShuffle* shuffles, size_t pairs) {
   for (size_t p = 0; p < pairs; ++p) {
     const __m256i in = _mm256_broadcastsi128_si256(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + sources[p])));
-    const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(shuffles[p].bytes));
+    const __m256i mask =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(shuffles[patterns[p]].bytes));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + static_cast<int64_t>(p) * 32),
                         _mm256_shuffle_epi8(in, mask));
   }
@@ -303,8 +326,8 @@ void TColumnPlan::CopyRow(const uint8_t* src, uint8_t* dst) const {
     size_t paired = 0;
     if (FStepBytes == 16 && HasAvx2()) {
       if (!FPairSource.empty()) {
-        ShufflePairsFromOneLoad(src, dst, FPairSource.data(), FPairShuffle.data(),
-                                FPairSource.size());
+        ShufflePairsFromOneLoad(src, dst, FPairSource.data(), FPairPattern.data(),
+                                FPairShuffle.data(), FPairSource.size());
         paired = 2 * FPairSource.size();
       } else {
         paired = ShuffleStepPairs(src, dst, FStepSource.data(), FStepShuffle.data(), FWideSteps);

@@ -119,8 +119,9 @@ class TColumnPlan {
   int64_t FStepBytes = 0;
   size_t FWideSteps = 0;  // leading steps whose 16-byte load and store stay inside their rows
   // Where every pair of wide 16-byte steps reads within one 16-byte load (an enlargement): per
-  // pair, that load and the shuffle of both steps from it.
+  // pair, that load and which shuffle of FPairShuffle makes both steps from it.
   std::vector<int64_t> FPairSource;
+  std::vector<uint32_t> FPairPattern;
   std::vector<PairShuffle> FPairShuffle;
 };
 
