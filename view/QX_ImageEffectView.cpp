@@ -60,7 +60,7 @@ TBitmap* TQXImageEffectView::GetBitmap() const {
 void TQXImageEffectView::SetBitmap(const TBitmap* value) {
   FEffect->OriginalBitmap->Assign(value);
   FOffered.Display.Assign(nullptr);
-  FOfferedSource.Assign(nullptr);
+  FOffered.Source.Assign(nullptr);
   DblClick();
 }
 
@@ -235,18 +235,27 @@ void TQXImageEffectView::PrepareZoom(const TBitmap& source, int32_t width, int32
   into.YPercent = ZoomPercent(height, source.Height());
   TQXImageEffect effect;
   effect.ReduceBitmap(source, into.Display, into.XPercent, into.YPercent);
+  into.Source.Assign(&source);
 }
 
+namespace {
+
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+  return a.SharesPixelsWith(b) && a.Width() == b.Width() && a.Height() == b.Height();
+}
+
+}  // namespace
+
 void TQXImageEffectView::OfferZoom(const TPreparedZoom& zoom) {
+  if (zoom.Display.Empty() || !SamePixels(zoom.Source, *FEffect->OriginalBitmap)) return;
   FOffered.XPercent = zoom.XPercent;
   FOffered.YPercent = zoom.YPercent;
   FOffered.Display.Assign(&zoom.Display);
-  FOfferedSource.Assign(FEffect->OriginalBitmap.get());
+  FOffered.Source.Assign(&zoom.Source);
 }
 
 bool TQXImageEffectView::TakesOffer(const TBitmap& source, float xPercent, float yPercent) const {
-  return !FOffered.Display.Empty() && source.SharesPixelsWith(FOfferedSource) &&
-         source.Width() == FOfferedSource.Width() && source.Height() == FOfferedSource.Height() &&
+  return !FOffered.Display.Empty() && SamePixels(source, FOffered.Source) &&
          xPercent == FOffered.XPercent && yPercent == FOffered.YPercent;
 }
 

@@ -147,6 +147,7 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
     float XPercent = 0;
     float YPercent = 0;
     TBitmap Display;
+    TBitmap Source;  // shares the pixels it was made from
   };
   // The percentage ZoomToSize zooms a source side to the display side with.
   static float ZoomPercent(int32_t displaySide, int32_t sourceSide);
@@ -154,9 +155,10 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   // Nothing is made for an empty source or a side below 1.
   static void PrepareZoom(const TBitmap& source, int32_t width, int32_t height,
                           TPreparedZoom& into);
-  // Offers a reduction prepared from the original picture: a smooth zoom of the original at
-  // exactly its percentages takes it as the display bitmap instead of computing it again (the
-  // same pixels: the reduction is a pure function of the two). SetBitmap drops the offer.
+  // Offers a reduction prepared from the original picture (one made from other pixels is
+  // ignored): a smooth zoom of the original at exactly its percentages takes it as the display
+  // bitmap instead of computing it again (the same pixels: the reduction is a pure function of
+  // the two). SetBitmap drops the offer.
   void OfferZoom(const TPreparedZoom& zoom);
   // The display bitmap offered, shared; empty when none is.
   const TBitmap& OfferedZoom() const { return FOffered.Display; }
@@ -255,8 +257,7 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   std::unique_ptr<TQXImageEffect> FEffect = std::make_unique<TQXImageEffect>();
   bool FAllowEmptyPicture = false;
   bool FSmoothZoomOut = false;
-  TPreparedZoom FOffered;  // Display shares the offered pixels
-  TBitmap FOfferedSource;  // shares the original's pixels the offer was made from
+  TPreparedZoom FOffered;  // shares the offered pixels and those they were made from
   TPictureAlign FHorizontalAlignment = paStart;
   TPictureAlign FVerticalAlignment = paStart;
   TColor FBackgroundColor = clWhite;

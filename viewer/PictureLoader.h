@@ -29,8 +29,8 @@ using TDecoder = std::function<TLoadedPicture(const TReadRequest&)>;
 // The viewer's own reader, LoadPicture.
 TLoadedPicture DecodePictureFile(const TReadRequest& request);
 
-// Makes a picture read ready for the widget, on the reading thread: it may use only what it
-// holds by value.
+// Makes a picture read ready for the widget, on the reading thread: what it reads besides the
+// picture must be its own copy, or guarded against the window's thread changing it.
 using TPrepare = std::function<PreparedImage(const QImage&)>;
 
 class PictureLoader : public QObject {

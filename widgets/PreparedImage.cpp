@@ -61,7 +61,7 @@ bool PreparedImage::prepareZoom(const QSize& displaySize) {
   bool made = true;
   if (reduces) {
     try {
-      TQXImageEffectView::PrepareZoom(d->Picture, displaySize.width(), displaySize.height(),
+      TQXImageEffectView::PrepareZoom(next->Picture, displaySize.width(), displaySize.height(),
                                       next->Zoom);
     } catch (const std::exception&) {
       // Too large for the memory limit now: the widget computes the zoom when it is asked for.

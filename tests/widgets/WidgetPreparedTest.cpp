@@ -191,6 +191,12 @@ TEST_F(PreparedPicture, TakesTheSmoothZoomMadeAheadForExactlyThatZoom) {
       }
     }
   }
+  // A zoom made from other pixels, even equal ones, is not offered.
+  TQXImageEffectView::TPreparedZoom stranger;
+  TQXImageEffectView::PrepareZoom(*direct.view().Bitmap(), w / 2, h / 2, stranger);
+  ASSERT_FALSE(stranger.Display.Empty());
+  prepared.view().OfferZoom(stranger);
+  EXPECT_FALSE(prepared.view().OfferedZoom().SharesPixelsWith(stranger.Display));
   // Without smooth zoom-out the zoom is the nearest-neighbour one, whatever was prepared.
   for (ImageEffectWidget* widget : {&direct, &prepared}) widget->setSmoothZoomOut(false);
   PreparedImage picture(PictureImage());
