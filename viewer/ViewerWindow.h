@@ -5,7 +5,9 @@
 #include <QPointF>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "qximageview/platform/graphics/Types.h"
 #include "viewer/MemoryBudget.h"
@@ -51,6 +53,11 @@ class ViewerWindow : public QMainWindow {
   // waits for the listing.
   bool showNext();
   bool showPrevious();
+  // Whether the picture shown is a reduced decode whose whole picture is still being read; the
+  // readout, the crop, a save, rotate and flip, 1:1 and zooming in wait for the whole picture.
+  bool showingReduced() const { return FWholeSize.isValid(); }
+  // The picture's size, also while a reduced decode of it is shown.
+  QSize pictureSize() const;
   // The file being read to be shown; empty when none.
   QString loadingFile() const { return FLoadingFile; }
   bool isLoading() const { return !FLoadingFile.isEmpty() || FPendingSteps != 0; }
@@ -67,6 +74,8 @@ class ViewerWindow : public QMainWindow {
   // The original's pixels under the crop selection (null when there is none), written to a file
   // of the format its suffix names or put on the clipboard.
   QImage selectionPixels() const;
+  // While a reduced decode is shown the save waits for the whole picture, and true says only
+  // that it will be made then.
   bool saveSelection(const QString& path);
   void copySelection();
 
@@ -112,6 +121,8 @@ class ViewerWindow : public QMainWindow {
   void messageShown(const QString& text);
   // A read asked for to be shown ended: shown (ok) or refused with its message.
   void loadFinished(const QString& path, bool ok);
+  // The whole picture took the place of its reduced decode, or could not be read (ok false).
+  void wholePictureShown(const QString& path, bool ok);
 
  public slots:
   void showMessage(const QString& text);
@@ -135,6 +146,11 @@ class ViewerWindow : public QMainWindow {
   QString neighbour(const QString& from, int step) const;
   void folderListed();
   void pictureLoaded(const QString& path, const TLoadedPicture& picture);
+  void pictureRefined(const QString& path, const TLoadedPicture& picture);
+  // Runs action now, or once the whole picture is in while a reduced decode is shown.
+  void whenWhole(std::function<void()> action);
+  bool deferUntilWhole(QEvent* event);
+  std::function<QSize(QSize)> shownSizeFor() const;
   void showProgress(const QString& path, qint64 done, qint64 total);
   void endLoading();
   void prefetchNeighbours();
@@ -148,6 +164,8 @@ class ViewerWindow : public QMainWindow {
   };
   bool setPicture(const QImage& image);
   QSize fittedSize(bool enlarge) const;
+  static QSize FittedSize(QSize picture, QSizeF area, bool keepAspect, bool enlarge);
+  static QSize KeptSize(QSize picture, const TKeptZoom& keep);
   void zoomOriginalTo(const QSize& size, const QPoint& scroll);
   void fitView();
   std::optional<TKeptZoom> keptZoom() const;
@@ -189,6 +207,8 @@ class ViewerWindow : public QMainWindow {
   TRect FSelection;                 // in the original's pixels
   std::optional<QPointF> FPointer;  // in the widget's coordinates, while over it
   bool FRefitPending = false;
+  QSize FWholeSize;  // while a reduced decode is shown: the whole picture's size
+  std::vector<std::function<void()>> FAfterWhole;  // what waits for the whole picture
 };
 
 }  // namespace qx::viewer

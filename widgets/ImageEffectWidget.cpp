@@ -312,6 +312,35 @@ void ImageEffectWidget::replaceImage(const QImage& image) {
   });
 }
 
+void ImageEffectWidget::refineImage(const QImage& image) {
+  const TBitmap* original = d->View->GetBitmap();
+  if (!original || original->Empty() || image.isNull()) {
+    setImage(image);
+    return;
+  }
+  const int32_t oldW = original->Width(), oldH = original->Height();
+  const TBitmap& display = d->View->DisplayBitmap();
+  const int32_t w = display.Width(), h = display.Height();
+  const TPoint scroll = d->View->ScrollPos();
+  d->Restoring = true;  // the view is where it was: no step
+  d->Run([&] {
+    d->SetPicture(image);
+    d->View->ZoomToSize(w, h, scroll);
+    d->View->Invalidate();
+  });
+  d->Restoring = false;
+  const TBitmap* now = d->View->GetBitmap();
+  if (!now || now->Width() != image.width() || now->Height() != image.height()) return;
+  for (Impl::TStep& step : d->History) {
+    if (step.W != oldW || step.H != oldH) continue;
+    step.W = image.width();
+    step.H = image.height();
+    step.Scroll = TPoint{Clamp32(int64_t{step.Scroll.X} * image.width() / oldW),
+                         Clamp32(int64_t{step.Scroll.Y} * image.height() / oldH)};
+  }
+  updateGeometry();
+}
+
 void ImageEffectWidget::setView(const QSize& displaySize, const QPoint& scrollPos) {
   d->Run([&] {
     if (displaySize.width() < 1 || displaySize.height() < 1)
