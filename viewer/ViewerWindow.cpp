@@ -260,7 +260,8 @@ void ViewerWindow::createActions() {
 
   FEnlarge = new QAction(tr("&Enlarge small pictures"), this);
   FEnlarge->setCheckable(true);
-  FEnlarge->setToolTip(tr("Fit also makes pictures smaller than the window larger"));
+  FEnlarge->setShortcut(QKeySequence(Qt::Key_E));
+  FEnlarge->setToolTip(tr("Fit also makes pictures smaller than the window larger (E)"));
   connect(FEnlarge, &QAction::toggled, this, [this] {
     if (FFit->isChecked()) fitView();
   });
@@ -270,6 +271,14 @@ void ViewerWindow::createActions() {
   FPixelGrid->setShortcut(QKeySequence(Qt::Key_G));
   FPixelGrid->setToolTip(tr("Lines between the picture's pixels when they are shown large (G)"));
   connect(FPixelGrid, &QAction::toggled, FImage, &ImageEffectWidget::setPixelGrid);
+
+  FSmoothZoomOut = new QAction(tr("&Smooth zoom-out"), this);
+  FSmoothZoomOut->setCheckable(true);
+  FSmoothZoomOut->setChecked(FImage->smoothZoomOut());
+  FSmoothZoomOut->setShortcut(QKeySequence(Qt::Key_S));
+  FSmoothZoomOut->setToolTip(
+      tr("A reduced picture averages the pixels it covers rather than picking one (S)"));
+  connect(FSmoothZoomOut, &QAction::toggled, FImage, &ImageEffectWidget::setSmoothZoomOut);
 
   FKeepZoom = new QAction(tr("&Keep zoom between pictures"), this);
   FKeepZoom->setCheckable(true);
@@ -380,6 +389,7 @@ void ViewerWindow::createMenusAndToolBar() {
   view->addAction(FKeepAspect);
   view->addSeparator();
   view->addAction(FPixelGrid);
+  view->addAction(FSmoothZoomOut);
   view->addAction(FKeepZoom);
   view->addAction(FCropMode);
   view->addAction(FCompound);

@@ -107,6 +107,7 @@ class ViewerWindow : public QMainWindow {
   QAction* zoomOutAction() const { return FZoomOut; }
   QAction* enlargeAction() const { return FEnlarge; }
   QAction* pixelGridAction() const { return FPixelGrid; }
+  QAction* smoothZoomOutAction() const { return FSmoothZoomOut; }
   QAction* keepZoomAction() const { return FKeepZoom; }
   QAction* fullScreenAction() const { return FFullScreen; }
   QAction* rotateLeftAction() const { return FRotateLeft; }
@@ -187,8 +188,9 @@ class ViewerWindow : public QMainWindow {
           *FActualSize = nullptr, *FFit = nullptr, *FKeepAspect = nullptr, *FCropMode = nullptr,
           *FCompound = nullptr, *FNext = nullptr, *FPrevious = nullptr, *FZoomIn = nullptr,
           *FZoomOut = nullptr, *FEnlarge = nullptr, *FPixelGrid = nullptr, *FKeepZoom = nullptr,
-          *FFullScreen = nullptr, *FRotateLeft = nullptr, *FRotateRight = nullptr,
-          *FFlipHorizontal = nullptr, *FFlipVertical = nullptr, *FPause = nullptr;
+          *FSmoothZoomOut = nullptr, *FFullScreen = nullptr, *FRotateLeft = nullptr,
+          *FRotateRight = nullptr, *FFlipHorizontal = nullptr, *FFlipVertical = nullptr,
+          *FPause = nullptr;
   QToolBar* FToolBar = nullptr;
 
   PictureLoader* FLoader = nullptr;
