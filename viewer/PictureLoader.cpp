@@ -32,6 +32,7 @@ PictureLoader::~PictureLoader() {
 bool PictureLoader::stopAll(int msecs) {
   cancel();
   FWanted.clear();
+  FWholeWanted.clear();
   if (FAhead) FAhead->Cancel->store(true);
   FAhead.reset();
   return FPool.waitForDone(msecs);
@@ -97,7 +98,11 @@ void PictureLoader::deliver(const QString& path, const TLoadedPicture& picture) 
   const bool reduced = picture.Reduced();
   emit loaded(path, picture);
   if (reduced && !FShow && FLastShown == path) {
-    FShow = start(path, kShowPriority);
+    if (FAhead && FAhead->Path == path && !FAhead->FirstLook) {
+      FShow = FAhead;  // its whole picture already being read ahead
+    } else {
+      FShow = start(path, kShowPriority);
+    }
     FShow->Refine = true;
   }
   startNextAhead();
@@ -148,7 +153,9 @@ void PictureLoader::finished(uint64_t id, std::shared_ptr<TLoadedPicture> pictur
     const QString path = FAhead->Path;
     FAhead.reset();
     if (!picture->Cancelled && picture->Ok()) {
+      const bool reduced = picture->Reduced();
       keep(path, std::move(*picture));
+      if (reduced && !FWholeWanted.contains(path)) FWholeWanted.push_back(path);
       emit prefetched(path);
     }
   }
@@ -176,24 +183,47 @@ TLoadedPicture* PictureLoader::findKept(const QString& path) {
   return &it->second.Picture;
 }
 
-void PictureLoader::prefetch(const QStringList& paths) {
+void PictureLoader::prefetch(const QStringList& paths, std::function<QSize(QSize)> shownAt) {
   for (auto it = FKept.begin(); it != FKept.end();)
     it = it->first == FLastShown || paths.contains(it->first) ? std::next(it) : FKept.erase(it);
+  FAheadShownAt = std::move(shownAt);
   FWanted.clear();
-  for (const QString& path : paths)
-    if (!FKept.count(path) && !FWanted.contains(path)) FWanted.push_back(path);
+  FWholeWanted.clear();
+  for (const QString& path : paths) {
+    const auto kept = FKept.find(path);
+    if (kept == FKept.end()) {
+      if (!FWanted.contains(path)) FWanted.push_back(path);
+    } else if (kept->second.Picture.Reduced() && !FWholeWanted.contains(path)) {
+      FWholeWanted.push_back(path);
+    }
+  }
   if (FAhead && !paths.contains(FAhead->Path) && FAhead != FShow) {
     FAhead->Cancel->store(true);
     FAhead.reset();
   }
-  if (FAhead) FWanted.removeAll(FAhead->Path);
+  if (FAhead) {
+    FWanted.removeAll(FAhead->Path);
+    if (!FAhead->FirstLook) FWholeWanted.removeAll(FAhead->Path);
+  }
   startNextAhead();
 }
 
-// One read ahead at a time, and none while a picture to show is being read.
+// One read ahead at a time, and none while a picture to show is being read: every neighbour's
+// first look, then the whole pictures of those seen reduced.
 void PictureLoader::startNextAhead() {
-  if (FAhead || FShow || FWanted.isEmpty()) return;
-  FAhead = start(FWanted.takeFirst(), kAheadPriority);
+  if (FAhead || FShow) return;
+  if (!FWanted.isEmpty()) {
+    FAhead = start(FWanted.takeFirst(), kAheadPriority, FAheadShownAt);
+    FAhead->FirstLook = static_cast<bool>(FAheadShownAt);
+    return;
+  }
+  while (!FWholeWanted.isEmpty()) {
+    const QString path = FWholeWanted.takeFirst();
+    const auto kept = FKept.find(path);
+    if (kept != FKept.end() && !kept->second.Picture.Reduced()) continue;
+    FAhead = start(path, kAheadPriority);
+    return;
+  }
 }
 
 void PictureLoader::forget(const QString& path) {

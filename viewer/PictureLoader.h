@@ -52,8 +52,10 @@ class PictureLoader : public QObject {
 
   // The pictures to read ahead, most wanted first; those kept from before and not listed are
   // dropped (the picture last delivered stays kept, as the way back). A picture the budget has
-  // no room for is not kept.
-  void prefetch(const QStringList& paths);
+  // no room for is not kept. With shownAt (as for load), each is first read as it will be shown,
+  // a JPEG shown reduced decoded reduced, and then, once every one has its first look, the
+  // whole pictures of those kept reduced.
+  void prefetch(const QStringList& paths, std::function<QSize(QSize)> shownAt = {});
   // Drops what was read ahead of that file, or of every file.
   void forget(const QString& path);
   void forgetAll();
@@ -87,7 +89,8 @@ class PictureLoader : public QObject {
     QString Path;
     std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
     bool Retried = false;
-    bool Refine = false;  // the whole picture of one delivered reduced
+    bool Refine = false;     // the whole picture of one delivered reduced
+    bool FirstLook = false;  // read ahead as it will be shown, perhaps reduced
   };
   struct TKept {
     TLoadedPicture Picture;
@@ -109,6 +112,8 @@ class PictureLoader : public QObject {
   std::shared_ptr<TTask> FShow;   // the request to show
   std::shared_ptr<TTask> FAhead;  // the read ahead under way
   QStringList FWanted;            // still to read ahead, in order
+  QStringList FWholeWanted;       // read ahead reduced: their whole pictures, after FWanted
+  std::function<QSize(QSize)> FAheadShownAt;
   QString FLastShown;
   std::map<QString, TKept> FKept;
   TMemoryBudget& FBudget;

@@ -705,7 +705,7 @@ void ViewerWindow::prefetchNeighbours() {
   QStringList ahead;
   for (const int step : {FDirection, -FDirection})
     if (const QString path = neighbour(FCurrentFile, step); !path.isEmpty()) ahead.push_back(path);
-  FLoader->prefetch(ahead);
+  FLoader->prefetch(ahead, shownSizeFor());
 }
 
 void ViewerWindow::chooseFile() {

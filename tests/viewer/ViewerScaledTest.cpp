@@ -40,21 +40,29 @@ class WholeGate {
       if (!request.ShownAt) {
         std::unique_lock<std::mutex> lock(FMutex);
         FWholeReads.push_back(request.Path);
-        FChanged.wait(lock, [&] { return !FHeld || (request.Cancel && request.Cancel->load()); });
+        FChanged.wait(lock, [&] {
+          const bool held = FHeld || FHeldFile == request.Path;
+          return !held || (request.Cancel && request.Cancel->load());
+        });
       }
       TLoadedPicture out = LoadPicture(request);
       FReductions.push_back(out.Reduction);
       return out;
     };
   }
-  void Hold() {
+  // Every whole read, or those of one file.
+  void Hold(const QString& path = {}) {
     const std::lock_guard<std::mutex> lock(FMutex);
-    FHeld = true;
+    if (path.isEmpty())
+      FHeld = true;
+    else
+      FHeldFile = path;
   }
   void Release() {
     {
       const std::lock_guard<std::mutex> lock(FMutex);
       FHeld = false;
+      FHeldFile.clear();
     }
     FChanged.notify_all();
   }
@@ -68,6 +76,7 @@ class WholeGate {
   std::mutex FMutex;
   std::condition_variable FChanged;
   bool FHeld = false;
+  QString FHeldFile;
   std::vector<QString> FWholeReads;
   std::vector<int> FReductions;
 };
@@ -369,6 +378,32 @@ TEST_F(ViewerScaled, ZoomsPastTheReducedPictureAndEditsWaitForTheWholeOne) {
   EXPECT_TRUE(window->loadingText().isEmpty());
   window->actualSizeAction()->trigger();
   EXPECT_EQ(widget().displaySize(), QSize(2400, 3200));
+}
+
+// A neighbour is read ahead reduced first, so that Page Down shows it at once even while its whole
+// picture is still being read; that read is then taken over, not begun again.
+TEST_F(ViewerScaled, ANeighbourReadAheadReducedShowsAtOnceAndItsWholeReadIsTakenOver) {
+  const QString first = SaveJpeg(QStringLiteral("a.jpg"), SmoothPicture(3200, 2400));
+  const QString second = SaveJpeg(QStringLiteral("b.jpg"), SmoothPicture(2400, 3200));
+  gate.Hold(second);
+  window->openFile(first);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !window->isLoading() && !window->showingReduced() && gate.WholeReads(second) == 1;
+      },
+      10000));
+  ASSERT_TRUE(window->loader().kept().contains(second));
+  ASSERT_TRUE(window->showNext());
+  // At once, from what was read ahead: reduced, the whole picture still held.
+  EXPECT_FALSE(window->isLoading());
+  EXPECT_EQ(window->currentFile(), second);
+  EXPECT_TRUE(window->showingReduced());
+  EXPECT_EQ(window->sizeText(), QString::fromUtf8("2400 \u00d7 3200"));
+  const QSize display = widget().displaySize();
+  ReleaseWhole();
+  EXPECT_EQ(widget().imageSize(), QSize(2400, 3200));
+  EXPECT_EQ(widget().displaySize(), display);
+  EXPECT_EQ(gate.WholeReads(second), 1);
 }
 
 // A picture shown at more than half its size, or not a JPEG, is never decoded reduced.
