@@ -1,10 +1,24 @@
 #include "tests/e2e/CloseRequest.h"
 
-#include <X11/Xlib.h>
-
 #include <cstdlib>
 
+#ifdef QX_E2E_XLIB
+#include <X11/Xlib.h>
+#endif
+
 namespace qx::e2e {
+
+#ifndef QX_E2E_XLIB
+bool CanRequestClose() {
+  return false;
+}
+bool RequestClose(const std::string&) {
+  return false;
+}
+#else
+bool CanRequestClose() {
+  return true;
+}
 
 bool RequestClose(const std::string& window) {
   char* end = nullptr;
@@ -24,5 +38,6 @@ bool RequestClose(const std::string& window) {
   XCloseDisplay(display);
   return sent;
 }
+#endif
 
 }  // namespace qx::e2e

@@ -8,5 +8,7 @@ namespace qx::e2e {
 // button does, with WM_DELETE_WINDOW, on the display of DISPLAY; false when the request could not
 // be sent. Kept apart from the tests: Xlib's macros clash with Qt's names.
 bool RequestClose(const std::string& window);
+// Whether this build can send one (it was built with Xlib).
+bool CanRequestClose();
 
 }  // namespace qx::e2e

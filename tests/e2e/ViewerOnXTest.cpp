@@ -341,6 +341,10 @@ TEST_P(ViewerOnX, TheProgramEndsAtOnceDuringALongDecode) {
   for (const Case& c :
        {Case{"Ctrl+Q", "key"}, Case{"SIGTERM", "signal"}, Case{"closing the window", "close"}}) {
     SCOPED_TRACE(c.Name);
+    if (std::string(c.How) == "close" && !CanRequestClose()) {
+      std::printf("%s: left out, built without Xlib\n", c.Name);
+      continue;
+    }
     Start(SlowPicture());
     Xdotool("windowfocus --sync " + window);
     std::this_thread::sleep_for(200ms);
