@@ -517,9 +517,17 @@ void ViewerWindow::restoreTitle() {
 }
 
 void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& picture) {
+  // The reduced picture's whole one, read again after another request stopped its read.
+  if (FLoadingFile.isEmpty() && path == FCurrentFile && showingReduced() && picture.Ok() &&
+      !picture.Reduced()) {
+    pictureRefined(path, picture);
+    return;
+  }
   if (path != FLoadingFile && !path.isEmpty()) return;
   endLoading();
   if (!picture.Ok()) {
+    // The reduced picture still shown gets its whole picture, whose read the request stopped.
+    if (showingReduced()) FLoader->load(FCurrentFile);
     showMessage(picture.Error);
     restoreTitle();
     updateActions();
@@ -530,6 +538,7 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
   const std::optional<TKeptZoom> keep = keptZoom();
   const QSize wholeBefore = FWholeSize;
   FWholeSize = picture.Reduced() ? picture.ClaimedSize : QSize();
+  FWholeError.clear();
   if (!setPicture(picture.Image)) {
     FWholeSize = wholeBefore;
     restoreTitle();
@@ -562,6 +571,7 @@ void ViewerWindow::pictureRefined(const QString& path, const TLoadedPicture& pic
   waiting.swap(FAfterWhole);
   if (!picture.Ok()) {
     // The reduced picture stays in view; what waited for the whole one cannot be done.
+    FWholeError = picture.Error;
     showMessage(picture.Error);
     emit wholePictureShown(path, false);
     return;
@@ -585,6 +595,10 @@ void ViewerWindow::pictureRefined(const QString& path, const TLoadedPicture& pic
 void ViewerWindow::whenWhole(std::function<void()> action) {
   if (!showingReduced()) {
     action();
+    return;
+  }
+  if (!FWholeError.isEmpty()) {
+    showMessage(FWholeError);
     return;
   }
   FAfterWhole.push_back(std::move(action));

@@ -45,6 +45,11 @@ class WholeGate {
           return !held || (request.Cancel && request.Cancel->load());
         });
       }
+      if (!request.ShownAt && FFailWhole) {
+        TLoadedPicture failed;
+        failed.Error = OpenError(request.Path, QStringLiteral("The disk went away"));
+        return failed;
+      }
       TLoadedPicture out = LoadPicture(request);
       FReductions.push_back(out.Reduction);
       return out;
@@ -66,6 +71,8 @@ class WholeGate {
     }
     FChanged.notify_all();
   }
+  // Whole reads fail from now on.
+  void FailWhole() { FFailWhole = true; }
   // The whole reads of that file begun so far.
   int WholeReads(const QString& path) {
     const std::lock_guard<std::mutex> lock(FMutex);
@@ -77,6 +84,7 @@ class WholeGate {
   std::condition_variable FChanged;
   bool FHeld = false;
   QString FHeldFile;
+  std::atomic<bool> FFailWhole{false};
   std::vector<QString> FWholeReads;
   std::vector<int> FReductions;
 };
@@ -231,9 +239,9 @@ class ViewerScaled : public ScaledFiles {
     window.reset();
   }
   ImageEffectWidget& widget() { return window->imageWidget(); }
-  // Opens the file and waits until its reduced decode is shown, the whole read held.
+  // Opens the file and waits until its reduced decode is shown, its whole read held.
   void OpenReduced(const QString& path) {
-    gate.Hold();
+    gate.Hold(path);
     const int before = gate.WholeReads(path);
     window->openFile(path);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isLoading(); }, 10000));
@@ -404,6 +412,40 @@ TEST_F(ViewerScaled, ANeighbourReadAheadReducedShowsAtOnceAndItsWholeReadIsTaken
   EXPECT_EQ(widget().imageSize(), QSize(2400, 3200));
   EXPECT_EQ(widget().displaySize(), display);
   EXPECT_EQ(gate.WholeReads(second), 1);
+}
+
+// When the whole picture cannot be read the reduced one stays with the reason, and what needs the
+// whole picture says so instead of waiting for ever.
+TEST_F(ViewerScaled, AWholePictureThatCannotBeReadSaysWhyAndNothingWaitsForIt) {
+  const QString path = SaveJpeg(QStringLiteral("large.jpg"), SmoothPicture(3200, 2400));
+  OpenReduced(path);
+  gate.FailWhole();
+  window->actualSizeAction()->trigger();  // waits
+  const QSize fitted = widget().displaySize();
+  gate.Release();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window->message().isEmpty(); }, 10000));
+  EXPECT_TRUE(window->message().contains(QStringLiteral("The disk went away")))
+      << window->message().toStdString();
+  EXPECT_TRUE(window->showingReduced());
+  EXPECT_EQ(widget().displaySize(), fitted);  // the waiting 1:1 was not made from the reduced one
+  EXPECT_TRUE(window->loadingText().isEmpty());
+  window->clearMessage();
+  window->rotateLeftAction()->trigger();
+  EXPECT_TRUE(window->message().contains(QStringLiteral("The disk went away")));
+  EXPECT_TRUE(window->loadingText().isEmpty());
+}
+
+// Another file that cannot be opened, asked for while the reduced picture waits for its whole
+// one, does not leave it reduced: its whole picture is read all the same.
+TEST_F(ViewerScaled, AFailedOpenMeanwhileStillBringsTheWholePicture) {
+  const QString path = SaveJpeg(QStringLiteral("large.jpg"), SmoothPicture(3200, 2400));
+  OpenReduced(path);
+  window->openFile(Path("missing.jpg"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isLoading(); }, 10000));
+  EXPECT_FALSE(window->message().isEmpty());
+  EXPECT_EQ(window->currentFile(), path);
+  ReleaseWhole();
+  EXPECT_EQ(widget().imageSize(), QSize(3200, 2400));
 }
 
 // A picture shown at more than half its size, or not a JPEG, is never decoded reduced.
