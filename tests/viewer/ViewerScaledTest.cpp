@@ -7,7 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QImageReader>
+#include <QFile>
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -20,6 +20,13 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+
+#ifdef QX_TEST_LIBJPEG
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdio>
+#endif
 
 #include "tests/viewer/PictureFiles.h"
 #include "viewer/MemoryBudget.h"
@@ -113,6 +120,46 @@ TDifference Difference(const QImage& a, const QImage& b) {
   return out;
 }
 
+#ifdef QX_TEST_LIBJPEG
+// libjpeg's own decode of the file scaled by 1/n (its DCT scaling), as RGB; null on an error.
+QImage LibjpegScaled(const QString& path, int n) {
+  struct TErrors {
+    jpeg_error_mgr Manager;
+    std::jmp_buf Back;
+  };
+  FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+  if (!file) return QImage();
+  jpeg_decompress_struct info{};
+  TErrors errors{};
+  info.err = jpeg_std_error(&errors.Manager);
+  errors.Manager.error_exit = [](j_common_ptr common) {
+    std::longjmp(reinterpret_cast<TErrors*>(common->err)->Back, 1);
+  };
+  QImage out;
+  if (setjmp(errors.Back) == 0) {
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned>(n);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    out = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                 QImage::Format_RGB888);
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW row = out.scanLine(static_cast<int>(info.output_scanline));
+      jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+  } else {
+    out = QImage();
+  }
+  jpeg_destroy_decompress(&info);
+  std::fclose(file);
+  return out;
+}
+#endif
+
 TEST(DecodeReduction, TheSmallestReductionThatStillCoversTheView) {
   struct Case {
     QSize picture, shown;
@@ -173,11 +220,15 @@ TEST_F(ScaledFiles, AJpegDecodesReducedByDctScalingOthersWhole) {
       EXPECT_EQ(reduced.Reduction, n);
       EXPECT_EQ(reduced.ClaimedSize, size);
       ASSERT_EQ(reduced.Image.size(), QSize(size.width() / n, size.height() / n));
-      // The decoder's own scaled output, of the blocks the reduction divides.
-      QImageReader reader(path);
-      reader.setScaledSize(QSize(size.width() / n, size.height() / n));
-      reader.setClipRect(QRect(0, 0, size.width() / n * n, size.height() / n * n));
-      EXPECT_EQ(Difference(reduced.Image, reader.read()).Largest, 0);
+#ifdef QX_TEST_LIBJPEG
+      // libjpeg's own DCT-scaled output, of the blocks the reduction divides: not a larger
+      // decode resampled.
+      const QImage dct = LibjpegScaled(path, n);
+      ASSERT_FALSE(dct.isNull());
+      EXPECT_EQ(
+          Difference(reduced.Image, dct.copy(QRect(QPoint(0, 0), reduced.Image.size()))).Largest,
+          0);
+#endif
       // And near the whole picture, resampled.
       const QImage whole = LoadPicture(path).Image.scaled(
           reduced.Image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
