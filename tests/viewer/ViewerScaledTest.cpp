@@ -323,36 +323,48 @@ class ViewerScaled : public ScaledFiles {
 // one fitted step, whose way back is the whole picture's 1:1.
 TEST_F(ViewerScaled, TheWholePictureReplacesTheReducedOneWithTheSameView) {
   const QImage picture = SmoothPicture(4000, 3000);
-  const QString path = SaveJpeg(QStringLiteral("large.jpg"), picture);
-  OpenReduced(path);
-  // The smallest reduction that covers the fitted view.
-  const int n = DecodeReduction(QSize(4000, 3000), widget().displaySize());
-  EXPECT_GT(n, 1);
-  EXPECT_EQ(widget().imageSize(), QSize(4000 / n, 3000 / n));
-  EXPECT_EQ(window->sizeText(), QString::fromUtf8("4000 \u00d7 3000"));
-  const QSize display = widget().displaySize();
-  const QPoint scroll = widget().scrollPos();
-  const QRectF area = widget().pictureAreaF();
-  const QString zoom = window->zoomText();
-  const QImage before = Frame();
-  EXPECT_TRUE(widget().canGoBack());
+  struct Case {
+    const char* name;
+    QImageIOHandler::Transformation stored;  // what EXIF turns it by to show it
+  };
+  for (const Case& c : {Case{"upright", QImageIOHandler::TransformationNone},
+                        Case{"stored turned", QImageIOHandler::TransformationRotate90}}) {
+    SCOPED_TRACE(c.name);
+    const QImage stored = c.stored == QImageIOHandler::TransformationNone
+                              ? picture
+                              : picture.transformed(QTransform().rotate(-90));
+    const QString path = SaveJpeg(QStringLiteral("%1.jpg").arg(c.name), stored, c.stored);
+    OpenReduced(path);
+    // The smallest reduction that covers the fitted view.
+    const int n = DecodeReduction(QSize(4000, 3000), widget().displaySize());
+    EXPECT_GT(n, 1);
+    EXPECT_EQ(widget().imageSize(), QSize(4000 / n, 3000 / n));
+    EXPECT_EQ(window->sizeText(), QString::fromUtf8("4000 \u00d7 3000"));
+    const QSize display = widget().displaySize();
+    const QPoint scroll = widget().scrollPos();
+    const QRectF area = widget().pictureAreaF();
+    const QString zoom = window->zoomText();
+    const QImage before = Frame();
+    EXPECT_TRUE(widget().canGoBack());
 
-  ReleaseWhole();
-  EXPECT_EQ(widget().imageSize(), QSize(4000, 3000));
-  EXPECT_EQ(widget().displaySize(), display);
-  EXPECT_EQ(widget().scrollPos(), scroll);
-  EXPECT_EQ(widget().pictureAreaF(), area);
-  EXPECT_EQ(window->zoomText(), zoom);
-  EXPECT_EQ(window->sizeText(), QString::fromUtf8("4000 \u00d7 3000"));
-  const QImage after = Frame();
-  const TDifference change = Difference(before, after);
-  EXPECT_LT(change.Mean, 3.0);
-  EXPECT_LT(change.Largest, 80);
-  // The fitted view is the one step; back is the whole picture at 1:1.
-  ASSERT_TRUE(widget().canGoBack());
-  widget().back();
-  EXPECT_EQ(widget().displaySize(), QSize(4000, 3000));
-  EXPECT_FALSE(widget().canGoBack());
+    ReleaseWhole();
+    EXPECT_EQ(widget().imageSize(), QSize(4000, 3000));
+    EXPECT_LT(Difference(widget().image(), picture).Mean, 3.0);  // the right way up
+    EXPECT_EQ(widget().displaySize(), display);
+    EXPECT_EQ(widget().scrollPos(), scroll);
+    EXPECT_EQ(widget().pictureAreaF(), area);
+    EXPECT_EQ(window->zoomText(), zoom);
+    EXPECT_EQ(window->sizeText(), QString::fromUtf8("4000 \u00d7 3000"));
+    const QImage after = Frame();
+    const TDifference change = Difference(before, after);
+    EXPECT_LT(change.Mean, 3.0);
+    EXPECT_LT(change.Largest, 80);
+    // The fitted view is the one step; back is the whole picture at 1:1.
+    ASSERT_TRUE(widget().canGoBack());
+    widget().back();
+    EXPECT_EQ(widget().displaySize(), QSize(4000, 3000));
+    EXPECT_FALSE(widget().canGoBack());
+  }
 }
 
 // Over the reduced picture the readout names the whole picture's pixel and waits for its colour;
