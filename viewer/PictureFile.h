@@ -22,6 +22,9 @@ struct TLoadedPicture {
   // 1 for the whole picture; 2, 4 or 8 when a JPEG was decoded reduced (TReadRequest::ShownAt):
   // Image is then about ClaimedSize / Reduction, and the whole picture is still to be read.
   int Reduction = 1;
+  // The file carries a colour profile the reader could not parse: Image has no colour space
+  // then, and its values are the file's.
+  bool ProfileNotUnderstood = false;
   // The budget's bytes for this picture: its decoded form and the view's 24-bit copy of it
   // (ViewBytes), so that handing it to the view cannot pass the budget. Once the view holds its
   // copy and Image is released, shrink it to ViewBytes(size).

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -72,8 +73,9 @@ class DevicePixels : public ::testing::Test {
   }
 
   // Every device pixel of the grabbed frame: the original's pixel at pixelAt there, or a frame
-  // colour where pixelAt names none.
-  void ExpectFrameShowsPixelAt(const char* what) {
+  // colour where pixelAt names none; the picture covering at least `pictured` of them (by
+  // default half the frame).
+  void ExpectFrameShowsPixelAt(const char* what, int64_t leastPictured = -1) {
     SCOPED_TRACE(what);
     const QImage frame = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(frame.width(), std::lround(201 * ratio));
@@ -85,7 +87,8 @@ class DevicePixels : public ::testing::Test {
         const QRgb got = frame.pixel(i, j) & 0xFFFFFF;
         bool ok;
         if (p == QPoint(-1, -1)) {
-          ok = got == 0xFFFFFFu || got == (qRgb(192, 192, 192) & 0xFFFFFF) || got == 0;
+          ok = got == 0xFFFFFFu || got == (qRgb(192, 192, 192) & 0xFFFFFF) || got == 0 ||
+               got == (widget.backgroundColor().rgb() & 0xFFFFFF);
         } else {
           ++pictured;
           ok = got == (Rgb(PictureColor(p.x(), p.y())) & 0xFFFFFF);
@@ -94,7 +97,8 @@ class DevicePixels : public ::testing::Test {
           ADD_FAILURE() << "device pixel " << i << "," << j << " shows " << std::hex << got
                         << " where pixelAt names " << std::dec << p.x() << "," << p.y();
       }
-    EXPECT_GT(pictured, frame.width() * frame.height() / 2);
+    EXPECT_GE(pictured,
+              leastPictured >= 0 ? leastPictured : int64_t{frame.width()} * frame.height() / 2 + 1);
     EXPECT_EQ(failures, 0);
   }
 
@@ -139,6 +143,77 @@ TEST_F(DevicePixels, TheBorderIsWholeDevicePixelsAtAboutItsLogicalWidth) {
   EXPECT_EQ(frame.pixel(frame.width() - 1, frame.height() - 1) & 0xFFFFFF, 0u);
   EXPECT_EQ(frame.pixel(frame.width() - 2, frame.height() - 2) & 0xFFFFFF,
             qRgb(192, 192, 192) & 0xFFFFFF);
+  // The horizontal thumb two lines (of max(1, round(ratio)) device pixels) below the strip's
+  // top: white, then its outline, then silver.
+  const int line = std::max(1, static_cast<int>(std::lround(ratio)));
+  const int lower = frame.height() - border;
+  EXPECT_EQ(frame.pixel(10, lower + 2 * line - 1) & 0xFFFFFF, 0xFFFFFFu) << "above the thumb";
+  EXPECT_EQ(frame.pixel(10, lower + 2 * line) & 0xFFFFFF, 0u) << "the thumb's outline";
+  EXPECT_EQ(frame.pixel(10, lower + 2 * line + 1) & 0xFFFFFF, qRgb(192, 192, 192) & 0xFFFFFF)
+      << "the thumb";
+  EXPECT_EQ(frame.pixel(10, frame.height() - 2 * line - 1) & 0xFFFFFF, 0u)
+      << "the thumb's lower outline";
+  EXPECT_EQ(frame.pixel(10, frame.height() - 2 * line) & 0xFFFFFF, 0xFFFFFFu) << "below it";
+}
+
+// The band's dotted line and its erase: the line is max(1, round(ratio)) device pixels, inside
+// the band, its dots squares of that side; erasing the band (Escape) or the selection (a press)
+// restores every device pixel.
+TEST_F(DevicePixels, TheBandIsAboutOneLogicalPixelWideAndItsEraseRestoresEveryPixel) {
+  const int line = std::max(1, static_cast<int>(std::lround(ratio)));
+  EXPECT_EQ(widget.view().LineWidth(), line);
+  auto grab = [this] { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const QImage plain = grab();
+  const QPointF from(20.5, 30.5), to(90.25, 120.75);
+  const QRect band(QPoint(Device(from.x()), Device(from.y())),
+                   QPoint(Device(to.x()) - 1, Device(to.y()) - 1));
+  // What the band changed: only its ring, `line` deep; every row of the top side, and along
+  // it runs of `line` changed and unchanged pixels.
+  auto expectBand = [&](const QImage& shot, const char* what) {
+    SCOPED_TRACE(what);
+    int outside = 0;
+    for (int j = 0; j < shot.height(); ++j)
+      for (int i = 0; i < shot.width(); ++i) {
+        const QRect inner = band.adjusted(line, line, -line, -line);
+        if (shot.pixel(i, j) != plain.pixel(i, j) && (!band.contains(i, j) || inner.contains(i, j)))
+          ++outside;
+      }
+    EXPECT_EQ(outside, 0) << "pixels changed off the band's line";
+    for (int j = band.top(); j < band.top() + line; ++j) {
+      int changed = 0;
+      for (int i = band.left(); i <= band.right(); ++i)
+        changed += shot.pixel(i, j) != plain.pixel(i, j);
+      EXPECT_GT(changed, band.width() / 3) << "row " << j << " of the top side";
+    }
+    std::vector<int> runs{0};
+    bool last = shot.pixel(band.left(), band.top()) != plain.pixel(band.left(), band.top());
+    for (int i = band.left(); i <= band.right(); ++i) {
+      const bool changed = shot.pixel(i, band.top()) != plain.pixel(i, band.top());
+      if (changed != last) runs.push_back(0);
+      ++runs.back();
+      last = changed;
+    }
+    ASSERT_GT(runs.size(), 4u);
+    for (size_t k = 1; k + 1 < runs.size(); ++k) EXPECT_EQ(runs[k], line) << "run " << k;
+  };
+
+  Mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, from);
+  Mouse(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, (from + to) / 2);
+  Mouse(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, to);
+  expectBand(grab(), "the zoom band");
+  QTest::keyClick(&widget, Qt::Key_Escape);
+  Mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, to);
+  Settle();
+  EXPECT_EQ(grab(), plain) << "Escape erased the band";
+
+  widget.setCropMode(true);
+  Drag(Qt::RightButton, from, to);
+  expectBand(grab(), "the crop selection");
+  Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPointF(150, 200));
+  Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPointF(150, 200));
+  Settle();
+  EXPECT_EQ(grab(), plain) << "a press erased the selection";
+  EXPECT_EQ(errors.count(), 0);
 }
 
 TEST_F(DevicePixels, ACropBandBetweenHalfPixelsSelectsExactlyThePixelsUnderIt) {
@@ -238,6 +313,17 @@ TEST_F(DevicePixels, TheMappingFollowsCompoundedZoomsAsTheViewsOwnMaps) {
   EXPECT_EQ(errors.count(), 0);
 }
 
+TEST_F(DevicePixels, AnEventSentToTheWidgetKeepsItsOwnPosition) {
+  for (const QPointF at : {QPointF(20.5, 30.25), QPointF(13.67, 7.33)}) {
+    QMouseEvent move(QEvent::MouseMove, at, widget.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    EXPECT_EQ(widget.pointerPosition(move), at);
+    QWheelEvent wheel(at, widget.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    EXPECT_EQ(widget.pointerPosition(wheel), at);
+  }
+}
+
 TEST_F(DevicePixels, AGrabPanKeepsThePicturePointUnderThePointerAndStopsAtTheEdges) {
   widget.setPanMode(ImageEffectWidget::GrabPan);
   widget.zoomToRect(QRect(0, 0, 60, 60));
@@ -301,6 +387,42 @@ TEST_F(DevicePixels, TheWheelsAnchorAndAPinchsCentreStayUnderThePointer) {
 
 // Run on the offscreen platform with two screens of ratios 1 and 2 (TwoScreens.json); skipped
 // elsewhere.
+// Centred on a background, at sizes narrower, shorter or both than the picture area: the display
+// bitmap sits in the middle in whole device pixels, every device pixel shows what pixelAt
+// names there (the background elsewhere), and a band between picture pixels' centres, placed
+// through mapFromPicture, selects exactly those pixels.
+TEST_F(DevicePixels, CentredPicturesAreShownAndCroppedWhereTheMappingSays) {
+  widget.setAlignment(Qt::AlignCenter);
+  widget.setBackgroundColor(QColor(64, 64, 64));
+  widget.setCropMode(true);
+  for (const QSize size : {QSize(60, 40), QSize(150, 500), QSize(400, 37), QSize(1, 1)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    widget.setImage(PictureImage(size.width(), size.height()));
+    Settle();
+    const QRectF area = widget.pictureAreaF();
+    const int areaW = static_cast<int>(std::lround(area.width() * ratio));
+    const int areaH = static_cast<int>(std::lround(area.height() * ratio));
+    const QPointF origin = widget.mapFromPicture(QPointF(0, 0)) - area.topLeft();
+    // Along an axis the picture does not fill, half the room left on each side.
+    const auto offset = [](int room) { return room > 0 ? room / 2 : 0; };
+    EXPECT_NEAR(origin.x() * ratio, offset(areaW - size.width()), 1e-6);
+    EXPECT_NEAR(origin.y() * ratio, offset(areaH - size.height()), 1e-6);
+    ExpectFrameShowsPixelAt(
+        "centred", int64_t{std::min(size.width(), areaW)} * std::min(size.height(), areaH));
+
+    const QPoint a(0, 0), b(std::min(size.width(), 30), std::min(size.height(), 20));
+    const auto centre = [this](QPoint p) {
+      return widget.mapFromPicture(QPointF(p) + QPointF(0.5, 0.5));
+    };
+    // The band's end is the pixel after the last one selected (a band of a few device pixels
+    // is a click, and selects nothing).
+    if (b.x() - a.x() < 5 || b.y() - a.y() < 5) continue;
+    Drag(Qt::RightButton, centre(a), centre(b));
+    EXPECT_EQ(widget.selectionInPicture(), QRect(a, b - QPoint(1, 1)));
+  }
+  EXPECT_EQ(errors.count(), 0);
+}
+
 TEST(ScreenChange, AMoveToAScreenOfAnotherRatioRendersAnewAtThatRatio) {
   const QList<QScreen*> screens = QGuiApplication::screens();
   if (screens.size() < 2 || screens[0]->devicePixelRatio() == screens[1]->devicePixelRatio())
