@@ -632,12 +632,21 @@ void ViewerWindow::pictureRefined(const QString& path, const TLoadedPicture& pic
   }
   // The same view on screen, from the whole picture's pixels; a selection stays where it is.
   const TRect selection = FSelection;
-  {
-    const QSignalBlocker block(FImage);
-    FImage->refineImage(picture.Image);
+  QString refused;
+  const QMetaObject::Connection watch =
+      connect(FImage, &ImageEffectWidget::errorOccurred, this,
+              [&refused](const QString& text) { refused = text; });
+  FImage->refineImage(picture.Image);
+  disconnect(watch);
+  FSelection = selection;
+  if (FImage->imageSize() != picture.Image.size()) {
+    // No room for it in the view: the reduced picture stays, and says why.
+    FWholeError = OpenError(path, refused.isEmpty() ? tr("The view could not take it") : refused);
+    showMessage(FWholeError);
+    emit wholePictureShown(path, false);
+    return;
   }
   FWholeSize = QSize();
-  FSelection = selection;
   if (const QRect band = FImage->selection(); !band.isNull()) selectionChanged(band);
   followView();
   updateActions();
