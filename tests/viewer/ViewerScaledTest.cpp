@@ -511,6 +511,40 @@ TEST_F(ViewerScaled, AFailedOpenMeanwhileStillBringsTheWholePicture) {
   EXPECT_EQ(widget().imageSize(), QSize(3200, 2400));
 }
 
+// With Keep zoom the next picture is decoded for the zoom kept: reduced when that zoom is a half
+// or less, at the same zoom and position before and after its whole picture arrives.
+TEST_F(ViewerScaled, KeepZoomDecodesTheNextPictureForTheZoomKept) {
+  const QString first = SaveJpeg(QStringLiteral("a.jpg"), SmoothPicture(3200, 2400));
+  const QString second = SaveJpeg(QStringLiteral("b.jpg"), SmoothPicture(3200, 2400));
+  window->openFile(first);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !window->isLoading() && !window->showingReduced() &&
+               window->loader().prefetching().isEmpty();
+      },
+      10000));
+  window->keepZoomAction()->setChecked(true);
+  widget().setView(QSize(1600, 1200), QPoint(120, 90));  // 50 %, scrolled
+  const QPoint scroll = widget().scrollPos();
+  const QString zoom = window->zoomText();
+  EXPECT_EQ(zoom, QStringLiteral("50%"));
+  // Read ahead for the fitted view before Keep zoom was on: read again.
+  window->loader().forgetAll();
+  gate.Hold(second);
+  window->openFile(second);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isLoading(); }, 10000));
+  ASSERT_TRUE(window->showingReduced());
+  EXPECT_EQ(widget().imageSize(), QSize(1600, 1200));  // a half covers 50 %
+  EXPECT_EQ(widget().displaySize(), QSize(1600, 1200));
+  EXPECT_EQ(widget().scrollPos(), scroll);
+  EXPECT_EQ(window->zoomText(), zoom);
+  ReleaseWhole();
+  EXPECT_EQ(widget().imageSize(), QSize(3200, 2400));
+  EXPECT_EQ(widget().displaySize(), QSize(1600, 1200));
+  EXPECT_EQ(widget().scrollPos(), scroll);
+  EXPECT_EQ(window->zoomText(), zoom);
+}
+
 // A picture shown at more than half its size, or not a JPEG, is never decoded reduced.
 TEST_F(ViewerScaled, APictureShownLargeOrNotAJpegIsReadWhole) {
   struct Case {
