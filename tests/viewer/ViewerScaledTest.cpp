@@ -57,9 +57,7 @@ class WholeGate {
         failed.Error = OpenError(request.Path, QStringLiteral("The disk went away"));
         return failed;
       }
-      TLoadedPicture out = LoadPicture(request);
-      FReductions.push_back(out.Reduction);
-      return out;
+      return LoadPicture(request);
     };
   }
   // Every whole read, or those of one file.
@@ -93,7 +91,6 @@ class WholeGate {
   QString FHeldFile;
   std::atomic<bool> FFailWhole{false};
   std::vector<QString> FWholeReads;
-  std::vector<int> FReductions;
 };
 
 // The largest and the mean difference of the channels of two pictures of the same size.
