@@ -123,7 +123,7 @@ struct ImageEffectWidget::Impl {
     a.Display.Assign(nullptr);
     b.Display.Assign(nullptr);
     if (viewChanged) emit Self.viewChanged();
-    if (a.Resets != b.Resets) emit Self.viewReset();
+    if (a.Resets != b.Resets && !Refining) emit Self.viewReset();
     if (a.Selection != b.Selection) emit Self.selectionChanged(Self.selection());
   }
 
@@ -162,6 +162,7 @@ struct ImageEffectWidget::Impl {
   std::vector<TStep> History;
   size_t Current = 0;
   bool Restoring = false;
+  bool Refining = false;  // a finer picture in place: the view's reset inside it is no reset
   bool WheelZoom = true;
   double WheelZoomFactor = 1.25;
   bool WheelZoomNeedsCtrl = false;
@@ -326,12 +327,14 @@ void ImageEffectWidget::refineImage(const QImage& image) {
   const int32_t w = display.Width(), h = display.Height();
   const TPoint scroll = d->View->ScrollPos();
   d->Restoring = true;  // the view is where it was: no step
+  d->Refining = true;
   d->Run([&] {
     d->SetPicture(image);
     d->View->ZoomToSize(w, h, scroll);
     d->View->Invalidate();
   });
   d->Restoring = false;
+  d->Refining = false;
   const TBitmap* now = d->View->GetBitmap();
   if (!now || now->Width() != image.width() || now->Height() != image.height()) return;
   for (Impl::TStep& step : d->History) {

@@ -483,8 +483,10 @@ TEST_F(WidgetTest, RefineImageKeepsTheViewOnScreenAndTheHistory) {
   widget.setView(QSize(400, 300), QPoint(50, 40));
   const QImage before = Grab(widget);
   ASSERT_TRUE(widget.canGoBack());
+  QSignalSpy resets(&widget, &ImageEffectWidget::viewReset);
 
   widget.refineImage(whole);
+  EXPECT_EQ(resets.count(), 0);
   EXPECT_EQ(widget.imageSize(), QSize(800, 600));
   EXPECT_EQ(widget.displaySize(), QSize(400, 300));
   EXPECT_EQ(widget.scrollPos(), QPoint(50, 40));
