@@ -1018,6 +1018,8 @@ TEST_F(ViewerConventions, AnAnimatedGifPlaysItsFramesInOrderWithTheirDelays) {
   EXPECT_EQ(widget().scrollPos(), scroll);
 
   window->pauseAction()->trigger();
+  // A frame shown just before the pause is recorded one turn of the loop later.
+  QCoreApplication::processEvents();
   const QImage held = widget().image();
   const size_t count = shown.size();
   QTest::qWait(300);
