@@ -124,7 +124,7 @@ struct ImageEffectWidget::Impl {
     a.Display.Assign(nullptr);
     b.Display.Assign(nullptr);
     if (viewChanged) emit Self.viewChanged();
-    if (a.Resets != b.Resets) emit Self.viewReset();
+    if (a.Resets != b.Resets && !Refining) emit Self.viewReset();
     if (a.Selection != b.Selection) emit Self.selectionChanged(Self.selection());
   }
 
@@ -163,6 +163,7 @@ struct ImageEffectWidget::Impl {
   std::vector<TStep> History;
   size_t Current = 0;
   bool Restoring = false;
+  bool Refining = false;  // a finer picture in place: the view's reset inside it is no reset
   bool WheelZoom = true;
   double WheelZoomFactor = 1.25;
   bool WheelZoomNeedsCtrl = false;
@@ -172,6 +173,8 @@ struct ImageEffectWidget::Impl {
   }
   void SetPicture(const QImage& image);
   void SetPicture(const PreparedImage& picture);
+  template <class TPicture>
+  void Refine(const TPicture& image);
   void ClearHistory() {
     History.assign(1, Now());
     Current = 0;
@@ -341,6 +344,48 @@ void ImageEffectWidget::replaceImage(const QImage& image) {
     if (moved) d->View->ZoomToSize(w, h, scroll);
     d->View->Invalidate();
   });
+}
+
+// QImage or PreparedImage alike.
+template <class TPicture>
+void ImageEffectWidget::Impl::Refine(const TPicture& image) {
+  const TBitmap* original = View->GetBitmap();
+  if (!original || original->Empty() || image.isNull()) {
+    Self.setImage(image);
+    return;
+  }
+  const int32_t oldW = original->Width(), oldH = original->Height();
+  const TBitmap& display = View->DisplayBitmap();
+  const int32_t w = display.Width(), h = display.Height();
+  const TPoint scroll = View->ScrollPos();
+  Restoring = true;  // the view is where it was: no step
+  Refining = true;
+  Run([&] {
+    SetPicture(image);
+    View->ZoomToSize(w, h, scroll);
+    View->Invalidate();
+  });
+  Restoring = false;
+  Refining = false;
+  const TBitmap* now = View->GetBitmap();
+  if (!now || now->Width() != image.size().width() || now->Height() != image.size().height())
+    return;
+  for (TStep& step : History) {
+    if (step.W != oldW || step.H != oldH) continue;
+    step.W = image.size().width();
+    step.H = image.size().height();
+    step.Scroll = TPoint{Clamp32(int64_t{step.Scroll.X} * step.W / oldW),
+                         Clamp32(int64_t{step.Scroll.Y} * step.H / oldH)};
+  }
+  Self.updateGeometry();
+}
+
+void ImageEffectWidget::refineImage(const QImage& image) {
+  d->Refine(image);
+}
+
+void ImageEffectWidget::refineImage(const PreparedImage& picture) {
+  d->Refine(picture);
 }
 
 void ImageEffectWidget::setView(const QSize& displaySize, const QPoint& scrollPos) {
