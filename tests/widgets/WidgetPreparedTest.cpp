@@ -210,6 +210,30 @@ TEST_F(PreparedPicture, TakesTheSmoothZoomMadeAheadForExactlyThatZoom) {
   EXPECT_EQ(preparedErrors.count(), 0);
 }
 
+// A reduced first look replaced by the whole picture, both prepared: as refineImage of the
+// QImages, with the whole picture's zoom made ahead taken for the same view.
+TEST_F(PreparedPicture, RefinesAsTheQImagesDo) {
+  const int w = 2 * testing_support::kPictureW, h = 2 * testing_support::kPictureH;
+  const QImage whole = WithAlpha(w, h);
+  const QImage reduced = whole.scaled(w / 2, h / 2);
+  for (ImageEffectWidget* widget : {&direct, &prepared}) widget->setSmoothZoomOut(true);
+  const QSize shown(w / 5, h / 5);
+  direct.setImage(reduced);
+  prepared.setImage(PreparedImage(reduced));
+  direct.setView(shown, QPoint(0, 0));
+  prepared.setView(shown, QPoint(0, 0));
+  ExpectSameFrames("reduced");
+  PreparedImage picture(whole);
+  picture.prepareZoom(shown);
+  direct.refineImage(whole);
+  prepared.refineImage(picture);
+  ExpectSameFrames("whole");
+  EXPECT_EQ(prepared.imageSize(), QSize(w, h));
+  EXPECT_TRUE(prepared.view().DisplayBitmap().SharesPixelsWith(prepared.view().OfferedZoom()));
+  EXPECT_EQ(prepared.canGoBack(), direct.canGoBack());
+  EXPECT_EQ(preparedErrors.count(), 0);
+}
+
 TEST_F(PreparedPicture, RefusesOneMadeWithSettingsThatShapeItsColoursOtherwise) {
   struct TRefusal {
     std::string name;
