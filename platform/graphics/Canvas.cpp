@@ -549,6 +549,9 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
   rows::TRowHandling how;
   how.RepeatRows = !reference && job.mode == cmSrcCopy;
   how.SourceSlack = !reference && path.fastReadsPastRow;
+  how.StreamRows =
+      how.RepeatRows && rows::StreamsWrites(int64_t{job.count} * (pixel::BitsPerPixel(job.df) / 8) *
+                                            static_cast<int64_t>(rows.source.size()));
   // Rows lie a fixed stride apart; the first writable row gives the target its own pixels.
   plan.CopyRows(rows::TRowBlock{read.Rows, read.Stride, read.RowsInBlock}, rows.source.data(),
                 static_cast<int32_t>(rows.source.size()), target->ScanLine(rows.destFirst),
