@@ -49,7 +49,7 @@ bool HasAvx512Vbmi() {
 }
 
 // Eight pixels a step: one load of exactly their 24 bytes, one byte permutation across the
-// register that also zeroes the fourth bytes, one store.
+// register that also zeroes the fourth bytes, one store. Does every pixel.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t Copy24To32Vbmi(
     const uint8_t* src, uint8_t* dst, int32_t count) {
   // Destination byte j takes byte 3 (j / 4) + j % 4 of the eight pixels; every fourth is zeroed.
@@ -70,6 +70,16 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t Copy24To
     const __m256i v = _mm256_maskz_loadu_epi8(0x00FFFFFFu, src + int64_t{i} * 3);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + int64_t{i} * 4),
                         _mm256_maskz_permutexvar_epi8(0x77777777u, spread, v));
+  }
+  // The last pixels the same way, the load and the store masked to their bytes: masked-off
+  // bytes are neither read nor written, so nothing past the rows is touched.
+  if (i < count) {
+    const int32_t left = count - i;  // 1 to 7
+    const __m256i v = _mm256_maskz_loadu_epi8((1u << (3 * left)) - 1, src + int64_t{i} * 3);
+    _mm256_mask_storeu_epi8(dst + int64_t{i} * 4,
+                            static_cast<__mmask32>((uint64_t{1} << (4 * left)) - 1),
+                            _mm256_maskz_permutexvar_epi8(0x77777777u, spread, v));
+    i = count;
   }
   return i;
 }
@@ -385,10 +395,11 @@ bool StreamsWrites(int64_t bytes) {
 void Copy24To32(const uint8_t* src, uint8_t* dst, int32_t count) {
   int32_t i = 0;
 #if defined(__x86_64__)
-  if (HasAvx512Vbmi())
-    i = Copy24To32Vbmi(src, dst, count);
-  else if (HasAvx2())
-    i = Copy24To32Avx2(src, dst, count);
+  if (HasAvx512Vbmi()) {
+    Copy24To32Vbmi(src, dst, count);  // every pixel
+    return;
+  }
+  if (HasAvx2()) i = Copy24To32Avx2(src, dst, count);
   if (HasSsse3()) i = Copy24To32Ssse3(src, dst, count, i);
 #endif
   // Word loads, but never past the row's last pixel.
