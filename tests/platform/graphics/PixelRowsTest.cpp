@@ -241,8 +241,8 @@ TEST(BlockTransferFastPaths, GiveTheReferenceBytes) {
   }
 }
 
-// A transfer large enough to stream its rows, enlarged and at natural size, to a column whose
-// bytes are not aligned: the reference bytes.
+// Transfers as large as a full-screen frame to a column whose bytes are not aligned, enlarged
+// (rows streamed) and at natural size (plain stores): the reference bytes.
 TEST(BlockTransferFastPaths, StreamedFramesGiveTheReferenceBytes) {
   const uint32_t seed = test::TestSeed();
   SCOPED_TRACE(test::SeedTrace(seed));
