@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -549,6 +550,14 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
   rows::TRowHandling how;
   how.RepeatRows = !reference && job.mode == cmSrcCopy;
   how.SourceSlack = !reference && path.fastReadsPastRow;
+  // Streamed where the rows are enlarged by half or more, whose source rows stay in the cache:
+  // where each row reads its own source row from memory, the streamed stores compete with those
+  // reads and the buffer's extra pass costs more than the lines not read save.
+  const auto drawnRows = static_cast<int64_t>(rows.source.size());
+  const int64_t sourceRows = std::abs(int64_t{rows.source.back()} - rows.source.front()) + 1;
+  how.StreamRows =
+      how.RepeatRows && 2 * drawnRows >= 3 * sourceRows &&
+      rows::StreamsWrites(int64_t{job.count} * (pixel::BitsPerPixel(job.df) / 8) * drawnRows);
   // Rows lie a fixed stride apart; the first writable row gives the target its own pixels.
   plan.CopyRows(rows::TRowBlock{read.Rows, read.Stride, read.RowsInBlock}, rows.source.data(),
                 static_cast<int32_t>(rows.source.size()), target->ScanLine(rows.destFirst),

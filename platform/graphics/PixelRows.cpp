@@ -49,7 +49,7 @@ bool HasAvx512Vbmi() {
 }
 
 // Eight pixels a step: one load of exactly their 24 bytes, one byte permutation across the
-// register that also zeroes the fourth bytes, one store.
+// register that also zeroes the fourth bytes, one store. Does every pixel.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t Copy24To32Vbmi(
     const uint8_t* src, uint8_t* dst, int32_t count) {
   // Destination byte j takes byte 3 (j / 4) + j % 4 of the eight pixels; every fourth is zeroed.
@@ -70,6 +70,16 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t Copy24To
     const __m256i v = _mm256_maskz_loadu_epi8(0x00FFFFFFu, src + int64_t{i} * 3);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + int64_t{i} * 4),
                         _mm256_maskz_permutexvar_epi8(0x77777777u, spread, v));
+  }
+  // The last pixels the same way, the load and the store masked to their bytes: masked-off
+  // bytes are neither read nor written, so nothing past the rows is touched.
+  if (i < count) {
+    const int32_t left = count - i;  // 1 to 7
+    const __m256i v = _mm256_maskz_loadu_epi8((1u << (3 * left)) - 1, src + int64_t{i} * 3);
+    _mm256_mask_storeu_epi8(dst + int64_t{i} * 4,
+                            static_cast<__mmask32>((uint64_t{1} << (4 * left)) - 1),
+                            _mm256_maskz_permutexvar_epi8(0x77777777u, spread, v));
+    i = count;
   }
   return i;
 }
@@ -344,13 +354,52 @@ void TColumnPlan::CopyRow(const uint8_t* src, uint8_t* dst) const {
              FCount - done, FFrom, FTo);
 }
 
+void StreamCopy(uint8_t* dst, const uint8_t* src, size_t n) {
+#if defined(__x86_64__)
+  // The head up to dst's first 16-byte boundary and the tail past its last are copied plainly.
+  const size_t head = std::min(n, (16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15);
+  std::memcpy(dst, src, head);
+  size_t i = head;
+  for (; i + 64 <= n; i += 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 48), d);
+  }
+  for (; i + 16 <= n; i += 16)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+  std::memcpy(dst + i, src + i, n - i);
+#else
+  std::memcpy(dst, src, n);
+#endif
+}
+
+void StreamFence() {
+#if defined(__x86_64__)
+  _mm_sfence();
+#endif
+}
+
+bool StreamsWrites(int64_t bytes) {
+  // Well past the last-level cache share of one core: what is written there is evicted before
+  // anything reads it, so its lines are not worth reading in first.
+  constexpr int64_t kStreamedBytes = int64_t{16} << 20;
+  return bytes >= kStreamedBytes;
+}
+
 void Copy24To32(const uint8_t* src, uint8_t* dst, int32_t count) {
   int32_t i = 0;
 #if defined(__x86_64__)
-  if (HasAvx512Vbmi())
-    i = Copy24To32Vbmi(src, dst, count);
-  else if (HasAvx2())
-    i = Copy24To32Avx2(src, dst, count);
+  if (HasAvx512Vbmi()) {
+    Copy24To32Vbmi(src, dst, count);  // every pixel
+    return;
+  }
+  if (HasAvx2()) i = Copy24To32Avx2(src, dst, count);
   if (HasSsse3()) i = Copy24To32Ssse3(src, dst, count, i);
 #endif
   // Word loads, but never past the row's last pixel.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "qximageview/platform/graphics/Bitmap.h"
@@ -71,7 +72,20 @@ struct TRowHandling {
   // The routine reads up to kSourceSlack bytes past a row's last pixel: the block's last row,
   // which has nothing after it, is handed over from a copy that has them.
   bool SourceSlack = false;
+  // The rows go out past the caches (StreamCopy): each is made in a buffer that stays in the
+  // first-level cache, then streamed to its place, repeated rows again from that buffer. For a
+  // plain copy into a frame much larger than the caches (StreamsWrites), which no routine reads.
+  bool StreamRows = false;
 };
+
+// n bytes from src to dst, the whole 16-byte blocks of dst with stores that bypass the caches
+// (where the processor has them; plain copies elsewhere): writing a frame larger than the caches
+// then costs no read of the lines it overwrites. StreamFence ends a run of them, before anything
+// else may read dst.
+void StreamCopy(uint8_t* dst, const uint8_t* src, size_t n);
+void StreamFence();
+// Whether a transfer that writes this many bytes streams them.
+bool StreamsWrites(int64_t bytes);
 
 // The column table of one block transfer: the source column of each destination pixel and,
 // between the direct formats, those pixels grouped into steps of a fixed number of pixels, at
@@ -133,16 +147,29 @@ void TColumnPlan::CopyRows(const TRowBlock& block, const int32_t* rowMap, int32_
   const bool repeat = how.RepeatRows && bits >= 8;
   const int64_t first = int64_t{dstFirst} * (bits / 8), bytes = int64_t{FCount} * (bits / 8);
   std::vector<uint8_t> lastRow;
+  const bool stream = how.StreamRows && bits >= 8 && rows > 0;
+  // The routine writes from column dstFirst of the row it is given.
+  std::unique_ptr<uint8_t[]> made;
+  if (stream) made = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(first + bytes));
   for (int32_t i = 0; i < rows; ++i, dst += dstStride) {
     const int32_t sy = rowMap[i];
     if (repeat && i > 0 && sy == rowMap[i - 1]) {
-      std::memcpy(dst + first, dst - dstStride + first, static_cast<size_t>(bytes));
+      if (stream)
+        StreamCopy(dst + first, made.get() + first, static_cast<size_t>(bytes));
+      else
+        std::memcpy(dst + first, dst - dstStride + first, static_cast<size_t>(bytes));
       continue;
     }
     const uint8_t* src = block.Rows + sy * block.Stride;
     if (how.SourceSlack && sy == block.Height - 1) src = LastRowCopy(block, lastRow);
-    routine(src, dst);
+    if (stream) {
+      routine(src, made.get());
+      StreamCopy(dst + first, made.get() + first, static_cast<size_t>(bytes));
+    } else {
+      routine(src, dst);
+    }
   }
+  if (stream) StreamFence();
 }
 
 // count consecutive 24-bit pixels into 32-bit ones; the paint's conversion.

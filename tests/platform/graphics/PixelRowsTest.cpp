@@ -128,6 +128,70 @@ TEST(Copy24To32, CopiesTheReferenceBytesWithoutReadingPastTheRow) {
   }
 }
 
+// The streamed copy at every head and tail misalignment: the bytes of a plain copy, none
+// outside, none read past the source.
+TEST(StreamCopy, CopiesThePlainBytesAtAnyAlignment) {
+  const uint32_t seed = test::TestSeed();
+  SCOPED_TRACE(test::SeedTrace(seed));
+  std::mt19937 rng(seed);
+  for (size_t n = 0; n < 300; n += 1 + n / 40) {
+    for (size_t shift = 0; shift < 32; ++shift) {
+      GuardedBytes source(n);
+      for (size_t i = 0; i < n; ++i) source.Data()[i] = static_cast<uint8_t>(rng());
+      GuardedRow streamed(n + shift), plain(n + shift);
+      rows::StreamCopy(streamed.Data() + shift, source.Data(), n);
+      rows::StreamFence();
+      std::memcpy(plain.Data() + shift, source.Data(), n);
+      ASSERT_EQ(streamed.Bytes, plain.Bytes) << n << " bytes at " << shift;
+    }
+  }
+}
+
+// Rows driven with and without streaming, each from its own row or repeating the row before,
+// written from a column anywhere in their rows: the same bytes, none outside the drawn pixels.
+TEST(ColumnPlan, StreamedRowsEqualThePlainOnes) {
+  const uint32_t seed = test::TestSeed();
+  SCOPED_TRACE(test::SeedTrace(seed));
+  std::mt19937 rng(seed);
+  for (TPixelFormat from : {pf24bit, pf32bit}) {
+    for (TPixelFormat to : {pf24bit, pf32bit}) {
+      for (int round = 0; round < 60; ++round) {
+        const int32_t width = std::uniform_int_distribution<int32_t>(1, 120)(rng);
+        const int32_t count = std::uniform_int_distribution<int32_t>(1, 200)(rng);
+        const int32_t height = std::uniform_int_distribution<int32_t>(1, 8)(rng);
+        const int32_t rows = std::uniform_int_distribution<int32_t>(1, 12)(rng);
+        const int32_t dstFirst = std::uniform_int_distribution<int32_t>(0, 9)(rng);
+        const std::vector<int32_t> columns = RandomColumns(rng, count, width);
+        std::vector<int32_t> rowMap(static_cast<size_t>(rows));
+        for (int32_t& sy : rowMap) sy = std::uniform_int_distribution<int32_t>(0, height - 1)(rng);
+        std::sort(rowMap.begin(), rowMap.end());  // repeats lie together, as a stretch's do
+        const int64_t stride = int64_t{width} * PixelBytes(from) + 3;
+        GuardedBytes source(static_cast<size_t>(stride * height));
+        for (int64_t i = 0; i < stride * height; ++i)
+          source.Data()[i] = static_cast<uint8_t>(rng());
+        const rows::TColumnPlan plan(columns.data(), count, from, to);
+        const int64_t dstStride = int64_t{dstFirst + count} * PixelBytes(to) + 5;
+        GuardedRow streamed(static_cast<size_t>(dstStride * rows)),
+            plain(static_cast<size_t>(dstStride * rows));
+        for (GuardedRow* target : {&streamed, &plain}) {
+          rows::TRowHandling how;
+          how.RepeatRows = true;
+          how.SourceSlack = true;
+          how.StreamRows = target == &streamed;
+          plan.CopyRows(rows::TRowBlock{source.Data(), stride, height}, rowMap.data(), rows,
+                        target->Data(), dstStride, dstFirst, how,
+                        [&plan, dstFirst, to](const uint8_t* srow, uint8_t* drow) {
+                          plan.CopyRow(srow, drow + int64_t{dstFirst} * PixelBytes(to));
+                        });
+        }
+        ASSERT_EQ(streamed.Bytes, plain.Bytes)
+            << test::FormatName(from) << " to " << test::FormatName(to) << ", " << rows
+            << " rows of " << count << " pixels from column " << dstFirst << ", round " << round;
+      }
+    }
+  }
+}
+
 std::unique_ptr<TBitmap> RandomBitmap(std::mt19937& rng, TPixelFormat format, int32_t w,
                                       int32_t h) {
   auto b = std::make_unique<TBitmap>();
@@ -174,6 +238,28 @@ TEST(BlockTransferFastPaths, GiveTheReferenceBytes) {
     ASSERT_EQ(test::StateOf(fast), test::StateOf(reference))
         << "round " << round << ": " << test::FormatName(sf) << " to " << test::FormatName(df)
         << (stretch ? ", stretched" : ", copied");
+  }
+}
+
+// Transfers as large as a full-screen frame to a column whose bytes are not aligned, enlarged
+// (rows streamed) and at natural size (plain stores): the reference bytes.
+TEST(BlockTransferFastPaths, StreamedFramesGiveTheReferenceBytes) {
+  const uint32_t seed = test::TestSeed();
+  SCOPED_TRACE(test::SeedTrace(seed));
+  std::mt19937 rng(seed);
+  const int32_t side = 2100;
+  ASSERT_TRUE(rows::StreamsWrites(int64_t{side - 8} * (side - 8) * 4));
+  for (const int32_t from : {side / 2 - 7, side - 8}) {
+    auto source = RandomBitmap(rng, pf24bit, from, from);
+    auto start = RandomBitmap(rng, pf32bit, side, side);
+    TBitmap fast, reference;
+    fast.Assign(start.get());
+    reference.Assign(start.get());
+    for (TBitmap* target : {&fast, &reference}) {
+      rows::TReferencePaths paths(target == &reference);
+      target->Canvas().StretchDraw(TRect{3, 5, side - 5, side - 3}, *source);
+    }
+    ASSERT_EQ(test::StateOf(fast), test::StateOf(reference)) << "from " << from;
   }
 }
 
