@@ -37,15 +37,18 @@ if(QX_DOC_STRICT)
 else()
   set(QX_DOC_WARN_AS_ERROR NO)
 endif()
+set(QX_DOC_XML NO)
 configure_file(${PROJECT_SOURCE_DIR}/docs/api/Doxyfile.in ${QX_DOC_OUTPUT}/Doxyfile @ONLY)
 
 add_custom_target(doc COMMAND ${DOXYGEN_EXECUTABLE} ${QX_DOC_OUTPUT}/Doxyfile
                   WORKING_DIRECTORY ${QX_DOC_OUTPUT} COMMENT "API reference in ${QX_DOC_OUTPUT}/html"
                   VERBATIM)
 # The same reference, every warning an error, written to a folder of its own so that the test
-# and the doc target can run at once.
+# and the doc target can run at once; its XML lets the test find undocumented enumerators, of
+# which Doxygen itself says nothing.
 if(BUILD_TESTING)
   set(QX_DOC_WARN_AS_ERROR FAIL_ON_WARNINGS)
+  set(QX_DOC_XML YES)
   set(reference_output ${QX_DOC_OUTPUT})
   set(QX_DOC_OUTPUT ${PROJECT_BINARY_DIR}/doc-check)
   file(MAKE_DIRECTORY ${QX_DOC_OUTPUT})

@@ -10,12 +10,20 @@ namespace qx {
 
 class TBitmap;
 
-/// How a brush fills: bsSolid with its colour, bsClear not at all.
-enum TBrushStyle { bsSolid, bsClear };
-/// How a pen draws: psSolid with its colour, psClear not at all.
-enum TPenStyle { psSolid, psClear };
-/// How a pen's pixels combine with the target: pmCopy replaces them.
-enum TPenMode { pmCopy };
+/// How a brush fills.
+enum TBrushStyle {
+  bsSolid,  ///< Fills with the brush's colour.
+  bsClear,  ///< Fills nothing.
+};
+/// How a pen draws.
+enum TPenStyle {
+  psSolid,  ///< Draws with the pen's colour.
+  psClear,  ///< Draws nothing.
+};
+/// How a pen's pixels combine with the target.
+enum TPenMode {
+  pmCopy,  ///< The pen's colour replaces the pixel.
+};
 
 /// The fill of a canvas: white and solid on a new canvas.
 class QX_CORE_EXPORT TBrush {

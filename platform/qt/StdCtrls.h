@@ -137,8 +137,12 @@ class QX_WIDGETS_EXPORT TEdit : public TQtControl {
   std::string FImeName;
 };
 
-/// Where a track bar draws its tick marks: below (or right), above (or left), or both.
-enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
+/// Where a track bar draws its tick marks.
+enum TTickMark {
+  tmBottomRight,  ///< Below a horizontal bar (right of a vertical one).
+  tmTopLeft,      ///< Above (left).
+  tmBoth,         ///< On both sides.
+};
 
 /// A horizontal slider over a range of whole numbers (a QSlider): 0 to 10, steps of 1, pages of 2,
 /// a tick each step, at first.
