@@ -463,8 +463,14 @@ TEST_P(DemoOnX, CoveringAndUncoveringTheWindowPaintsTheBandAway) {
   const std::string coverWindow =
       RunCommand("timeout 60 xdotool search --sync --onlyvisible --pid " + std::to_string(cover) +
                  " --name '^Form2$'");
-  EXPECT_FALSE(coverWindow.empty());
-  std::this_thread::sleep_for(300ms);
+  ASSERT_FALSE(coverWindow.empty());
+  // Found is not yet painted: on a loaded machine the cover can be mapped and gone again before
+  // it drew, leaving the band's pixels in place. The cover's own view shown means the band's
+  // pixels on the screen were overwritten.
+  std::string first = coverWindow.substr(0, coverWindow.find('\n'));
+  std::swap(this->window, first);
+  this->ExpectViewShows(BlankFrame(), "cover-cover");
+  std::swap(this->window, first);
   Stop(cover);
 
   this->ExpectViewShows(BlankFrame(), "cover-uncovered");

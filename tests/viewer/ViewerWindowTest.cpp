@@ -773,9 +773,11 @@ TEST_F(ViewerConventions, AnAnimatedGifPlaysItsFramesInOrderWithTheirDelays) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 4; }, 5000));
   const QColor colours[] = {QColor(200, 30, 40), QColor(20, 180, 60), QColor(30, 50, 220)};
   const int delays[] = {50, 120, 30};
+  // Watching starts after the open and the zoom, by when a loaded machine may have shown
+  // more than the first frame: the order is checked from whichever frame came first.
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    const int index = static_cast<int>((i + 1) % 3);
+    const int index = static_cast<int>((shown[0].Index + i) % 3);
     EXPECT_EQ(shown[i].Index, index);
     EXPECT_EQ(shown[i].Delay, delays[index]);
     EXPECT_EQ(shown[i].Colour, colours[index]);
