@@ -466,7 +466,7 @@ quarter of the machine&apos;s memory, at most 4096).
     </message>
     <message>
         <source>--memory-limit goes with --picture</source>
-        <translation>--memory-limit는 --picture와 함께 씁니다</translation>
+        <translation>--memory-limit은 --picture와 함께 씁니다</translation>
     </message>
     <message>
         <source>cannot read %1</source>
