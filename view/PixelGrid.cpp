@@ -65,8 +65,8 @@ bool TPixelGrid::Shows(int32_t threshold) const {
   return Columns.SmallestRun() >= threshold && Rows.SmallestRun() >= threshold;
 }
 
-void TPixelGrid::Draw(TBitmap& target, const TRect& viewRect, TPoint scroll,
-                      int32_t threshold) const {
+void TPixelGrid::Draw(TBitmap& target, const TRect& viewRect, TPoint scroll, int32_t threshold,
+                      int32_t lineWidth) const {
   if (!Shows(threshold)) return;
   // The target pixels that show display pixels: the picture area within the target and within the
   // display bitmap's image on it. 64-bit: scroll and viewRect are unchecked.
@@ -80,19 +80,28 @@ void TPixelGrid::Draw(TBitmap& target, const TRect& viewRect, TPoint scroll,
       std::min({int64_t{viewRect.Bottom}, int64_t{target.Height()}, originY + Rows.DisplaySize()});
   if (x0 >= x1 || y0 >= y1) return;
 
-  // A line on the first display pixel of every picture pixel but the first.
-  auto lines = [](const TPictureAxis& axis, int64_t first, int64_t count) {
+  // A line on the first `width` display pixels of every picture pixel but the first: no wider
+  // than leaves the narrowest picture pixel one of its own.
+  auto lines = [lineWidth](const TPictureAxis& axis, int64_t first, int64_t count) {
+    const int64_t width =
+        std::max<int64_t>(1, std::min<int64_t>(lineWidth, axis.SmallestRun() - 1));
     std::vector<uint8_t> out(static_cast<size_t>(count));
-    int64_t previous = first > 0 ? axis.PictureIndex(first - 1) : -1;
+    // Where the picture pixel shown at `first` starts, as far back as a line reaches.
+    int64_t start = first;
+    int64_t previous = axis.PictureIndex(first);
+    while (start > 0 && first - start < width && axis.PictureIndex(start - 1) == previous) --start;
     for (int64_t k = 0; k < count; ++k) {
-      const int64_t p = axis.PictureIndex(first + k);
-      out[static_cast<size_t>(k)] = first + k > 0 && p != previous;
+      const int64_t i = first + k;
+      const int64_t p = axis.PictureIndex(i);
+      if (p != previous) start = i;
+      out[static_cast<size_t>(k)] = start > 0 && i - start < width;
       previous = p;
     }
     return out;
   };
   const std::vector<uint8_t> lineColumns = lines(Columns, x0 - originX, x1 - x0);
   const std::vector<uint8_t> lineRows = lines(Rows, y0 - originY, y1 - y0);
+  const int64_t dot = std::max(1, lineWidth);
 
   std::vector<int64_t> columnsWithLine;
   for (int64_t x = x0; x < x1; ++x)
@@ -102,7 +111,7 @@ void TPixelGrid::Draw(TBitmap& target, const TRect& viewRect, TPoint scroll,
   const bool direct = bits == 24 || bits == 32;
   auto plot = [&](uint8_t* row, int64_t x, int64_t y) {
     // Display coordinates of the pixel; negative ones cannot occur here.
-    const bool dark = (((x - originX) + (y - originY)) & 1) == 0;
+    const bool dark = (((x - originX) / dot + (y - originY) / dot) & 1) == 0;
     if (direct) {
       uint8_t* p = row + x * (bits / 8);
       p[0] = p[1] = p[2] = dark ? 0 : 255;

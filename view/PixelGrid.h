@@ -42,10 +42,12 @@ class QX_CORE_EXPORT TPictureAxis {
   mutable int64_t FSmallestRun = -1;  // -1: not yet computed
 };
 
-/// A one-pixel grid between picture pixels, drawn once every picture pixel covers at least
-/// threshold screen pixels on both axes. The lines alternate black and white pixel by pixel
-/// (anchored to display-bitmap coordinates, so they move with the picture), which shows on
-/// light, dark and mid-tone pictures alike.
+/// A grid between picture pixels, drawn once every picture pixel covers at least threshold
+/// screen pixels on both axes. The lines alternate black and white pixel by pixel (anchored to
+/// display-bitmap coordinates, so they move with the picture), which shows on light, dark and
+/// mid-tone pictures alike. A line is lineWidth pixels (one by default) on the first pixels of
+/// each picture pixel, its dots squares of that side, and thinner where the narrowest picture
+/// pixel would not keep one pixel of its own.
 struct QX_CORE_EXPORT TPixelGrid {
   /// The horizontal axis: picture column of each display column.
   TPictureAxis Columns;
@@ -63,7 +65,8 @@ struct QX_CORE_EXPORT TPixelGrid {
   /// Draws the grid into the picture area viewRect of target (target coordinates), which shows
   /// the display bitmap from scroll on: its top-left pixel shows display pixel scroll. Nothing
   /// outside viewRect, the display bitmap or target is touched.
-  void Draw(TBitmap& target, const TRect& viewRect, TPoint scroll, int32_t threshold) const;
+  void Draw(TBitmap& target, const TRect& viewRect, TPoint scroll, int32_t threshold,
+            int32_t lineWidth = 1) const;
 };
 
 }  // namespace qx

@@ -75,6 +75,20 @@ void TQXImageEffectView::SetPixelGridThreshold(int32_t value) {
   if (FPixelGrid) Invalidate();
 }
 
+void TQXImageEffectView::SetLineWidth(int32_t value) {
+  if (value < 1) throw EInvalidProperty("LineWidth must be at least 1");
+  if (value == FLineWidth) return;
+  // A band or selection on the screen is erased with the width it was drawn with and drawn
+  // again with the new one.
+  const bool band = FMouseMode == mmZoomBand || FMouseMode == mmCropBand;
+  if (band) DrawBand(FLastPos);
+  if (SelectionPresent(FSelectRect)) Canvas().DrawFocusRect(FSelectRect, FLineWidth);
+  FLineWidth = value;
+  if (SelectionPresent(FSelectRect)) Canvas().DrawFocusRect(FSelectRect, FLineWidth);
+  if (band) DrawBand(FLastPos);
+  Invalidate();
+}
+
 void TQXImageEffectView::SetBorderWidth(int32_t value) {
   FBorderWidth = value;
   Invalidate();
@@ -375,20 +389,24 @@ void TQXImageEffectView::Paint() {
     shapes.push_back({TRect{inner, 0, W, lower}, clWhite});
     shapes.push_back({TRect{0, lower, inner, H}, clWhite});
     shapes.push_back({LayoutFor(W, H, FShowBorder, BW).CornerShape, clSilver});
+    // The thumbs sit two lines in from the strip's edges.
+    const int64_t inset = 2 * int64_t{FLineWidth};
     if (!FAllowEmptyPicture || FDisplayBitmap->Width() != 0) {
       const double rx = ToDouble(Divide(int64_t{W} - BW, FDisplayBitmap->Width()));
       shapes.push_back(
-          {TRect{Clamp32(int64_t{RoundToInt32(Multiply(X, rx))} + 2), Clamp32(int64_t{lower} + 2),
-                 Clamp32(int64_t{RoundToInt32(Multiply(int64_t{X} + FViewRect.Right, rx))} + 2),
-                 Clamp32(int64_t{H} - 2)},
+          {TRect{Clamp32(int64_t{RoundToInt32(Multiply(X, rx))} + inset),
+                 Clamp32(int64_t{lower} + inset),
+                 Clamp32(int64_t{RoundToInt32(Multiply(int64_t{X} + FViewRect.Right, rx))} + inset),
+                 Clamp32(int64_t{H} - inset)},
            clSilver});
     }
     if (!FAllowEmptyPicture || FDisplayBitmap->Height() != 0) {
       const double ry = ToDouble(Divide(int64_t{H} - BW, FDisplayBitmap->Height()));
       shapes.push_back(
-          {TRect{Clamp32(int64_t{inner} + 2), Clamp32(int64_t{RoundToInt32(Multiply(Y, ry))} + 2),
-                 Clamp32(int64_t{W} - 2),
-                 Clamp32(int64_t{RoundToInt32(Multiply(int64_t{Y} + FViewRect.Bottom, ry))} - 2)},
+          {TRect{
+               Clamp32(int64_t{inner} + inset),
+               Clamp32(int64_t{RoundToInt32(Multiply(Y, ry))} + inset), Clamp32(int64_t{W} - inset),
+               Clamp32(int64_t{RoundToInt32(Multiply(int64_t{Y} + FViewRect.Bottom, ry))} - inset)},
            clSilver});
     }
   }
@@ -444,7 +462,7 @@ void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes
     if (!onSurface.IsEmpty()) {
       const TPoint scroll{Clamp32(int64_t{onSurface.Left} - Left() + X),
                           Clamp32(int64_t{onSurface.Top} - Top() + Y)};
-      FGrid.Draw(Parent()->Surface(), onSurface, scroll, FPixelGridThreshold);
+      FGrid.Draw(Parent()->Surface(), onSurface, scroll, FPixelGridThreshold, FLineWidth);
     }
   }
   // White only where nothing else is drawn; every shape covers all of its rectangle.
@@ -480,7 +498,8 @@ void TQXImageEffectView::ComposeInBuffer(const TRect& source,
   }
   frame.CopyRect(FViewRect, FDisplayBitmap->Canvas(), source);
   if (FPixelGrid)
-    FGrid.Draw(*buffer, FViewRect, TPoint{source.Left, source.Top}, FPixelGridThreshold);
+    FGrid.Draw(*buffer, FViewRect, TPoint{source.Left, source.Top}, FPixelGridThreshold,
+               FLineWidth);
   for (const TFrameShape& shape : shapes) {
     frame.Brush().SetColor(shape.Brush);
     frame.Rectangle(shape.Bounds);
@@ -549,12 +568,12 @@ bool SelectionPresent(const TRect& selectRect) {
 }
 
 void TQXImageEffectView::DrawBand(TPoint corner) {
-  Canvas().DrawFocusRect(NormalizedRect(FStartPos, corner));
+  Canvas().DrawFocusRect(NormalizedRect(FStartPos, corner), FLineWidth);
 }
 
 void TQXImageEffectView::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
   if (SelectionPresent(FSelectRect)) {
-    Canvas().DrawFocusRect(FSelectRect);
+    Canvas().DrawFocusRect(FSelectRect, FLineWidth);
     FSelectRect = TRect{};
   }
   const TPoint point{x, y};

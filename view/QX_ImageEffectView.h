@@ -100,8 +100,8 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   const std::string& Version() const { return FVersion; }
   /// Sets Version; a form stores it, the view ignores it.
   void SetVersion(const std::string& value) { FVersion = value; }
-  /// A one-pixel grid between picture pixels once each covers PixelGridThreshold screen pixels
-  /// on both axes; off by default, so the frame is the plain one.
+  /// A grid between picture pixels, lines of LineWidth, once each covers PixelGridThreshold
+  /// screen pixels on both axes; off by default, so the frame is the plain one.
   bool PixelGrid() const { return FPixelGrid; }
   /// Sets PixelGrid and repaints.
   void SetPixelGrid(bool value);
@@ -123,6 +123,14 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   bool GrabPan() const { return FGrabPan; }
   /// Sets GrabPan; it applies from the next press.
   void SetGrabPan(bool value) { FGrabPan = value; }
+  /// 1 by default: the pixels of the frame's fine lines, those that stand for one pixel of the
+  /// user's: the band's and the selection's dotted line (dots squares of that side), the pixel
+  /// grid's line and the thumbs' insets (two lines). A host whose pixels are finer than the
+  /// user's (device pixels at a device pixel ratio above 1) sets about the ratio. Values below
+  /// 1 raise EInvalidProperty and change nothing.
+  int32_t LineWidth() const { return FLineWidth; }
+  /// Sets LineWidth and repaints; a band or selection on the screen is drawn again with it.
+  void SetLineWidth(int32_t value);
 
   /// The areas for a control of this size and border: the one layout of the paint, the
   /// gestures and every map. The corner square is what lies right of and below the picture
@@ -291,6 +299,7 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   TColor FBackgroundColor = clWhite;
   bool FPixelGrid = false;
   int32_t FPixelGridThreshold = 8;
+  int32_t FLineWidth = 1;
   // Which picture pixel each display pixel shows, followed through every reset and zoom.
   TPixelGrid FGrid;
   bool FGrabPan = false;

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <utility>
@@ -63,6 +64,15 @@ QString ColourText(const QColor& c) {
       .arg(c.green(), 2, 16, QChar(u'0'))
       .arg(c.blue(), 2, 16, QChar(u'0'))
       .toUpper();
+}
+
+// With QXIMAGEVIEW_TRACE_STATUS set, the pointer and selection fields' new texts also go to the
+// standard error, a line each: what scripts and end-to-end tests read without looking at pixels.
+void TraceStatus(const char* field, const QString& text) {
+  static const bool on = qEnvironmentVariableIsSet("QXIMAGEVIEW_TRACE_STATUS");
+  if (!on) return;
+  std::fprintf(stderr, "status %s: %s\n", field, text.toUtf8().constData());
+  std::fflush(stderr);
 }
 
 QIcon StandardIcon(QStyle::StandardPixmap pixmap) {
@@ -411,7 +421,8 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-      FPointer = static_cast<QMouseEvent*>(event)->position();
+      // The position the widget acts on: the device pixel under the pointer.
+      FPointer = FImage->pointerPosition(*static_cast<QMouseEvent*>(event));
       // A press erases the selection, kept or not.
       if (event->type() != QEvent::MouseMove) FKeepSelection = false;
       updatePointer();
@@ -832,6 +843,7 @@ void ViewerWindow::updatePointer() {
       text = QStringLiteral("x %1, y %2  %3").arg(pixel.x()).arg(pixel.y()).arg(ColourText(colour));
     }
   }
+  if (text != FPointerLabel->text()) TraceStatus("pointer", text);
   FPointerLabel->setText(text);
 }
 
@@ -873,15 +885,17 @@ void ViewerWindow::updateStatus() {
   const bool oneZoom = 2 * std::llabs(h * dw - w * dh) <= w + h;
   const QString x = Percent(100 * zoom.width()), y = Percent(100 * zoom.height());
   FZoomLabel->setText(oneZoom || x == y ? x : QStringLiteral("%1 \u00d7 %2").arg(x, y));
-  FSelectionLabel->setText(FSelection.IsEmpty()
-                               ? QString()
-                               : tr("Selection %1, %2 \u2013 %3, %4 (%5 \u00d7 %6)")
-                                     .arg(FSelection.Left)
-                                     .arg(FSelection.Top)
-                                     .arg(FSelection.Right - 1)
-                                     .arg(FSelection.Bottom - 1)
-                                     .arg(FSelection.Width())
-                                     .arg(FSelection.Height()));
+  const QString selection = FSelection.IsEmpty()
+                                ? QString()
+                                : tr("Selection %1, %2 \u2013 %3, %4 (%5 \u00d7 %6)")
+                                      .arg(FSelection.Left)
+                                      .arg(FSelection.Top)
+                                      .arg(FSelection.Right - 1)
+                                      .arg(FSelection.Bottom - 1)
+                                      .arg(FSelection.Width())
+                                      .arg(FSelection.Height());
+  if (selection != FSelectionLabel->text()) TraceStatus("selection", selection);
+  FSelectionLabel->setText(selection);
 }
 
 void ViewerWindow::updateActions() {

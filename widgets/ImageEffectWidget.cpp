@@ -56,6 +56,8 @@ struct ImageEffectWidget::Impl {
 
   double Ratio() const { return Host.Ratio(); }
   int32_t DeviceBorder() const { return Clamp32(std::llround(BorderWidth * Ratio())); }
+  // The view's fine lines at about one logical pixel, on whole device pixels.
+  int32_t DeviceLine() const { return std::max<int32_t>(1, Clamp32(std::llround(Ratio()))); }
   bool ColorManaged = true;
   Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignTop;
   QColor Background = Qt::white;
@@ -227,6 +229,7 @@ struct ImageEffectWidget::Impl {
       Window.SetBounds(0, 0, w, h);
       View->SetBounds(0, 0, w, h);
       if (View->BorderWidth() != DeviceBorder()) View->SetBorderWidth(DeviceBorder());
+      View->SetLineWidth(DeviceLine());
     });
   }
 
@@ -426,6 +429,10 @@ QRect ImageEffectWidget::selectionInPicture() const {
   const TRect r = d->View->SelectionInPicture();
   if (r.IsEmpty()) return QRect();
   return ToQRect(r);
+}
+
+QPointF ImageEffectWidget::pointerPosition(const QSinglePointEvent& event) const {
+  return d->Host.PointerPosition(event);
 }
 
 double ImageEffectWidget::devicePixelScale() const {
@@ -833,7 +840,7 @@ void ImageEffectWidget::wheelEvent(QWheelEvent* event) {
   event->accept();
   const int delta = !pixels.isNull() ? pixels.y() : event->angleDelta().y();
   if (delta == 0) return;
-  d->ZoomAbout(std::pow(d->WheelZoomFactor, delta / 120.0), event->position());
+  d->ZoomAbout(std::pow(d->WheelZoomFactor, delta / 120.0), d->Host.PointerPosition(*event));
 }
 
 bool ImageEffectWidget::event(QEvent* event) {

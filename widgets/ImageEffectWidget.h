@@ -16,6 +16,8 @@
 #include "qximageview/WidgetsExport.h"
 #include "qximageview/view/QX_ImageEffectView.h"
 
+class QSinglePointEvent;
+
 namespace qx {
 
 /// The image view control as an ordinary QWidget: it hosts one TQXImageEffectView that fills
@@ -26,10 +28,13 @@ namespace qx {
 /// Device pixels: the view runs in the screen's device pixels, so 100 % (the reset) shows one
 /// picture pixel per device pixel at any device pixel ratio, and Qt scales nothing on top. The
 /// widget's own API speaks logical coordinates, as Qt widgets do; view() is the control itself,
-/// in device pixels. The frame's parts fall on whole device pixels: the border is
-/// round(borderWidth x ratio) device pixels wide, the thumbs' insets, the band's dotted line
-/// and the pixel grid's line are the control's own device pixels; a pointer position names the
-/// device pixel under it, floor(position x ratio).
+/// in device pixels. The frame's parts fall on whole device pixels, crisp, at about their
+/// logical size: the border is round(borderWidth x ratio) device pixels wide; the band's and the
+/// selection's dotted line, the pixel grid's line and the thumbs' insets (two lines) are
+/// max(1, round(ratio)) device pixels a line (1 at 1 and 1.25, 2 at 1.5 and 2, 3 at 3), the
+/// dots squares of that side; the outlines of the strips and the corner square stay one device
+/// pixel. A pointer position names the device pixel under it, floor(position x ratio), read at
+/// device precision also where Qt rounds it (see pointerPosition).
 ///
 /// No call of the widget and none of its events throws: an error raised by the view (or by a
 /// picture too large for the memory limit) leaves the view as the control leaves it, cancels a
@@ -180,6 +185,13 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   /// The original's pixels under the crop selection, clipped to the picture; null when none.
   /// The band covers [start, end) on each axis, as the selection does.
   QRect selectionInPicture() const;
+  /// Where a mouse or wheel event delivered to the widget lies, at device precision, in widget
+  /// coordinates: the position the widget itself acts on. On X, Qt rounds pointer positions to
+  /// whole logical pixels, so at a fractional ratio the device pixel under the pointer is read
+  /// from the X event itself; elsewhere, and for events sent to the widget, it is
+  /// event.position(). An event filter on the widget gets the same answer as the widget: with
+  /// pixelAt, the pixel under the pointer as the bands and the wheel take it.
+  QPointF pointerPosition(const QSinglePointEvent& event) const;
 
   /// Whether the reset shows the picture at natural size; see autoSize.
   bool autoSize() const;

@@ -370,7 +370,7 @@ void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (!changed.IsEmpty()) Changed(changed);
 }
 
-void TCanvas::DrawFocusRect(const TRect& rect) {
+void TCanvas::DrawFocusRect(const TRect& rect, int32_t lineWidth) {
   TBitmap* target = Target();
   if (!target) return;
   const TPoint o = Origin();
@@ -379,17 +379,25 @@ void TCanvas::DrawFocusRect(const TRect& rect) {
   const TRect clip = VisibleClip(*target);
   const TPixelFormat format = target->PixelFormat();
   const uint32_t mask = FormatMask(format);
-  const TRect top{r.Left, r.Top, r.Right, r.Top + 1};
-  const TRect bottom{r.Left, std::max(r.Top + 1, r.Bottom - 1), r.Right, r.Bottom};
-  const TRect left{r.Left, r.Top + 1, r.Left + 1, bottom.Top};
-  const TRect right{std::max(r.Left + 1, r.Right - 1), r.Top + 1, r.Right, bottom.Top};
+  // The four sides as bands that do not overlap, cut short where the rectangle is thinner than
+  // two lines.
+  const int64_t w = std::max(1, lineWidth);
+  const auto at = [](int64_t v) { return static_cast<int32_t>(v); };
+  const TRect top{r.Left, r.Top, r.Right, at(std::min<int64_t>(r.Bottom, r.Top + w))};
+  const TRect bottom{r.Left, at(std::max<int64_t>(top.Bottom, r.Bottom - w)), r.Right, r.Bottom};
+  const TRect left{r.Left, top.Bottom, at(std::min<int64_t>(r.Right, r.Left + w)), bottom.Top};
+  const TRect right{at(std::max<int64_t>(left.Right, r.Right - w)), top.Bottom, r.Right,
+                    bottom.Top};
+  // Floor division: the canvas's origin may lie right of or below a visible pixel.
+  const auto cell = [w](int64_t v) { return v >= 0 ? v / w : -((-v + w - 1) / w); };
   for (const TRect& band : {top, bottom, left, right}) {
     const TRect part = IntersectRect(band, clip);
     for (int32_t y = part.Top; y < part.Bottom; ++y) {
       uint8_t* row = target->ScanLine(y);
-      // Dots on every other pixel, aligned to the canvas's own origin.
+      const int64_t cy = cell(int64_t{y} - o.Y);
+      // Dots on every other square of the line's width, aligned to the canvas's own origin.
       for (int32_t x = part.Left; x < part.Right; ++x) {
-        if (((int64_t{x} - o.X + y - o.Y) & 1) != 0) continue;
+        if (((cell(int64_t{x} - o.X) + cy) & 1) != 0) continue;
         pixel::Store(row, x, format, pixel::Fetch(row, x, format) ^ mask);
       }
     }

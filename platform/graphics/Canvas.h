@@ -118,8 +118,10 @@ class QX_CORE_EXPORT TCanvas {
   /// The whole graphic scaled to the rectangle, nearest-neighbour: nothing is averaged.
   void StretchDraw(const TRect& r, const TBitmap& graphic);
   /// Inverts every other pixel along the edges of the rectangle; drawing the same rectangle again
-  /// restores them. A rectangle without area draws nothing.
-  void DrawFocusRect(const TRect& r);
+  /// restores them. A rectangle without area draws nothing. A wider line is that many pixels
+  /// thick, inside the rectangle, its dots squares of that side (a line of one logical pixel on
+  /// finer pixels); no pixel is inverted twice in one drawing.
+  void DrawFocusRect(const TRect& r, int32_t lineWidth = 1);
 
   /// The colour of the pixel at (x, y); -1 outside the clip rectangle.
   TColor Pixel(int32_t x, int32_t y) const;

@@ -1,4 +1,6 @@
 // Built where XCB is not found: no window-system filters.
+#include <QMouseEvent>
+
 #include "qximageview/platform/qt/NativeEvents.h"
 #include "qximageview/platform/qt/Termination.h"
 
@@ -10,6 +12,12 @@ void QuitWhenWindowDestroyed(QWidget&) {}
 
 bool ReadFrameExtents(const QWidget&, QMargins&) {
   return false;
+}
+
+void WatchPointerPositions() {}
+
+QPointF PrecisePosition(const QWidget&, const QSinglePointEvent& event) {
+  return event.position();
 }
 
 }  // namespace qx

@@ -12,6 +12,7 @@
 
 #include "qximageview/platform/graphics/Exceptions.h"
 #include "qximageview/platform/qt/Application.h"
+#include "qximageview/platform/qt/NativeEvents.h"
 #include "qximageview/platform/qt/QtConvert.h"
 
 namespace qx {
@@ -62,6 +63,12 @@ int32_t CeilTo32(double v) {
 TQtHost::TQtHost(TWinControl& window, QWidget& widget, bool devicePixels)
     : FWindow(window), FWidget(widget), FDevicePixels(devicePixels) {
   FRatio = WidgetRatio();
+  if (FDevicePixels) WatchPointerPositions();
+}
+
+QPointF TQtHost::PointerPosition(const QSinglePointEvent& event) const {
+  // A logical host keeps Qt's own positions, as the forms have always had them.
+  return FDevicePixels ? PrecisePosition(FWidget, event) : event.position();
 }
 
 double TQtHost::WidgetRatio() const {
@@ -190,7 +197,7 @@ void TQtHost::MousePress(const QMouseEvent& event, bool doubleClick) {
   TMouseButton button;
   if (!ToMouseButton(event.button(), button)) return;
   const TShiftState shift = ShiftStateOf(event);
-  const TPoint point = ToSurface(event.position());
+  const TPoint point = ToSurface(PointerPosition(event));
   FButtonsHeld = event.buttons();
   Guarded([&] { FWindow.MousePress(button, shift, point, doubleClick); });
 }
@@ -199,7 +206,7 @@ void TQtHost::MouseRelease(const QMouseEvent& event) {
   TMouseButton button;
   if (!ToMouseButton(event.button(), button)) return;
   const TShiftState shift = ShiftStateOf(event);
-  const TPoint point = ToSurface(event.position());
+  const TPoint point = ToSurface(PointerPosition(event));
   FButtonsHeld = event.buttons();
   Guarded([&] { FWindow.MouseRelease(button, shift, point); });
   // A capture kept past the last release (a band released too short) now needs Qt's grab.
@@ -208,7 +215,7 @@ void TQtHost::MouseRelease(const QMouseEvent& event) {
 
 void TQtHost::MouseMove(const QMouseEvent& event) {
   const TShiftState shift = ShiftStateOf(event);
-  const TPoint point = ToSurface(event.position());
+  const TPoint point = ToSurface(PointerPosition(event));
   Guarded([&] { FWindow.MouseMoveTo(shift, point); });
 }
 

@@ -11,6 +11,7 @@
 
 class QMouseEvent;
 class QPaintEvent;
+class QSinglePointEvent;
 class QWidget;
 
 namespace qx {
@@ -23,7 +24,8 @@ namespace qx {
 // The surface is laid out in logical pixels (ratio 1: the form's) or in device pixels (the
 // widget's): then its size is the widget's logical size times the device pixel ratio, rounded,
 // it is presented with no scaling at all, one surface pixel per device pixel, and a pointer
-// position is the device pixel under it, floor(position x ratio).
+// position is the device pixel under it, floor(position x ratio), the position read at the
+// window system's own precision where Qt rounds it (X).
 class TQtHost final : public TWindowHost {
  public:
   TQtHost(TWinControl& window, QWidget& widget, bool devicePixels);
@@ -53,6 +55,10 @@ class TQtHost final : public TWindowHost {
   TPoint ToSurface(const QPointF& logical) const;
   QRect ToLogical(const TRect& surface) const;
   TRect ToSurfaceRect(const QRect& logical) const;
+
+  // Where a mouse or wheel event delivered to the widget lies (logical): at device precision in
+  // device pixels, Qt's own position otherwise.
+  QPointF PointerPosition(const QSinglePointEvent& event) const;
 
   // The widget's events, forwarded.
   void Paint(QPaintEvent& event);

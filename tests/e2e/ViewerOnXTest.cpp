@@ -1,7 +1,9 @@
 // Starts the picture viewer on its own Xvfb server with files written here: the picture given
 // on the command line is what the X server shows, pixel for pixel; a corrupt one leaves the
 // program running with its message; a crop drawn with real mouse events and saved with the
-// keyboard holds the original's pixels; closing ends the program with exit code 0; during a
+// keyboard holds the original's pixels; at a fractional scale factor the pointer readout and
+// the crop take the device pixel under the pointer; closing ends the program with exit code 0;
+// during a
 // decode of several seconds Page Down answers and the program ends at once when asked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,9 +13,11 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -70,14 +74,17 @@ class ViewerOnX : public XServerTest {
   }
 
   // Starts the viewer on a file, its error output to a file, and waits for its window; with a
-  // scale factor, Qt's QT_SCALE_FACTOR for it.
+  // scale factor, Qt's QT_SCALE_FACTOR for it. The status bar's pointer and selection fields
+  // are traced to the error output.
   void Start(const QString& file, const char* scaleFactor = nullptr) {
     errors = dir.filePath("stderr.txt");
     const int fd = open(errors.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     if (scaleFactor) setenv("QT_SCALE_FACTOR", scaleFactor, 1);
+    setenv("QXIMAGEVIEW_TRACE_STATUS", "1", 1);
     viewer = Spawn({VIEWER_PATH, file.toStdString()}, TRedirect{-1, fd});
     unsetenv("QT_SCALE_FACTOR");
+    unsetenv("QXIMAGEVIEW_TRACE_STATUS");
     close(fd);
     ASSERT_GT(viewer, 0);
     window = RunCommand(
@@ -104,6 +111,20 @@ class ViewerOnX : public XServerTest {
     QFile file(errors);
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
   }
+  // The last text the status bar's pointer field took, as traced.
+  std::string PointerReadout() const {
+    const QStringList lines = QString::fromStdString(ErrorOutput()).split(u'\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+      if (line->startsWith(QStringLiteral("status pointer: "))) return line->mid(16).toStdString();
+    return "(none)";
+  }
+  // Polls until the pointer field reads `want`; what it read last.
+  std::string WaitForReadout(const std::string& want) {
+    std::string got;
+    for (int attempt = 0; attempt < 40 && (got = PointerReadout()) != want; ++attempt)
+      std::this_thread::sleep_for(50ms);
+    return got;
+  }
   void Xdotool(const std::string& args) { RunCommand("xdotool " + args); }
   // Keys reach the window that has the input focus; without a window manager nobody gives it.
   void Keys(const std::string& keys) {
@@ -116,19 +137,16 @@ class ViewerOnX : public XServerTest {
   // screen shows it, saved through the file dialog as a user would: the file holds the
   // original's pixels under the band. At 100 % one picture pixel is one screen pixel whatever
   // the scale factor, so the picture is found on the screen pixel for pixel. The band's corners
-  // are screen pixels on whole logical pixels (every `step` of them): Qt's X11 platform hands
-  // pointer positions over rounded to whole logical pixels.
-  void CropAndSave(const char* scaleFactor, int step) {
+  // are the window's pixels at or after those that `place` gives for the picture's (x, y).
+  void CropAndSave(const char* scaleFactor, const std::function<QPoint(QPoint)>& place) {
     const QImage picture = Pattern(300, 200);
     const QString path = dir.filePath("pattern.png");
     ASSERT_TRUE(picture.save(path));
     Start(path, scaleFactor);
     const auto at = WaitForPicture(picture);
     ASSERT_TRUE(at) << "the picture is not on the screen pixel for pixel";
-    // The window's pixel at or after the picture's (x, y) that lies on a whole logical pixel.
-    auto onStep = [step](int v) { return (v + step - 1) / step * step; };
-    const QPoint from(onStep(at->x() + 60), onStep(at->y() + 70));
-    const QPoint to(onStep(at->x() + 10), onStep(at->y() + 20));
+    const QPoint from = place(*at + QPoint(60, 70));
+    const QPoint to = place(*at + QPoint(10, 20));
     auto point = [](QPoint p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); };
     Keys("c");
     const std::string move = "mousemove --window " + window + " ";
@@ -193,12 +211,52 @@ TEST_P(ViewerOnX, TheWindowDestroyedFromOutsideEndsTheProgramWithExitCodeZero) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The window's pixel at or after v whose remainder by 3 is r: at 1.5 one of 0 lies on a whole
+// logical pixel, and Qt's rounding of one of 2 names the device pixel before it.
+int WithRemainder(int v, int r) {
+  return v + ((r - v % 3) + 3) % 3;
+}
+
 TEST_P(ViewerOnX, ACropDrawnWithTheMouseIsSavedWithTheOriginalsPixels) {
-  CropAndSave(nullptr, 1);
+  CropAndSave(nullptr, [](QPoint p) { return p; });
 }
 
 TEST_P(ViewerOnX, AtScaleFactor1_5TheCropTakesThePixelsUnderThePointersDevicePixels) {
-  CropAndSave("1.5", 3);
+  // Corners on whole logical pixels.
+  CropAndSave("1.5",
+              [](QPoint p) { return QPoint(WithRemainder(p.x(), 0), WithRemainder(p.y(), 0)); });
+}
+
+TEST_P(ViewerOnX, AtScaleFactor1_5ACropBetweenLogicalPixelsTakesThePixelsUnderTheBand) {
+  // Each corner inside a logical pixel, on both thirds of it.
+  int corner = 0;
+  CropAndSave("1.5", [&corner](QPoint p) {
+    const int r = 1 + corner++ % 2;
+    return QPoint(WithRemainder(p.x(), r), WithRemainder(p.y(), 3 - r));
+  });
+}
+
+// The status bar names the original's pixel under the device pixel the pointer is on, for
+// every device pixel of a run that crosses whole logical pixels and both thirds between them.
+TEST_P(ViewerOnX, AtScaleFactor1_5TheReadoutNamesThePixelUnderThePointersDevicePixel) {
+  const QImage picture = Pattern(300, 200);
+  const QString path = dir.filePath("pattern.png");
+  ASSERT_TRUE(picture.save(path));
+  Start(path, "1.5");
+  const auto at = WaitForPicture(picture);
+  ASSERT_TRUE(at) << "the picture is not on the screen pixel for pixel";
+  const std::string move = "mousemove --window " + window + " ";
+  for (int k = 0; k < 7; ++k) {
+    const QPoint pixel(30 + k, 47 - 2 * k);
+    const QPoint onWindow = *at + pixel;
+    Xdotool(move + std::to_string(onWindow.x()) + " " + std::to_string(onWindow.y()));
+    const QColor colour = picture.pixelColor(pixel);
+    const std::string want = QString::asprintf("x %d, y %d  #%02X%02X%02X", pixel.x(), pixel.y(),
+                                               colour.red(), colour.green(), colour.blue())
+                                 .toStdString();
+    EXPECT_EQ(WaitForReadout(want), want)
+        << "the pointer on the window's pixel " << onWindow.x() << "," << onWindow.y();
+  }
 }
 
 TEST_P(ViewerOnX, APicturePast256MegabytesOpens) {

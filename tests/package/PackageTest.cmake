@@ -53,7 +53,7 @@ foreach(library ${libraries})
   if(NOT rc EQUAL 0 OR NOT symbols MATCHES "qx::")
     message(FATAL_ERROR "nm ${library} (${rc}) lists no symbol of the API")
   endif()
-  string(REGEX MATCHALL "[^\n]*qx::(THostWidget|TFormWidget|InstallNativeEventFilters|ReadFrameExtents|rows::|smoothing::|reduction::)[^\n]*"
+  string(REGEX MATCHALL "[^\n]*qx::(THostWidget|TFormWidget|InstallNativeEventFilters|ReadFrameExtents|WatchPointerPositions|PrecisePosition|rows::|smoothing::|reduction::)[^\n]*"
          internal "${symbols}")
   if(internal)
     message(FATAL_ERROR "${library} exports internals:\n${internal}")
@@ -104,7 +104,11 @@ if(NOT plugin)
 endif()
 run(${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${WORK_DIR}/designer/designer_check
     ${plugin} ${SOURCE_DIR}/tests/package/designer/form.ui)
-run(${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${WORK_DIR}/consumer/consumer_check)
+# At device pixel ratios 1, 1.5 and 2: every device pixel against the consumer's own renderer.
+foreach(scale 1 1.5 2)
+  run(${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=${scale}
+      ${WORK_DIR}/consumer/consumer_check)
+endforeach()
 
 # Without CMake: a plain compiler command line from pkg-config, the widget consumer again.
 file(GLOB pc_dir ${prefix}/lib*/pkgconfig ${prefix}/lib/*/pkgconfig)

@@ -124,6 +124,7 @@ struct GridCase {
   Setup setup;
   int32_t threshold;
   bool shows;
+  int32_t lineWidth = 1;  // the view's LineWidth
 };
 
 // Where display pixel (c, r) starts a new picture pixel, told from the display bitmap's colours
@@ -135,16 +136,42 @@ bool StartsRow(const TBitmap& d, int32_t c, int32_t r) {
   return r > 0 && d.PixelColor(c, r - 1) != d.PixelColor(c, r);
 }
 
+// How far back along the axis display pixel (c, r) the picture pixel it shows starts; -1 for
+// the first picture pixel, which has no line.
+int32_t FromStart(const TBitmap& d, int32_t c, int32_t r, bool columns) {
+  for (int32_t k = 0; (columns ? c : r) - k >= 0; ++k)
+    if (columns ? StartsColumn(d, c - k, r) : StartsRow(d, c, r - k)) return k;
+  return -1;
+}
+
+// The fewest display pixels a picture pixel covers along the axis, from the colours alone.
+int32_t SmallestRun(const TBitmap& d, bool columns) {
+  const int32_t n = columns ? d.Width() : d.Height();
+  int32_t smallest = n, run = 1;
+  for (int32_t i = 1; i <= n; ++i) {
+    if (i < n && !(columns ? StartsColumn(d, i, 0) : StartsRow(d, 0, i))) {
+      ++run;
+      continue;
+    }
+    smallest = std::min(smallest, run);
+    run = 1;
+  }
+  return smallest;
+}
+
 class GridFrame : public ::testing::TestWithParam<GridCase> {};
 
-// With the grid on, the frame is the plain frame except on the first pixel of every picture
-// pixel's column and row inside the picture area, which alternates black and white.
+// With the grid on, the frame is the plain frame except on the first pixel (the first LineWidth
+// pixels, as far as the narrowest picture pixel keeps one of its own) of every picture pixel's
+// column and row inside the picture area, which alternates black and white in squares of
+// LineWidth.
 TEST_P(GridFrame, DiffersFromThePlainFrameOnlyOnTheLinesBetweenPicturePixels) {
   const GridCase& c = GetParam();
   GridFixture f;
   auto picture = MakePicture(c.pictureW, c.pictureH);
   c.setup(f.view, *picture);
   f.view.SetPixelGridThreshold(c.threshold);
+  f.view.SetLineWidth(c.lineWidth);
   const std::vector<TColor> plain = f.Paint();
   f.view.SetPixelGrid(true);
   const std::vector<TColor> grid = f.Paint();
@@ -155,6 +182,10 @@ TEST_P(GridFrame, DiffersFromThePlainFrameOnlyOnTheLinesBetweenPicturePixels) {
   const TRect area = f.view.ViewRect();
   const TPoint scroll = f.view.ScrollPos();
   const int32_t surfaceW = f.window.Surface().Width();
+  const auto widthOn = [&](bool columns) {
+    return std::max(1, std::min(c.lineWidth, SmallestRun(d, columns) - 1));
+  };
+  const int32_t lineColumns = widthOn(true), lineRows = widthOn(false);
   std::ostringstream wrong;
   int wrongCount = 0, lineCount = 0;
   for (size_t i = 0; i < plain.size(); ++i) {
@@ -165,8 +196,10 @@ TEST_P(GridFrame, DiffersFromThePlainFrameOnlyOnTheLinesBetweenPicturePixels) {
     if (c.shows && PtInRect(area, local) && dc >= 0 && dr >= 0 && dc < d.Width() &&
         dr < d.Height()) {
       const int32_t col = static_cast<int32_t>(dc), row = static_cast<int32_t>(dr);
-      if (StartsColumn(d, col, row) || StartsRow(d, col, row)) {
-        expected = (dc + dr) % 2 == 0 ? clBlack : clWhite;
+      const int32_t fromColumn = FromStart(d, col, row, true);
+      const int32_t fromRow = FromStart(d, col, row, false);
+      if ((fromColumn >= 0 && fromColumn < lineColumns) || (fromRow >= 0 && fromRow < lineRows)) {
+        expected = (dc / c.lineWidth + dr / c.lineWidth) % 2 == 0 ? clBlack : clWhite;
         ++lineCount;
       }
     }
@@ -187,93 +220,110 @@ void Band(TQXImageEffectView& v, const TBitmap& p, TRect band) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, GridFrame,
-                         ::testing::Values(
-                             GridCase{"EightTimesAtTheThreshold", 315, 415,
-                                      [](auto& v, const auto& p) {
-                                        Band(v, p, TRect{0, 0, 25, 38});
-                                      },
-                                      8, true},
-                             GridCase{"EightTimesScrolled", 315, 415,
-                                      [](auto& v, const auto& p) {
-                                        Band(v, p, TRect{11, 17, 36, 55});
-                                      },
-                                      8, true},
-                             GridCase{"JustBelowOnOneAxis", 315,
-                                      415,  // 7.69 x 8: some columns 7 pixels wide
-                                      [](auto& v, const auto& p) {
-                                        Band(v, p, TRect{0, 0, 26, 38});
-                                      },
-                                      8, false},
-                             GridCase{"FourTimesAtThresholdFour", 315, 415,
-                                      [](auto& v, const auto& p) {
-                                        Band(v, p, TRect{3, 5, 53, 81});
-                                      },
-                                      4, true},
-                             GridCase{"FourTimesBelowThresholdFive", 315, 415,
-                                      [](auto& v, const auto& p) {
-                                        Band(v, p, TRect{3, 5, 53, 81});
-                                      },
-                                      5, false},
-                             GridCase{"UnevenScales", 315, 415,  // 8.33 x 8.44: runs of 8 and 9
-                                      [](auto& v, const auto& p) {
-                                        Band(v, p, TRect{7, 11, 31, 47});
-                                      },
-                                      8, true},
-                             GridCase{"KeepAspect", 315, 415,
-                                      [](auto& v, const auto& p) {
-                                        v.SetBitmap(&p);
-                                        v.ZoomToRect(TRect{2, 2, 27, 30});
-                                      },
-                                      8, true},
-                             GridCase{"CompoundedTwiceThenFourTimes", 315, 415,
-                                      [](auto& v, const auto& p) {
-                                        v.SetUseOriginalBitmap(false);
-                                        Band(v, p, TRect{0, 0, 100, 152});
-                                        v.ZoomToRect(TRect{10, 10, 60, 86});
-                                      },
-                                      8, true},
-                             GridCase{"CompoundedHalvedThenEightTimes", 315, 415,
-                                      [](auto& v, const auto& p) {
-                                        v.SetUseOriginalBitmap(false);
-                                        Band(v, p, TRect{0, 0, 400, 608});
-                                        v.ZoomToRect(TRect{4, 6, 29, 44});
-                                      },
-                                      8, true},
-                             GridCase{"PictureSmallerThanTheArea", 20, 30,
-                                      [](auto& v, const auto& p) {
-                                        Band(v, p, TRect{0, 0, 25, 38});
-                                      },
-                                      8, true},
-                             GridCase{"ScrolledPastThePicture", 20, 30,
-                                      [](auto& v, const auto& p) {
-                                        Band(v, p, TRect{-5, -4, 20, 34});
-                                      },
-                                      8, true},
-                             GridCase{"NoBorder", 315, 415,
-                                      [](auto& v, const auto& p) {
-                                        Band(v, p, TRect{1, 1, 26, 39});
-                                        v.SetShowBorder(false);
-                                      },
-                                      8, true},
-                             GridCase{"NaturalSizeThresholdTwo", 315, 415,
-                                      [](auto& v, const auto& p) { v.SetBitmap(&p); }, 2, false},
-                             GridCase{
-                                 "NeverReset", 315,
-                                 415,
-                                 [](auto& v, const auto& p) {
-                                   v.GetBitmap()->Assign(
-                                       &p);  // the demo's start: the blank display
-                                 },
-                                 2, false},
-                             GridCase{"PictureReplacedBehindTheView", 315, 415,
-                                      [](auto& v, const auto& p) {
-                                        v.SetBitmap(&p);
-                                        auto other = MakePicture(20, 30);
-                                        v.GetBitmap()->Assign(other.get());
-                                        v.SetKeepAspect(false);
-                                        v.ZoomToRect(TRect{0, 0, 25, 38});
-                                      },
-                                      8, true}),
+                         ::testing::Values(GridCase{"EightTimesAtTheThreshold", 315, 415,
+                                                    [](auto& v, const auto& p) {
+                                                      Band(v, p, TRect{0, 0, 25, 38});
+                                                    },
+                                                    8, true},
+                                           GridCase{"EightTimesScrolled", 315, 415,
+                                                    [](auto& v, const auto& p) {
+                                                      Band(v, p, TRect{11, 17, 36, 55});
+                                                    },
+                                                    8, true},
+                                           GridCase{"JustBelowOnOneAxis", 315,
+                                                    415,  // 7.69 x 8: some columns 7 pixels wide
+                                                    [](auto& v, const auto& p) {
+                                                      Band(v, p, TRect{0, 0, 26, 38});
+                                                    },
+                                                    8, false},
+                                           GridCase{"FourTimesAtThresholdFour", 315, 415,
+                                                    [](auto& v, const auto& p) {
+                                                      Band(v, p, TRect{3, 5, 53, 81});
+                                                    },
+                                                    4, true},
+                                           GridCase{"FourTimesBelowThresholdFive", 315, 415,
+                                                    [](auto& v, const auto& p) {
+                                                      Band(v, p, TRect{3, 5, 53, 81});
+                                                    },
+                                                    5, false},
+                                           GridCase{"UnevenScales", 315,
+                                                    415,  // 8.33 x 8.44: runs of 8 and 9
+                                                    [](auto& v, const auto& p) {
+                                                      Band(v, p, TRect{7, 11, 31, 47});
+                                                    },
+                                                    8, true},
+                                           GridCase{"KeepAspect", 315, 415,
+                                                    [](auto& v, const auto& p) {
+                                                      v.SetBitmap(&p);
+                                                      v.ZoomToRect(TRect{2, 2, 27, 30});
+                                                    },
+                                                    8, true},
+                                           GridCase{"EightTimesScrolledLinesOfTwo", 315, 415,
+                                                    [](auto& v, const auto& p) {
+                                                      Band(v, p, TRect{11, 17, 36, 55});
+                                                    },
+                                                    8, true, 2},
+                                           GridCase{"UnevenScalesLinesOfThree", 315, 415,
+                                                    [](auto& v, const auto& p) {
+                                                      Band(v, p, TRect{7, 11, 31, 47});
+                                                    },
+                                                    8, true, 3},
+                                           GridCase{"ThreeTimesLinesOfThreeKeepOnePixel", 315, 415,
+                                                    [](auto& v, const auto& p) {
+                                                      Band(v, p,
+                                                           TRect{3, 5, 63, 95});  // runs of 3 and 4
+                                                    },
+                                                    2, true, 3},
+                                           GridCase{"CompoundedTwiceThenFourTimes", 315, 415,
+                                                    [](auto& v, const auto& p) {
+                                                      v.SetUseOriginalBitmap(false);
+                                                      Band(v, p, TRect{0, 0, 100, 152});
+                                                      v.ZoomToRect(TRect{10, 10, 60, 86});
+                                                    },
+                                                    8, true},
+                                           GridCase{"CompoundedHalvedThenEightTimes", 315, 415,
+                                                    [](auto& v, const auto& p) {
+                                                      v.SetUseOriginalBitmap(false);
+                                                      Band(v, p, TRect{0, 0, 400, 608});
+                                                      v.ZoomToRect(TRect{4, 6, 29, 44});
+                                                    },
+                                                    8, true},
+                                           GridCase{"PictureSmallerThanTheArea", 20, 30,
+                                                    [](auto& v, const auto& p) {
+                                                      Band(v, p, TRect{0, 0, 25, 38});
+                                                    },
+                                                    8, true},
+                                           GridCase{
+                                               "ScrolledPastThePicture", 20, 30,
+                                               [](auto& v, const auto& p) {
+                                                 Band(v, p, TRect{-5, -4, 20, 34});
+                                               },
+                                               8, true},
+                                           GridCase{"NoBorder", 315, 415,
+                                                    [](auto& v, const auto& p) {
+                                                      Band(v, p, TRect{1, 1, 26, 39});
+                                                      v.SetShowBorder(false);
+                                                    },
+                                                    8, true},
+                                           GridCase{"NaturalSizeThresholdTwo", 315, 415,
+                                                    [](auto& v, const auto& p) { v.SetBitmap(&p); },
+                                                    2, false},
+                                           GridCase{"NeverReset", 315, 415,
+                                                    [](auto& v, const auto& p) {
+                                                      v.GetBitmap()->Assign(
+                                                          &p);  // the demo's start: the blank
+                                                                // display
+                                                    },
+                                                    2, false},
+                                           GridCase{"PictureReplacedBehindTheView", 315, 415,
+                                                    [](auto& v, const auto& p) {
+                                                      v.SetBitmap(&p);
+                                                      auto other = MakePicture(20, 30);
+                                                      v.GetBitmap()->Assign(other.get());
+                                                      v.SetKeepAspect(false);
+                                                      v.ZoomToRect(TRect{0, 0, 25, 38});
+                                                    },
+                                                    8, true}),
                          test::CaseName());
 
 // ---- Light, dark and mid-tone pictures ---------------------------------------------------

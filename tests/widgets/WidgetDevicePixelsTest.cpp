@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -139,6 +140,77 @@ TEST_F(DevicePixels, TheBorderIsWholeDevicePixelsAtAboutItsLogicalWidth) {
   EXPECT_EQ(frame.pixel(frame.width() - 1, frame.height() - 1) & 0xFFFFFF, 0u);
   EXPECT_EQ(frame.pixel(frame.width() - 2, frame.height() - 2) & 0xFFFFFF,
             qRgb(192, 192, 192) & 0xFFFFFF);
+  // The horizontal thumb two lines (of max(1, round(ratio)) device pixels) below the strip's
+  // top: white, then its outline, then silver.
+  const int line = std::max(1, static_cast<int>(std::lround(ratio)));
+  const int lower = frame.height() - border;
+  EXPECT_EQ(frame.pixel(10, lower + 2 * line - 1) & 0xFFFFFF, 0xFFFFFFu) << "above the thumb";
+  EXPECT_EQ(frame.pixel(10, lower + 2 * line) & 0xFFFFFF, 0u) << "the thumb's outline";
+  EXPECT_EQ(frame.pixel(10, lower + 2 * line + 1) & 0xFFFFFF, qRgb(192, 192, 192) & 0xFFFFFF)
+      << "the thumb";
+  EXPECT_EQ(frame.pixel(10, frame.height() - 2 * line - 1) & 0xFFFFFF, 0u)
+      << "the thumb's lower outline";
+  EXPECT_EQ(frame.pixel(10, frame.height() - 2 * line) & 0xFFFFFF, 0xFFFFFFu) << "below it";
+}
+
+// The band's dotted line and its erase: the line is max(1, round(ratio)) device pixels, inside
+// the band, its dots squares of that side; erasing the band (Escape) or the selection (a press)
+// restores every device pixel.
+TEST_F(DevicePixels, TheBandIsAboutOneLogicalPixelWideAndItsEraseRestoresEveryPixel) {
+  const int line = std::max(1, static_cast<int>(std::lround(ratio)));
+  EXPECT_EQ(widget.view().LineWidth(), line);
+  auto grab = [this] { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const QImage plain = grab();
+  const QPointF from(20.5, 30.5), to(90.25, 120.75);
+  const QRect band(QPoint(Device(from.x()), Device(from.y())),
+                   QPoint(Device(to.x()) - 1, Device(to.y()) - 1));
+  // What the band changed: only its ring, `line` deep; every row of the top side, and along
+  // it runs of `line` changed and unchanged pixels.
+  auto expectBand = [&](const QImage& shot, const char* what) {
+    SCOPED_TRACE(what);
+    int outside = 0;
+    for (int j = 0; j < shot.height(); ++j)
+      for (int i = 0; i < shot.width(); ++i) {
+        const QRect inner = band.adjusted(line, line, -line, -line);
+        if (shot.pixel(i, j) != plain.pixel(i, j) && (!band.contains(i, j) || inner.contains(i, j)))
+          ++outside;
+      }
+    EXPECT_EQ(outside, 0) << "pixels changed off the band's line";
+    for (int j = band.top(); j < band.top() + line; ++j) {
+      int changed = 0;
+      for (int i = band.left(); i <= band.right(); ++i)
+        changed += shot.pixel(i, j) != plain.pixel(i, j);
+      EXPECT_GT(changed, band.width() / 3) << "row " << j << " of the top side";
+    }
+    std::vector<int> runs{0};
+    bool last = shot.pixel(band.left(), band.top()) != plain.pixel(band.left(), band.top());
+    for (int i = band.left(); i <= band.right(); ++i) {
+      const bool changed = shot.pixel(i, band.top()) != plain.pixel(i, band.top());
+      if (changed != last) runs.push_back(0);
+      ++runs.back();
+      last = changed;
+    }
+    ASSERT_GT(runs.size(), 4u);
+    for (size_t k = 1; k + 1 < runs.size(); ++k) EXPECT_EQ(runs[k], line) << "run " << k;
+  };
+
+  Mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, from);
+  Mouse(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, (from + to) / 2);
+  Mouse(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, to);
+  expectBand(grab(), "the zoom band");
+  QTest::keyClick(&widget, Qt::Key_Escape);
+  Mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, to);
+  Settle();
+  EXPECT_EQ(grab(), plain) << "Escape erased the band";
+
+  widget.setCropMode(true);
+  Drag(Qt::RightButton, from, to);
+  expectBand(grab(), "the crop selection");
+  Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPointF(150, 200));
+  Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPointF(150, 200));
+  Settle();
+  EXPECT_EQ(grab(), plain) << "a press erased the selection";
+  EXPECT_EQ(errors.count(), 0);
 }
 
 TEST_F(DevicePixels, ACropBandBetweenHalfPixelsSelectsExactlyThePixelsUnderIt) {
@@ -236,6 +308,17 @@ TEST_F(DevicePixels, TheMappingFollowsCompoundedZoomsAsTheViewsOwnMaps) {
   EXPECT_EQ(resets.count(), 3);
   EXPECT_EQ(widget.pixelAt(QPointF(199.5, 303.5)), QPoint(-1, -1)) << "the corner square";
   EXPECT_EQ(errors.count(), 0);
+}
+
+TEST_F(DevicePixels, AnEventSentToTheWidgetKeepsItsOwnPosition) {
+  for (const QPointF at : {QPointF(20.5, 30.25), QPointF(13.67, 7.33)}) {
+    QMouseEvent move(QEvent::MouseMove, at, widget.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    EXPECT_EQ(widget.pointerPosition(move), at);
+    QWheelEvent wheel(at, widget.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    EXPECT_EQ(widget.pointerPosition(wheel), at);
+  }
 }
 
 TEST_F(DevicePixels, AGrabPanKeepsThePicturePointUnderThePointerAndStopsAtTheEdges) {

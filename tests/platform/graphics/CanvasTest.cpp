@@ -494,6 +494,44 @@ TEST_P(CanvasFocusRectTest, InvertsAlternatePixelsOfTheEdges) {
   EXPECT_EQ(changed, 8);  // half of the 16 edge pixels
 }
 
+// A line w pixels wide: the ring w deep inside the rectangle (all of a thinner one), each pixel
+// inverted where its w x w square, counted from the canvas's origin, is an even one. Drawing it
+// again restores every pixel.
+TEST_P(CanvasFocusRectTest, AWiderLineInvertsSquareDotsOfItsWidthInsideAndDrawingTwiceRestores) {
+  const auto cell = [](int32_t v, int32_t w) { return v >= 0 ? v / w : -((-v + w - 1) / w); };
+  for (const int32_t w : {1, 2, 3}) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      SCOPED_TRACE("width " + std::to_string(w) + ", seed " + std::to_string(seed));
+      std::mt19937 random(seed);
+      std::uniform_int_distribution<int> coordinate(-4, 16);
+      const TRect r = NormalizedRect(
+          Rect(coordinate(random), coordinate(random), coordinate(random), coordinate(random)));
+      TBitmap b;
+      b.SetPixelFormat(GetParam());
+      Picture picture = RandomPicture(random, 14, 11);
+      if (GetParam() == pf1bit) {
+        for (TColor& c : picture.Pixels) c = (c & 1) ? clWhite : clBlack;
+      }
+      WritePicture(b, picture);
+      const Picture before = ReadPicture(b);
+      b.Canvas().DrawFocusRect(r, w);
+      const Picture once = ReadPicture(b);
+      int wrong = 0;
+      for (int32_t y = 0; y < 11; ++y)
+        for (int32_t x = 0; x < 14; ++x) {
+          const bool ring = PtInRect(r, Point(x, y)) && (x < r.Left + w || x >= r.Right - w ||
+                                                         y < r.Top + w || y >= r.Bottom - w);
+          const bool dot = ((cell(x, w) + cell(y, w)) & 1) == 0;
+          if ((once.At(x, y) != before.At(x, y)) != (ring && dot) && wrong++ < 4)
+            ADD_FAILURE() << Point(x, y) << (ring && dot ? " not inverted" : " inverted") << " by "
+                          << r;
+        }
+      b.Canvas().DrawFocusRect(r, w);
+      EXPECT_TRUE(SamePicture(before, b)) << r;
+    }
+  }
+}
+
 TEST_P(CanvasFocusRectTest, RectanglesWithoutAreaDrawNothing) {
   for (TRect r : {Rect(2, 2, 2, 6), Rect(1, 3, 7, 3), Rect(4, 4, 4, 4)}) {
     TBitmap b;
