@@ -2,6 +2,7 @@
 // the frame's bytes: at the demo's size with its picture, and at two full-screen sizes with a
 // photograph-sized picture. Beside the large sizes, the peer a Qt viewer pays for a frame.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,9 @@ const TBitmap& Photograph() {
   return *picture;
 }
 
-enum class TZoom { Natural, Twice, Largest };
+// FittedSmooth: the photograph fitted whole, aspect kept, by the smooth zoom-out, centred on
+// grey as the viewer shows it.
+enum class TZoom { Natural, Twice, Largest, FittedSmooth };
 
 struct TViewSize {
   int32_t w, h;
@@ -67,6 +70,15 @@ struct TSizedView {
       const int32_t vw = size.w - view.BorderWidth(), vh = size.h - view.BorderWidth();
       if (zoom == TZoom::Twice)
         view.ZoomToRect(TRect{vw / 4, vh / 4, vw / 4 + vw / 2, vh / 4 + vh / 2});
+      if (zoom == TZoom::FittedSmooth) {
+        view.SetSmoothZoomOut(true);
+        view.SetHorizontalAlignment(paCenter);
+        view.SetVerticalAlignment(paCenter);
+        view.SetBackgroundColor(RGB(64, 64, 64));
+        const double s = std::min(double(vw) / kPhotoW, double(vh) / kPhotoH);
+        view.ZoomToSize(static_cast<int32_t>(kPhotoW * s), static_cast<int32_t>(kPhotoH * s),
+                        TPoint{0, 0});
+      }
       // The largest zoom a band gives this picture: the smallest square band whose zoom the
       // bitmap memory limit accepts.
       for (int32_t side = 5; zoom == TZoom::Largest; ++side) {
@@ -252,6 +264,10 @@ void RegisterPaintBenchmarks() {
         Figure(g, "pan step, ForceRepaint", [size](benchmark::State& s) { PanStep(s, size); }),
         Figure(g, "memset of the frame",
                [size](benchmark::State& s) { MemsetWarm(s, FrameBytes(size)); })};
+    if (!size.demo)
+      figures.push_back(Figure(g, "Paint, fitted by smooth zoom-out", [size](benchmark::State& s) {
+        Paint(s, size, TZoom::FittedSmooth);
+      }));
 #ifdef QX_BENCH_QT
     if (!size.demo) {
 #ifdef QX_BENCH_WIDGET

@@ -187,6 +187,29 @@ void ReduceColumns(const float* src, const AxisPlan& plan, int32_t width, float*
 #endif
 }
 
+// One source row decoded and weighed in the same pass, so that its linear values are never
+// stored and read back: sum := w · decoded, or sum += w · decoded; keep, when given, receives
+// the decoded values too (the row the next target row shares).
+void DecodeWeigh(const float* table, const uint8_t* src, int64_t n, float w, float* sum, bool add,
+                 float* keep) {
+  int64_t i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+  const __m128 wv = _mm_set1_ps(w);
+  for (; i + 4 <= n; i += 4) {
+    const __m128 v =
+        _mm_setr_ps(table[src[i]], table[src[i + 1]], table[src[i + 2]], table[src[i + 3]]);
+    if (keep) _mm_storeu_ps(keep + i, v);
+    const __m128 weighed = _mm_mul_ps(v, wv);
+    _mm_storeu_ps(sum + i, add ? _mm_add_ps(_mm_loadu_ps(sum + i), weighed) : weighed);
+  }
+#endif
+  for (; i < n; ++i) {
+    const float v = table[src[i]];
+    if (keep) keep[i] = v;
+    sum[i] = add ? sum[i] + v * w : v * w;
+  }
+}
+
 // sum := w · row, or sum += w · row.
 void Weigh(float* sum, const float* row, float w, int64_t n, bool add) {
   int64_t i = 0;
@@ -224,10 +247,9 @@ void ReduceRows(const Tables& t, SourceRows& rows, const AxisPlan& cols, const A
                 int32_t sourceWidth, TBitmap& made) {
   const int32_t width = made.Width(), height = made.Height();
   const int64_t values = int64_t{sourceWidth} * Bpp;
-  // The row just decoded, the last row of the previous target row (the first of the next where
-  // the two share it), the weighted sum, and the target row's linear values.
-  // Each with one value of slack for the column pass's four-value reads and writes.
-  std::vector<float> line(static_cast<size_t>(values) + 1), kept(line.size()), sum(line.size());
+  // The row kept for the next target row (or a single row taken whole) and the weighted sum,
+  // each with one value of slack for the column pass's four-value reads and writes.
+  std::vector<float> kept(static_cast<size_t>(values) + 1), sum(kept.size());
   std::vector<float> reduced(static_cast<size_t>(width) * 3 + 1);
   int64_t keptRow = -1;
   for (int32_t k = 0; k < height; ++k) {
@@ -239,23 +261,26 @@ void ReduceRows(const Tables& t, SourceRows& rows, const AxisPlan& cols, const A
       continue;
     }
     const float* rowSum = sum.data();
-    for (int32_t step = 0; step < n; ++step) {
+    if (n == 1) {  // one whole source row, weight 1
+      if (y0 != keptRow) DecodeRow(t.decode, rows.Row(y0), values, kept.data());
+      keptRow = y0;
+      rowSum = kept.data();
+    }
+    // The last row is kept where the next target row begins with it.
+    const bool shared = k + 1 < height && lines.first[k + 1] == y0 + n - 1;
+    for (int32_t step = 0; n > 1 && step < n; ++step) {
       const int32_t y = y0 + step;
-      const float* h = kept.data();
-      if (y != keptRow) {
-        float* into = step == n - 1 ? kept.data() : line.data();
-        DecodeRow(t.decode, rows.Row(y), values, into);
-        if (into == kept.data()) keptRow = y;
-        h = into;
-      }
-      if (n == 1) {  // one whole source row, weight 1
-        rowSum = h;
-        break;
-      }
       const float w = step == 0       ? lines.firstWeight[k]
                       : step == n - 1 ? lines.lastWeight[k]
                                       : lines.middleWeight;
-      Weigh(sum.data(), h, w, values, step != 0);
+      if (y == keptRow) {
+        Weigh(sum.data(), kept.data(), w, values, step != 0);
+        continue;
+      }
+      const bool keep = step == n - 1 && shared;
+      DecodeWeigh(t.decode, rows.Row(y), values, w, sum.data(), step != 0,
+                  keep ? kept.data() : nullptr);
+      if (keep) keptRow = y;
     }
     ReduceColumns<Bpp>(rowSum, cols, width, reduced.data());
     EncodeRow<Bpp>(t, reduced.data(), width, out);
@@ -287,9 +312,12 @@ void Reduce(const TBitmap& source, TBitmap& target, int32_t width, int32_t heigh
             bool averageColumns, bool averageRows) {
   TBitmap snapshot;  // the source may be the target
   snapshot.Assign(&source);
-  // The three working rows of linear values, the plans and a gathered source row.
-  const int64_t scratch = 3 * int64_t{width} * 3 * int64_t{sizeof(float)} + AxisPlan::Bytes(width) +
-                          AxisPlan::Bytes(height) + SourceRows::Bytes(snapshot.Width());
+  // The working rows of linear values (two of the source's width, up to four values a pixel,
+  // and the target row's), the plans and a gathered source row.
+  const int64_t floatBytes = int64_t{sizeof(float)};
+  const int64_t scratch =
+      (2 * int64_t{snapshot.Width()} * 4 + int64_t{width} * 3 + 3) * floatBytes +
+      AxisPlan::Bytes(width) + AxisPlan::Bytes(height) + SourceRows::Bytes(snapshot.Width());
   TBitmap made;
   Prepare(snapshot, made, width, height, scratch);
   const Tables& t = TheTables();

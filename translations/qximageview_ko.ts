@@ -411,6 +411,34 @@ Every argument after -- is a file, also one that starts with a dash.</source>
         <source>Loading %1…</source>
         <translation>%1 불러오는 중…</translation>
     </message>
+    <message>
+        <source>Adobe RGB primaries</source>
+        <translation>Adobe RGB 원색</translation>
+    </message>
+    <message>
+        <source>Display P3 primaries</source>
+        <translation>Display P3 원색</translation>
+    </message>
+    <message>
+        <source>ProPhoto RGB primaries</source>
+        <translation>ProPhoto RGB 원색</translation>
+    </message>
+    <message>
+        <source>sRGB primaries, another tone curve</source>
+        <translation>sRGB 원색, 다른 톤 곡선</translation>
+    </message>
+    <message>
+        <source>Unnamed colour profile</source>
+        <translation>이름 없는 색 프로필</translation>
+    </message>
+    <message>
+        <source>Colour profile not understood; shown as sRGB</source>
+        <translation>색 프로필을 해석할 수 없어 sRGB로 표시합니다</translation>
+    </message>
+    <message>
+        <source>%1, shown unconverted</source>
+        <translation>%1, 변환하지 않고 표시</translation>
+    </message>
 </context>
 <context>
     <name>qximageview-shot</name>

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <mutex>
 
 #include "qximageview/platform/graphics/Bitmap.h"
+#include "viewer/ColourProfile.h"
 #include "viewer/FileNames.h"
 #include "viewer/TruncationCheck.h"
 
@@ -285,6 +287,12 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
                                     ViewBytes(image.size()), &out.Reservation);
     if (!refused.isEmpty()) return fail(refused);
   }
+  // A profile Qt parses becomes the picture's colour space. One it cannot parse some readers
+  // keep in an invalid colour space, and others drop: it is still in the file.
+  if (!image.colorSpace().isValid())
+    out.ProfileNotUnderstood =
+        !image.colorSpace().iccProfile().isEmpty() || CarriesIccProfile(device);
+  if (device.Cancelled()) return Cancelled(path);
   out.Image = std::move(image);
   return out;
 }

@@ -19,6 +19,9 @@ struct TLoadedPicture {
   QString Error;           // the whole message, naming the file; empty on success
   QSize ClaimedSize;       // the size the file's header gives, orientation applied; invalid if none
   bool Cancelled = false;  // the read stopped because the request's Cancel was set
+  // The file carries a colour profile the reader could not parse: Image has no colour space
+  // then, and its values are the file's.
+  bool ProfileNotUnderstood = false;
   // The budget's bytes for this picture: its decoded form and the view's 24-bit copy of it
   // (ViewBytes), so that handing it to the view cannot pass the budget. Once the view holds its
   // copy and Image is released, shrink it to ViewBytes(size).

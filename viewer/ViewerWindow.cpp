@@ -79,11 +79,34 @@ QIcon StandardIcon(QStyle::StandardPixmap pixmap) {
   return QApplication::style()->standardIcon(pixmap);
 }
 
+// The profile's own name. A profile made from primaries and a tone curve (PNG's cHRM and gAMA)
+// has none, and Qt's writer names such a profile "Custom": both are named by their primaries
+// where those are a known set.
+QString ProfileName(const QColorSpace& space) {
+  const QString own = space.description().trimmed();
+  if (!own.isEmpty() && own != QLatin1String("Custom")) return own;
+  switch (space.primaries()) {
+    case QColorSpace::Primaries::AdobeRgb:
+      return ViewerWindow::tr("Adobe RGB primaries");
+    case QColorSpace::Primaries::DciP3D65:
+      return ViewerWindow::tr("Display P3 primaries");
+    case QColorSpace::Primaries::ProPhotoRgb:
+      return ViewerWindow::tr("ProPhoto RGB primaries");
+    case QColorSpace::Primaries::SRgb:
+      return ViewerWindow::tr("sRGB primaries, another tone curve");
+    default:
+      return own.isEmpty() ? ViewerWindow::tr("Unnamed colour profile") : own;
+  }
+}
+
 }  // namespace
 
 // The status bar's fields: margins, and the file name's room in digits' widths.
 constexpr int kFieldMargin = 6;
 constexpr int kFileFieldChars = 28;
+
+// Where the picture does not reach: sRGB 64, about a quarter of the way up in lightness.
+const QColor kBackground(64, 64, 64);
 
 // A read that takes longer than this shows its progress.
 constexpr int kProgressDelayMs = 500;
@@ -136,6 +159,11 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
   // The picture follows the pointer as it does in image viewers.
   FImage->setPanMode(ImageEffectWidget::GrabPan);
   FImage->setSmoothZoomOut(true);
+  // A picture smaller than the window sits in its middle, on a neutral dark grey: with no hue it
+  // tints none of the picture's colours by contrast, dark enough that the picture's own whites
+  // are the brightest thing in view, and light enough that a dark picture's edges still show.
+  FImage->setAlignment(Qt::AlignCenter);
+  FImage->setBackgroundColor(kBackground);
   layout->addWidget(FImage, 1);
   setCentralWidget(central);
 
@@ -144,6 +172,8 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
   FZoomLabel = new QLabel(this);
   FPointerLabel = new QLabel(this);
   FSelectionLabel = new QLabel(this);
+  FProfileLabel = new QLabel(this);
+  FProfileLabel->setContentsMargins(kFieldMargin, 0, kFieldMargin, 0);
   // Each field as wide as its widest text, so that none moves when another's text changes.
   const auto widthOf = [this](const QString& sample) {
     return fontMetrics().horizontalAdvance(sample) + 2 * kFieldMargin;
@@ -171,6 +201,8 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
     label->setContentsMargins(kFieldMargin, 0, kFieldMargin, 0);
     statusBar()->addWidget(label);
   }
+  // Last and taking the room left, so that its long texts move no other field.
+  statusBar()->addWidget(FProfileLabel, 1);
   FLoadingLabel = new QLabel(this);
   FLoadingLabel->setContentsMargins(6, 0, 6, 0);
   FLoadingLabel->hide();
@@ -529,6 +561,17 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
     return;
   }
   FCurrentFile = path;
+  const QColorSpace fileSpace = picture.Image.colorSpace();
+  const bool converted = FImage->pictureColorConverted();
+  FPictureSpace = converted || !fileSpace.isValid() ? QColorSpace(QColorSpace::SRgb) : fileSpace;
+  if (picture.ProfileNotUnderstood)
+    FProfileText = tr("Colour profile not understood; shown as sRGB");
+  else if (!ConvertsToSrgb(fileSpace))
+    FProfileText.clear();
+  else if (converted)
+    FProfileText = ProfileName(fileSpace);
+  else
+    FProfileText = tr("%1, shown unconverted").arg(ProfileName(fileSpace));
   FSelection = TRect{};
   FKeepSelection = false;
   clearMessage();
@@ -643,7 +686,10 @@ void ViewerWindow::chooseSaveFile() {
 
 QImage ViewerWindow::selectionPixels() const {
   if (FSelection.IsEmpty()) return QImage();
-  return ToQImage(*FImage->view().Bitmap(), FSelection);
+  QImage pixels = ToQImage(*FImage->view().Bitmap(), FSelection);
+  // Tagged, so that a program that manages colour shows them as the viewer did.
+  if (!pixels.isNull()) pixels.setColorSpace(FPictureSpace);
+  return pixels;
 }
 
 bool ViewerWindow::saveSelection(const QString& path) {
@@ -862,11 +908,15 @@ QString ViewerWindow::pointerText() const {
 QString ViewerWindow::selectionText() const {
   return FSelectionLabel->text();
 }
+QString ViewerWindow::profileText() const {
+  return FProfileLabel->text();
+}
 
 void ViewerWindow::updateStatus() {
   const QSize original = FImage->imageSize();
   if (FCurrentFile.isEmpty() || original.isEmpty()) {
-    for (QLabel* label : {FFileLabel, FSizeLabel, FZoomLabel, FSelectionLabel}) label->clear();
+    for (QLabel* label : {FFileLabel, FSizeLabel, FZoomLabel, FSelectionLabel, FProfileLabel})
+      label->clear();
     FFileLabel->setText(tr("No picture"));
     return;
   }
@@ -876,6 +926,8 @@ void ViewerWindow::updateStatus() {
                                                            FFileLabel->width() - 2 * kFieldMargin));
   FFileLabel->setToolTip(name);
   FSizeLabel->setText(QStringLiteral("%1 \u00d7 %2").arg(original.width()).arg(original.height()));
+  FProfileLabel->setText(FProfileText);
+  FProfileLabel->setToolTip(FProfileText);  // a long profile name may not fit the window
   const QSize display = FImage->displaySize();
   const QSizeF zoom = FImage->zoom();
   // One zoom for both axes where the sides differ only by their rounding to whole pixels.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColorSpace>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointF>
@@ -65,7 +66,9 @@ class ViewerWindow : public QMainWindow {
   AnimationPlayer& animation() const { return *FAnimation; }
 
   // The original's pixels under the crop selection (null when there is none), written to a file
-  // of the format its suffix names or put on the clipboard.
+  // of the format its suffix names or put on the clipboard. They are the pixels shown, tagged
+  // sRGB; with the widget's colour management off, the file's own values with the file's own
+  // colour space (sRGB when it had none Qt understands).
   QImage selectionPixels() const;
   bool saveSelection(const QString& path);
   void copySelection();
@@ -83,6 +86,9 @@ class ViewerWindow : public QMainWindow {
   QString zoomText() const;
   QString pointerText() const;
   QString selectionText() const;
+  // The file's colour profile when it is not sRGB, or that it had one that was not understood;
+  // empty otherwise.
+  QString profileText() const;
 
   // The actions, for menus, toolbar and tests.
   QAction* openAction() const { return FOpen; }
@@ -164,7 +170,7 @@ class ViewerWindow : public QMainWindow {
   QFrame* FMessageBar = nullptr;
   QLabel* FMessageText = nullptr;
   QLabel *FFileLabel = nullptr, *FSizeLabel = nullptr, *FZoomLabel = nullptr,
-         *FPointerLabel = nullptr, *FSelectionLabel = nullptr;
+         *FPointerLabel = nullptr, *FSelectionLabel = nullptr, *FProfileLabel = nullptr;
   QAction *FOpen = nullptr, *FSaveSelection = nullptr, *FCopySelection = nullptr, *FQuit = nullptr,
           *FActualSize = nullptr, *FFit = nullptr, *FKeepAspect = nullptr, *FCropMode = nullptr,
           *FCompound = nullptr, *FNext = nullptr, *FPrevious = nullptr, *FZoomIn = nullptr,
@@ -187,6 +193,8 @@ class ViewerWindow : public QMainWindow {
   QString FNavigationFile;          // the last file opened or tried: next and previous start there
   bool FKeepSelection = false;      // a failed save keeps the selection through an erase
   TRect FSelection;                 // in the original's pixels
+  QString FProfileText;             // the profile field's text for the picture shown
+  QColorSpace FPictureSpace;        // what the original's values are in
   std::optional<QPointF> FPointer;  // in the widget's coordinates, while over it
   bool FRefitPending = false;
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QColor>
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
 #include <QStringList>
@@ -162,8 +163,11 @@ class ViewerOnX : public XServerTest {
     Xdotool("sleep 0.2 key --clearmodifiers Return");
     for (int i = 0; i < 50 && !QFile::exists(crop); ++i) std::this_thread::sleep_for(100ms);
     std::this_thread::sleep_for(200ms);
-    const QImage saved = QImage(crop).convertToFormat(QImage::Format_RGB888);
+    QImage saved = QImage(crop).convertToFormat(QImage::Format_RGB888);
     ASSERT_FALSE(saved.isNull()) << "nothing saved";
+    // Tagged sRGB, the colours it was shown in; then the pixels on their own.
+    EXPECT_TRUE(saved.colorSpace() == QColorSpace(QColorSpace::SRgb));
+    saved.setColorSpace(QColorSpace());
     const QRect under(to - *at, from - *at - QPoint(1, 1));
     const auto found = Find(picture, saved);
     EXPECT_EQ(saved, picture.copy(under))

@@ -29,16 +29,6 @@ inline void PrintTo(const Bomb& bomb, std::ostream* os) {
   *os << bomb.Name;
 }
 
-inline QByteArray Encoded(const QImage& image, const char* format, int quality = -1) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, format);
-  if (quality >= 0) writer.setQuality(quality);
-  writer.write(image);
-  return bytes;
-}
-
 // The start-of-frame marker's height and width, set.
 inline QByteArray JpegClaiming(quint16 width, quint16 height) {
   QByteArray jpeg = Encoded(SmoothPicture(16, 16), "jpeg", 50);

@@ -4,10 +4,13 @@
 
 #include <zlib.h>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QString>
 #include <QtEndian>
 #include <algorithm>
@@ -195,6 +198,46 @@ inline bool WriteSolidPng(const QString& path, int width, int height, QRgb colou
   deflateEnd(&z);
   chunk("IEND", {});
   return file.error() == QFileDevice::NoError;
+}
+
+// The picture encoded in that format ("png", "jpeg", "webp", "tiff"), with its colour space;
+// empty when the writer fails.
+inline QByteArray Encoded(const QImage& image, const char* format, int quality = -1) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (quality >= 0) writer.setQuality(quality);
+  return writer.write(image) ? bytes : QByteArray();
+}
+
+// An ICC profile that Qt cannot parse but whose header and tag table are sound: the type of
+// its first XYZ tag is replaced by nonsense, as a damaged or unsupported profile has it.
+inline QByteArray UnparsableProfile() {
+  QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+  const qsizetype at = icc.indexOf("XYZ ", 128);  // past the header's own "XYZ "
+  if (at > 0) icc.replace(at, 4, "junk");
+  return icc;
+}
+
+// A PNG with the profile in an iCCP chunk right after its header chunk.
+inline QByteArray WithPngProfile(const QByteArray& png, const QByteArray& icc) {
+  std::vector<uint8_t> packed(compressBound(static_cast<uLong>(icc.size())));
+  uLongf size = static_cast<uLongf>(packed.size());
+  compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(icc.constData()),
+            static_cast<uLong>(icc.size()), 9);
+  const QByteArray data =
+      QByteArray("damaged\0\0", 9) +
+      QByteArray(reinterpret_cast<const char*>(packed.data()), static_cast<qsizetype>(size));
+  constexpr qsizetype kAfterHeader = 8 + 25;  // signature, IHDR
+  return png.left(kAfterHeader) + PngChunk("iCCP", data) + png.mid(kAfterHeader);
+}
+
+// A JPEG with the profile in one APP2 "ICC_PROFILE" segment right after its start marker.
+inline QByteArray WithJpegProfile(const QByteArray& jpeg, const QByteArray& icc) {
+  QByteArray segment("\xFF\xE2\0\0ICC_PROFILE\0\x01\x01", 18);
+  qToBigEndian<quint16>(static_cast<quint16>(2 + 14 + icc.size()), segment.data() + 2);
+  return jpeg.left(2) + segment + icc + jpeg.mid(2);
 }
 
 }  // namespace qx::viewer::test

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QColorSpace>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <QTimer>
 #include <QTransform>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -101,8 +104,23 @@ class Viewer : public ::testing::Test {
     Mouse(QEvent::MouseButtonRelease, button, Qt::NoButton, to);
     Settle();
   }
-  // A zoom band from corner that makes the picture 200 %: half the picture area's width (made
-  // even), kept aspect.
+  // Where the display bitmap's corner lies in the widget: the picture's corner, which every zoom
+  // keeps there. Centred, it is inside the picture area along an axis the picture does not
+  // fill; scrolled, it is before the area's corner.
+  QPoint DisplayOrigin() {
+    const QPointF corner = widget().mapFromPicture(QPointF(0, 0));
+    return QPoint(static_cast<int>(std::floor(corner.x())),
+                  static_cast<int>(std::floor(corner.y())));
+  }
+  // The widget point over the display bitmap's pixel (x, y).
+  QPoint OnDisplay(int x, int y) { return DisplayOrigin() + QPoint(x, y); }
+  // The first widget point of the picture area that shows the display bitmap.
+  QPoint FirstShown() {
+    const QPoint origin = DisplayOrigin(), area = widget().pictureArea().topLeft();
+    return QPoint(std::max(origin.x(), area.x()), std::max(origin.y(), area.y()));
+  }
+  // A zoom band from the display pixel at corner that makes the picture 200 %: half the picture
+  // area's width (made even), kept aspect.
   void Zoom200(QPoint corner) {
     if (widget().pictureArea().width() % 2) {
       window->resize(window->width() + 1, window->height());
@@ -110,7 +128,8 @@ class Viewer : public ::testing::Test {
     }
     const QRect area = widget().pictureArea();
     widget().setKeepAspect(true);
-    widget().zoomToRect(QRect(corner, QSize(area.width() / 2, area.height() / 3)));
+    widget().zoomToRect(
+        QRect(OnDisplay(corner.x(), corner.y()), QSize(area.width() / 2, area.height() / 3)));
     Settle();
   }
   // The readout the pointer at a widget point gives.
@@ -249,13 +268,16 @@ TEST_F(Viewer, TheReadoutNamesTheOriginalsPixelAtEveryZoom) {
     widths.push_back(widget().displaySize().width());
     heights.push_back(widget().displaySize().height());
   };
+  // The points are taken from the first one of the area that shows the picture.
   auto check = [&](const char* what) {
     SCOPED_TRACE(what);
     const QSize display = widget().displaySize();
-    const QPoint scroll = widget().scrollPos();
-    for (const QPoint p : points) {
-      const int dx = p.x() - area.left() + scroll.x(), dy = p.y() - area.top() + scroll.y();
-      if (dx >= display.width() || dy >= display.height()) continue;
+    const QPoint origin = DisplayOrigin();
+    const QRect shown = widget().pictureArea();
+    for (const QPoint offset : points) {
+      const QPoint p = FirstShown() + offset;
+      const int dx = p.x() - origin.x(), dy = p.y() - origin.y();
+      if (dx >= display.width() || dy >= display.height() || !shown.contains(p)) continue;
       int ox = dx, oy = dy;
       for (size_t k = widths.size() - 1; k > 0; --k) {
         ox = Nearest(ox, widths[k], widths[k - 1]);
@@ -265,19 +287,24 @@ TEST_F(Viewer, TheReadoutNamesTheOriginalsPixelAtEveryZoom) {
     }
   };
   check("natural size");
-  EXPECT_EQ(ReadoutAt({37, 58}), Expected(picture, 37, 58));
+  EXPECT_EQ(ReadoutAt(OnDisplay(37, 58)), Expected(picture, 37, 58));
+  // Centred: the area beside the picture shows none of it.
+  ASSERT_GT(DisplayOrigin().x(), area.left());
+  EXPECT_EQ(ReadoutAt(DisplayOrigin() - QPoint(1, 0)), QString());
+  EXPECT_EQ(ReadoutAt(DisplayOrigin() + QPoint(315, 0)), QString());
 
   Zoom200({50, 60});
   zoomed(false);
   EXPECT_EQ(window->zoomText(), "200%");
   check("200 %");
-  EXPECT_EQ(ReadoutAt({37, 58}), Expected(picture, (37 + 100) / 2, (58 + 120) / 2));
+  EXPECT_EQ(ReadoutAt(OnDisplay(137, 178)), Expected(picture, 137 / 2, 178 / 2));
   // The enlargement is held lazily, and reading it out, painting it included, keeps it so.
   EXPECT_NE(widget().view().DisplayBitmap().ReadAccess().RowMap, nullptr);
 
   window->keepAspectAction()->setChecked(false);
   const QRect a = widget().pictureArea();
-  widget().zoomToRect(QRect(10, 10, a.width() * 2 / 5, a.height() * 7 / 10));
+  widget().zoomToRect(
+      QRect(a.topLeft() + QPoint(10, 10), QSize(a.width() * 2 / 5, a.height() * 7 / 10)));
   zoomed(false);
   EXPECT_TRUE(window->zoomText().contains(QString::fromUtf8("×")))
       << window->zoomText().toStdString();
@@ -285,9 +312,10 @@ TEST_F(Viewer, TheReadoutNamesTheOriginalsPixelAtEveryZoom) {
 
   // Zooms that compound: the readout follows every stretch.
   window->compoundAction()->setChecked(true);
-  widget().zoomToRect(QRect(0, 0, a.width() * 13 / 10, a.height() * 11 / 10));
+  widget().zoomToRect(QRect(a.topLeft(), QSize(a.width() * 13 / 10, a.height() * 11 / 10)));
   zoomed(true);
-  widget().zoomToRect(QRect(5, 8, a.width() * 6 / 10, a.height() * 8 / 10));
+  widget().zoomToRect(
+      QRect(a.topLeft() + QPoint(5, 8), QSize(a.width() * 6 / 10, a.height() * 8 / 10)));
   zoomed(true);
   check("compounding");
 
@@ -298,7 +326,7 @@ TEST_F(Viewer, TheReadoutNamesTheOriginalsPixelAtEveryZoom) {
   Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {20, 20});
   Settle();
   EXPECT_EQ(widget().displaySize(), QSize(315, 415));
-  EXPECT_EQ(ReadoutAt({37, 58}), Expected(picture, 37, 58));
+  EXPECT_EQ(ReadoutAt(OnDisplay(37, 58)), Expected(picture, 37, 58));
   // Off the picture: nothing.
   EXPECT_EQ(ReadoutAt({area.right() + 3, 10}), QString());
 }
@@ -343,29 +371,33 @@ TEST_F(Viewer, TheCropHoldsTheOriginalsPixelsUnderTheSelection) {
     EXPECT_FALSE(window->selectionText().isEmpty());
     const QString path = dir.filePath(QStringLiteral("crop-%1.png").arg(what));
     ASSERT_TRUE(window->saveSelection(path)) << window->message().toStdString();
+    // The pixels, tagged sRGB (which QImage's comparison includes).
+    QImage under = picture.copy(expected);
+    under.setColorSpace(QColorSpace::SRgb);
     const QImage back = QImage(path).convertToFormat(QImage::Format_RGB888);
-    EXPECT_EQ(back, picture.copy(expected));
+    EXPECT_EQ(back.colorSpace(), QColorSpace(QColorSpace::SRgb));
+    EXPECT_EQ(back, under);
     window->copySelection();
-    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB888),
-              picture.copy(expected));
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB888), under);
   };
-  selectAndCheck("natural", {10, 20}, {60, 70}, QRect(10, 20, 50, 50));
+  selectAndCheck("natural", OnDisplay(10, 20), OnDisplay(60, 70), QRect(10, 20, 50, 50));
   // A band drawn right to left, at 200 %.
-  Zoom200({50, 60});  // scrolled to (100, 120)
-  ASSERT_EQ(widget().scrollPos(), QPoint(100, 120));
-  selectAndCheck("zoomed", {71, 71}, {10, 20}, QRect(55, 70, 31, 26));
+  Zoom200({50, 60});
+  ASSERT_EQ(window->zoomText(), "200%");
+  selectAndCheck("zoomed", OnDisplay(171, 191), OnDisplay(110, 140), QRect(55, 70, 31, 26));
   // A pan, then a selection reaching past the picture area and the picture: clipped to both.
-  Drag(Qt::LeftButton, {200, 200}, {150, 170});
-  const QPoint s = widget().scrollPos();
-  ASSERT_NE(s, QPoint(100, 120));
   const QRect area = widget().pictureArea();
+  const QPoint before = DisplayOrigin();
+  Drag(Qt::LeftButton, area.topLeft() + QPoint(200, 200), area.topLeft() + QPoint(150, 170));
+  const QPoint o = DisplayOrigin();
+  ASSERT_NE(o, before);
   const QPoint far(area.right() + 40, area.bottom() + 40);
-  const int lastX = std::min(area.right(), 629 - s.x()),
-            lastY = std::min(area.bottom(), 829 - s.y());
-  selectAndCheck(
-      "panned", {30, 40}, far,
-      QRect((30 + s.x()) / 2, (40 + s.y()) / 2, (lastX + s.x()) / 2 - (30 + s.x()) / 2 + 1,
-            (lastY + s.y()) / 2 - (40 + s.y()) / 2 + 1));
+  const QPoint first = FirstShown() + QPoint(30, 40) - o;  // in display pixels
+  const int lastX = std::min(area.right() - o.x(), 629),
+            lastY = std::min(area.bottom() - o.y(), 829);
+  selectAndCheck("panned", o + first, far,
+                 QRect(first.x() / 2, first.y() / 2, lastX / 2 - first.x() / 2 + 1,
+                       lastY / 2 - first.y() / 2 + 1));
 
   // A repaint erases the shown selection: nothing to save then.
   widget().reset();
@@ -380,7 +412,7 @@ TEST_F(Viewer, AFailingWriterIsReported) {
   ASSERT_TRUE(Open(Save("p.png", PatternPicture(100, 100))));
   Settle();
   window->cropModeAction()->setChecked(true);
-  Drag(Qt::RightButton, {10, 10}, {50, 50});
+  Drag(Qt::RightButton, OnDisplay(10, 10), OnDisplay(50, 50));
   ASSERT_FALSE(window->selectionInPicture().IsEmpty());
   const QString nowhere = dir.filePath("no-folder/crop.png");
   EXPECT_FALSE(window->saveSelection(nowhere));
@@ -408,7 +440,7 @@ TEST_F(Viewer, AFailedSaveKeepsTheSelectionAndTheOldFile) {
   ASSERT_TRUE(Open(Save("p.png", PatternPicture(300, 200))));
   Settle();
   window->cropModeAction()->setChecked(true);
-  Drag(Qt::RightButton, {10, 10}, {250, 150});
+  Drag(Qt::RightButton, OnDisplay(10, 10), OnDisplay(250, 150));
   const TRect selection = window->selectionInPicture();
   ASSERT_FALSE(selection.IsEmpty());
   qx::test::FullFolder full;
@@ -551,6 +583,10 @@ TEST_F(ViewerConventions, PicturesOpenShrunkToFitOrAtNaturalSize) {
       EXPECT_EQ(shown, c.Picture);
     }
     EXPECT_FALSE(window->zoomText().contains(QString::fromUtf8("×")));
+    // Centred on both axes, to the pixel.
+    const QPoint offset = DisplayOrigin() - area.topLeft();
+    EXPECT_NEAR(offset.x(), (area.width() - shown.width()) / 2.0, 1.0);
+    EXPECT_NEAR(offset.y(), (area.height() - shown.height()) / 2.0, 1.0);
   }
 }
 
@@ -636,10 +672,12 @@ TEST_F(ViewerConventions, RotationAndFlipAreExactAndTheCropFollowsThem) {
   EXPECT_EQ(turned.pixel(39, 59), picture.pixel(59, 0));
 
   window->cropModeAction()->setChecked(true);
-  Drag(Qt::RightButton, {5, 6}, {25, 36});
+  Drag(Qt::RightButton, OnDisplay(5, 6), OnDisplay(25, 36));
   const TRect s = window->selectionInPicture();
   ASSERT_EQ(QRect(s.Left, s.Top, s.Width(), s.Height()), QRect(5, 6, 20, 30));
-  EXPECT_EQ(window->selectionPixels(), expected.copy(5, 6, 20, 30));
+  QImage under = expected.copy(5, 6, 20, 30);
+  under.setColorSpace(QColorSpace::SRgb);
+  EXPECT_EQ(window->selectionPixels(), under);
 
   // Opened again, the file shows as it is.
   ASSERT_TRUE(Open(path));
@@ -687,6 +725,105 @@ TEST_F(ViewerConventions, FullScreenWithF11AndBackWithEscape) {
   EXPECT_TRUE(window->menuBar()->isVisible());
 }
 
+// Around a picture smaller than the window, the area is the viewer's neutral grey, and the
+// picture's own pixels begin where the mapping says.
+TEST_F(ViewerConventions, ASmallPictureSitsInTheMiddleOnANeutralGrey) {
+  const QImage picture = PatternPicture(120, 90).convertToFormat(QImage::Format_RGB888);
+  ASSERT_TRUE(Open(Save("small.png", picture)));
+  const QColor grey(64, 64, 64);
+  EXPECT_EQ(widget().backgroundColor(), grey);
+  EXPECT_EQ(widget().alignment(), Qt::AlignCenter);
+  const QImage frame = widget().grab().toImage().convertToFormat(QImage::Format_RGB888);
+  const QRect area = widget().pictureArea();
+  const QPoint origin = DisplayOrigin();
+  ASSERT_GT(origin.x(), area.left() + 1);
+  ASSERT_GT(origin.y(), area.top() + 1);
+  for (const QPoint at : {area.topLeft(), origin - QPoint(1, 1), origin + QPoint(120, 90),
+                          QPoint(origin.x() + 60, area.bottom())})
+    EXPECT_EQ(frame.pixelColor(at), grey) << at.x() << "," << at.y();
+  for (const QPoint p : {QPoint(0, 0), QPoint(119, 89), QPoint(61, 37)})
+    EXPECT_EQ(frame.pixelColor(origin + p), picture.pixelColor(p)) << p.x() << "," << p.y();
+}
+
+// The profile field names a file's colour profile other than sRGB, or says that one was not
+// understood (its values then shown as they are, and no error); a crop holds the values shown,
+// tagged with their colour space.
+TEST_F(ViewerConventions, TheStatusBarNamesTheProfileAndTheCropIsTaggedWithItsColours) {
+  const QImage plain = PatternPicture(40, 30).convertToFormat(QImage::Format_RGB888);
+  auto tagged = [&plain](const QColorSpace& space) {
+    QImage out = plain;
+    out.setColorSpace(space);
+    return out;
+  };
+  const QColorSpace adobe(QColorSpace::AdobeRgb);
+  // Made from primaries and a tone curve, as PNG's cHRM and gAMA are: no name of its own.
+  const QColorSpace p3(QColorSpace::Primaries::DciP3D65, QColorSpace::TransferFunction::Gamma,
+                       2.2f);
+  const QString notUnderstood = QStringLiteral("Colour profile not understood; shown as sRGB");
+  struct Case {
+    const char* Name;
+    QByteArray Bytes;
+    QString Profile;    // the field's text
+    QColorSpace Space;  // what the file's values are in; invalid: as they are
+  };
+  const Case cases[] = {
+      {"adobe.png", test::Encoded(tagged(adobe), "png"), adobe.description(), adobe},
+      {"adobe.jpg", test::Encoded(tagged(adobe), "jpeg", 100), adobe.description(), adobe},
+      {"p3.png", test::Encoded(tagged(p3), "png"), "Display P3 primaries", p3},
+      {"srgb.png", test::Encoded(tagged(QColorSpace(QColorSpace::SRgb)), "png"), "", {}},
+      {"none.png", test::Encoded(plain, "png"), "", {}},
+      {"damaged.png",
+       test::WithPngProfile(test::Encoded(plain, "png"), test::UnparsableProfile()),
+       notUnderstood,
+       {}},
+      {"damaged.jpg",
+       test::WithJpegProfile(test::Encoded(plain, "jpeg", 100), test::UnparsableProfile()),
+       notUnderstood,
+       {}},
+  };
+  ASSERT_FALSE(adobe.description().isEmpty());
+  window->cropModeAction()->setChecked(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString path = Write(c.Name, c.Bytes);
+    ASSERT_TRUE(Open(path));
+    EXPECT_EQ(window->message(), QString());
+    EXPECT_EQ(window->profileText(), c.Profile);
+    // Shown: the file's values converted to sRGB when it has a space, else as they are.
+    QImage shown = QImage(path).convertToFormat(QImage::Format_RGB888);
+    if (c.Space.isValid()) shown.convertToColorSpace(QColorSpace::SRgb);
+    shown.setColorSpace(QColorSpace());
+    EXPECT_EQ(widget().image(), shown);
+
+    Drag(Qt::RightButton, OnDisplay(2, 3), OnDisplay(14, 11));
+    const QString crop = dir.filePath(QStringLiteral("crop-%1.png").arg(c.Name));
+    ASSERT_TRUE(window->saveSelection(crop)) << window->message().toStdString();
+    const QImage back = QImage(crop).convertToFormat(QImage::Format_RGB888);
+    EXPECT_TRUE(back.colorSpace() == QColorSpace(QColorSpace::SRgb));
+    QImage under = shown.copy(2, 3, 12, 8);
+    under.setColorSpace(QColorSpace::SRgb);
+    EXPECT_EQ(back, under);
+    // A JPEG crop carries the tag as well.
+    const QString jpeg = dir.filePath(QStringLiteral("crop-%1.jpg").arg(c.Name));
+    ASSERT_TRUE(window->saveSelection(jpeg)) << window->message().toStdString();
+    EXPECT_TRUE(QImage(jpeg).colorSpace() == QColorSpace(QColorSpace::SRgb));
+  }
+
+  // With the widget's colour management off, the file's values with the file's own space.
+  widget().setColorManaged(false);
+  ASSERT_TRUE(Open(Write("adobe-off.png", test::Encoded(tagged(adobe), "png"))));
+  EXPECT_EQ(window->profileText(), adobe.description() + QStringLiteral(", shown unconverted"));
+  EXPECT_EQ(widget().image(), plain);
+  Drag(Qt::RightButton, OnDisplay(2, 3), OnDisplay(14, 11));
+  const QString crop = dir.filePath(QStringLiteral("crop-off.png"));
+  ASSERT_TRUE(window->saveSelection(crop)) << window->message().toStdString();
+  const QImage back = QImage(crop).convertToFormat(QImage::Format_RGB888);
+  EXPECT_EQ(back.colorSpace().primaries(), QColorSpace::Primaries::AdobeRgb);
+  QImage under = plain.copy(2, 3, 12, 8);
+  under.setColorSpace(back.colorSpace());
+  EXPECT_EQ(back, under);
+}
+
 // The status bar's fields keep their places whatever their texts: a wider zoom or a readout
 // moves nothing.
 TEST_F(ViewerConventions, StatusBarFieldsKeepTheirPlaces) {
@@ -701,12 +838,13 @@ TEST_F(ViewerConventions, StatusBarFieldsKeepTheirPlaces) {
   ASSERT_GE(before.size(), 5u);
   window->keepAspectAction()->setChecked(false);
   const QRect a = widget().pictureArea();
-  widget().zoomToRect(QRect(10, 10, a.width() * 2 / 5, a.height() * 7 / 10));
+  widget().zoomToRect(
+      QRect(a.topLeft() + QPoint(10, 10), QSize(a.width() * 2 / 5, a.height() * 7 / 10)));
   Settle();
   ASSERT_TRUE(window->zoomText().contains(QString::fromUtf8("×")));
-  ReadoutAt({40, 50});
+  ReadoutAt(FirstShown() + QPoint(40, 50));
   window->cropModeAction()->setChecked(true);
-  Drag(Qt::RightButton, {10, 10}, {90, 90});
+  Drag(Qt::RightButton, FirstShown() + QPoint(10, 10), FirstShown() + QPoint(90, 90));
   ASSERT_FALSE(window->selectionText().isEmpty());
   EXPECT_EQ(places(), before);
 }

@@ -73,8 +73,9 @@ class DevicePixels : public ::testing::Test {
   }
 
   // Every device pixel of the grabbed frame: the original's pixel at pixelAt there, or a frame
-  // colour where pixelAt names none.
-  void ExpectFrameShowsPixelAt(const char* what) {
+  // colour where pixelAt names none; the picture covering at least `pictured` of them (by
+  // default half the frame).
+  void ExpectFrameShowsPixelAt(const char* what, int64_t leastPictured = -1) {
     SCOPED_TRACE(what);
     const QImage frame = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(frame.width(), std::lround(201 * ratio));
@@ -86,7 +87,8 @@ class DevicePixels : public ::testing::Test {
         const QRgb got = frame.pixel(i, j) & 0xFFFFFF;
         bool ok;
         if (p == QPoint(-1, -1)) {
-          ok = got == 0xFFFFFFu || got == (qRgb(192, 192, 192) & 0xFFFFFF) || got == 0;
+          ok = got == 0xFFFFFFu || got == (qRgb(192, 192, 192) & 0xFFFFFF) || got == 0 ||
+               got == (widget.backgroundColor().rgb() & 0xFFFFFF);
         } else {
           ++pictured;
           ok = got == (Rgb(PictureColor(p.x(), p.y())) & 0xFFFFFF);
@@ -95,7 +97,8 @@ class DevicePixels : public ::testing::Test {
           ADD_FAILURE() << "device pixel " << i << "," << j << " shows " << std::hex << got
                         << " where pixelAt names " << std::dec << p.x() << "," << p.y();
       }
-    EXPECT_GT(pictured, frame.width() * frame.height() / 2);
+    EXPECT_GE(pictured,
+              leastPictured >= 0 ? leastPictured : int64_t{frame.width()} * frame.height() / 2 + 1);
     EXPECT_EQ(failures, 0);
   }
 
@@ -384,6 +387,42 @@ TEST_F(DevicePixels, TheWheelsAnchorAndAPinchsCentreStayUnderThePointer) {
 
 // Run on the offscreen platform with two screens of ratios 1 and 2 (TwoScreens.json); skipped
 // elsewhere.
+// Centred on a background, at sizes narrower, shorter or both than the picture area: the display
+// bitmap sits in the middle in whole device pixels, every device pixel shows what pixelAt
+// names there (the background elsewhere), and a band between picture pixels' centres, placed
+// through mapFromPicture, selects exactly those pixels.
+TEST_F(DevicePixels, CentredPicturesAreShownAndCroppedWhereTheMappingSays) {
+  widget.setAlignment(Qt::AlignCenter);
+  widget.setBackgroundColor(QColor(64, 64, 64));
+  widget.setCropMode(true);
+  for (const QSize size : {QSize(60, 40), QSize(150, 500), QSize(400, 37), QSize(1, 1)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    widget.setImage(PictureImage(size.width(), size.height()));
+    Settle();
+    const QRectF area = widget.pictureAreaF();
+    const int areaW = static_cast<int>(std::lround(area.width() * ratio));
+    const int areaH = static_cast<int>(std::lround(area.height() * ratio));
+    const QPointF origin = widget.mapFromPicture(QPointF(0, 0)) - area.topLeft();
+    // Along an axis the picture does not fill, half the room left on each side.
+    const auto offset = [](int room) { return room > 0 ? room / 2 : 0; };
+    EXPECT_NEAR(origin.x() * ratio, offset(areaW - size.width()), 1e-6);
+    EXPECT_NEAR(origin.y() * ratio, offset(areaH - size.height()), 1e-6);
+    ExpectFrameShowsPixelAt(
+        "centred", int64_t{std::min(size.width(), areaW)} * std::min(size.height(), areaH));
+
+    const QPoint a(0, 0), b(std::min(size.width(), 30), std::min(size.height(), 20));
+    const auto centre = [this](QPoint p) {
+      return widget.mapFromPicture(QPointF(p) + QPointF(0.5, 0.5));
+    };
+    // The band's end is the pixel after the last one selected (a band of a few device pixels
+    // is a click, and selects nothing).
+    if (b.x() - a.x() < 5 || b.y() - a.y() < 5) continue;
+    Drag(Qt::RightButton, centre(a), centre(b));
+    EXPECT_EQ(widget.selectionInPicture(), QRect(a, b - QPoint(1, 1)));
+  }
+  EXPECT_EQ(errors.count(), 0);
+}
+
 TEST(ScreenChange, AMoveToAScreenOfAnotherRatioRendersAnewAtThatRatio) {
   const QList<QScreen*> screens = QGuiApplication::screens();
   if (screens.size() < 2 || screens[0]->devicePixelRatio() == screens[1]->devicePixelRatio())
