@@ -151,7 +151,11 @@ void DrawImagePeer(benchmark::State& state, const TViewSize& size, int ratio = 1
 
 #ifdef QX_BENCH_WIDGET
 // The application the widget needs, made once, on the offscreen platform unless one is named.
-// Offscreen, two screens side by side: ratio 1, where the widget rows run, and ratio 2.
+// Offscreen, two screens side by side: ratio 1, where the widget rows run, and ratio 2. The ratio
+// is Qt's own scaling of that screen, as QT_SCALE_FACTOR gives: its backing store then holds a
+// device pixel for each pixel of the frame (the platform's own ratio, which the offscreen
+// platform can be given too, leaves the backing store at logical size, and Qt scales every frame
+// down into it).
 void EnsureApplication() {
   static int argc = 1;
   static char name[] = "qx_bench";
@@ -160,10 +164,11 @@ void EnsureApplication() {
     static QTemporaryFile screens;
     if (screens.open()) {
       screens.write(R"({"screens": [
-        {"name": "ratio1", "x": 0, "y": 0, "width": 3840, "height": 2160, "dpr": 1},
-        {"name": "ratio2", "x": 3840, "y": 0, "width": 1920, "height": 1080, "dpr": 2}]})");
+        {"name": "ratio1", "x": 0, "y": 0, "width": 3840, "height": 2160},
+        {"name": "ratio2", "x": 3840, "y": 0, "width": 3840, "height": 2160}]})");
       screens.flush();
       qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.fileName()).toLocal8Bit());
+      qputenv("QT_SCREEN_SCALE_FACTORS", "ratio1=1;ratio2=2");
     } else {
       qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -284,6 +289,9 @@ void RegisterPaintBenchmarks() {
 #endif
         figures.push_back(Figure(g, "QPainter drawImage peer, ratio 2",
                                  [size](benchmark::State& s) { DrawImagePeer(s, size, 2); }));
+        figures.push_back(
+            Figure(g, "memset of the device frame, ratio 2",
+                   [size](benchmark::State& s) { MemsetWarm(s, 4 * FrameBytes(size)); }));
       }
     }
 #endif

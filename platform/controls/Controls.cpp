@@ -1,6 +1,8 @@
 #include "qximageview/platform/controls/Controls.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "qximageview/platform/graphics/Exceptions.h"
 
@@ -154,7 +156,21 @@ void TControl::HandleCancelMode() {
 
 TBitmap* TControlCanvas::Target() const {
   TWinControl* parent = FControl.Parent();
-  return parent ? &parent->Surface() : nullptr;
+  if (!parent) return nullptr;
+  // Outside a paint cycle a control draws over what is shown (a band, a focus rectangle). The
+  // controls' Paint, run to bring the surface up to date, may set this canvas's tools: the
+  // drawing about to be done keeps its own.
+  if (!parent->Painting() && parent->SurfaceBehind()) {
+    auto& self = const_cast<TControlCanvas&>(*this);
+    const TBrush brush = self.Brush();
+    const TPen pen = self.Pen();
+    const TCopyMode mode = CopyMode();
+    parent->UpToDateSurface();
+    self.Brush() = brush;
+    self.Pen() = pen;
+    self.SetCopyMode(mode);
+  }
+  return &parent->Surface();
 }
 
 TPoint TControlCanvas::Origin() const {
@@ -251,6 +267,7 @@ void TWinControl::SetColor(TColor c) {
 void TWinControl::SetClientSize(int32_t width, int32_t height) {
   if (width == FSurface.Width() && height == FSurface.Height()) return;
   FSurface.SetSize(std::max(width, 0), std::max(height, 0));
+  FStale = IntersectRect(FStale, ClientRect());
   Invalidate();
 }
 
@@ -320,7 +337,52 @@ void TWinControl::PaintCycle() {
   const TRect clip = IntersectRect(FInvalid, ClientRect());
   FInvalid = {};
   if (clip.IsEmpty()) return;
-  PaintScope scope(FPainting, FPaintClip, clip, FHost);
+  PaintArea(clip, FHost, true);
+}
+
+TRect TWinControl::PaintOnto(TBitmap& target, const TRect& limit, bool paintInvalid) {
+  if (target.Width() != ClientWidth() || target.Height() != ClientHeight() ||
+      target.PixelFormat() != pf32bit)
+    throw EInvalidGraphicOperation("The pixels to paint onto differ from the window's surface");
+  const TRect shown = IntersectRect(limit, ClientRect());
+  if (shown.IsEmpty()) return {};
+  // What the surface does not hold as it should be shown is painted; the rest is the surface's.
+  TRect clip = IntersectRect(FStale, shown);
+  if (paintInvalid) {
+    const TRect invalid = IntersectRect(FInvalid, ClientRect());
+    clip = UnionRect(clip, IntersectRect(invalid, shown));
+    if (UnionRect(invalid, shown) == shown) FInvalid = {};
+  }
+  std::vector<TRect> copied;
+  SubtractRect(shown, clip, copied);
+  for (const TRect& r : copied) {
+    const size_t bytes = static_cast<size_t>(int64_t{r.Right} - r.Left) * 4;
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+      std::memcpy(target.ScanLine(y) + int64_t{r.Left} * 4,
+                  std::as_const(FSurface).ScanLine(y) + int64_t{r.Left} * 4, bytes);
+  }
+  if (clip.IsEmpty()) return {};
+  // The cycle draws on the surface: for its length the surface is the target.
+  FStale = UnionRect(FStale, clip);
+  FSurface.SwapPixels(target);
+  struct SwapBack {
+    TBitmap& a;
+    TBitmap& b;
+    ~SwapBack() { a.SwapPixels(b); }
+  } back{FSurface, target};
+  PaintArea(clip, nullptr, false);
+  return clip;
+}
+
+TBitmap& TWinControl::UpToDateSurface() {
+  const TRect stale = IntersectRect(FStale, ClientRect());
+  if (FPainting || stale.IsEmpty()) return FSurface;
+  PaintArea(stale, nullptr, true);
+  return FSurface;
+}
+
+void TWinControl::PaintArea(const TRect& clip, TWindowHost* host, bool ontoSurface) {
+  PaintScope scope(FPainting, FPaintClip, clip, host);
   std::vector<TRect> background{clip};
   for (const TControl* c : FControls) {
     if (!c->IsWindowless() || !c->Visible() || !c->ControlStyle().Contains(csOpaque)) continue;
@@ -330,6 +392,8 @@ void TWinControl::PaintCycle() {
   }
   for (const TRect& r : background) PaintBackground(r);
   PaintControls(clip, 0);
+  // Up to date before the scope presents it.
+  if (ontoSurface && UnionRect(FStale, clip) == clip) FStale = {};
 }
 
 void TWinControl::PaintControls(const TRect& clip, size_t first) {
@@ -346,8 +410,13 @@ void TWinControl::PaintControlNow(TControl& control) {
   if (it == FControls.end() || !control.Visible()) return;
   const TRect clip = IntersectRect(control.BoundsRect(), ClientRect());
   if (clip.IsEmpty()) return;
+  // A host that paints straight into what shows the window runs the cycle there.
+  if (!FPainting && FHost && FHost->PaintNow(clip)) return;
   PaintScope scope(FPainting, FPaintClip, clip, FHost);
   PaintControls(clip, static_cast<size_t>(it - FControls.begin()));
+  // An opaque control and those above it make all of its bounds, up to date before the scope
+  // presents them.
+  if (UnionRect(FStale, clip) == clip) FStale = {};
 }
 
 void TWinControl::SurfaceChanged(const TRect& rect) {

@@ -283,6 +283,10 @@ class QX_CORE_EXPORT TWindowHost {
   virtual void ReleaseMouse() = 0;
   /// The cursor of the control under the pointer.
   virtual void ShowCursor(TCursor cursor) = 0;
+  /// Runs the window's paint cycle for this rectangle now, into what shows it (PaintOnto),
+  /// and shows it; false where the host cannot, and the window paints on its surface and
+  /// presents it instead.
+  virtual bool PaintNow(const TRect& /*rect*/) { return false; }
 };
 
 /// A window: a surface bitmap of its client size that its windowless controls paint on, an
@@ -355,6 +359,18 @@ class QX_CORE_EXPORT TWinControl : public TControl {
   /// Paints the control and the windowless controls above it within its bounds, and presents
   /// them now.
   void PaintControlNow(TControl& control);
+  /// For a host that shows the window in pixels of its own: target views them at the client
+  /// size, 32 bits per pixel, and limit is the part of the client area the host shows now.
+  /// Within limit, the paint cycle paints there what is invalid (when paintInvalid) and what an
+  /// earlier call painted only there, and the rest is copied from the surface. Returns the part
+  /// painted. The surface then no longer holds what was painted: UpToDateSurface paints it
+  /// anew first. An invalid area that reaches past limit stays invalid.
+  TRect PaintOnto(TBitmap& target, const TRect& limit, bool paintInvalid);
+  /// The surface, painted anew first where PaintOnto left it behind. Drawing outside a paint
+  /// cycle goes here, as it draws on what is shown.
+  TBitmap& UpToDateSurface();
+  /// Whether PaintOnto left the surface behind what is shown somewhere.
+  bool SurfaceBehind() const { return !FStale.IsEmpty(); }
   /// Whether a paint cycle is running.
   bool Painting() const { return FPainting; }
   /// The area the running paint cycle paints; meaningful while Painting.
@@ -396,12 +412,16 @@ class QX_CORE_EXPORT TWinControl : public TControl {
  private:
   TControl* MouseTarget(TPoint point, TPoint& local) const;
   void PaintControls(const TRect& clip, size_t first);
+  // The background and every control within clip, on the surface (or what stands in for it),
+  // presenting to host at the end.
+  void PaintArea(const TRect& clip, TWindowHost* host, bool ontoSurface);
 
   TWindowHost* FHost = nullptr;
   TColor FColor = clBtnFace;
   TBitmap FSurface;
   std::vector<TControl*> FControls;
   TRect FInvalid;
+  TRect FStale;  // painted only into the host's pixels, not on the surface
   bool FPainting = false;
   TRect FPaintClip;
   TControl* FCaptureControl = nullptr;

@@ -39,6 +39,23 @@ class TMemoryHost final : public TWindowHost {
   }
   void ReleaseMouse() override { Captured = false; }
   void ShowCursor(TCursor cursor) override { ShownCursor = cursor; }
+  // With OwnPixels, as a host that paints straight into the screen's pixels.
+  bool PaintNow(const TRect& rect) override {
+    if (!OwnPixels) return false;
+    FWindow.InvalidateRect(rect);
+    ShowOnScreen(rect);
+    return true;
+  }
+  // The window painted and shown straight onto Screen within limit, as such a host's paint does.
+  TRect ShowOnScreen(const TRect& limit) {
+    const TBitmap& surface = FWindow.Surface();
+    if (Screen.Width() != surface.Width() || Screen.Height() != surface.Height()) {
+      Screen.SetSize(surface.Width(), surface.Height());
+    }
+    const TRect painted = FWindow.PaintOnto(Screen, limit, true);
+    PaintPending = !FWindow.InvalidRect().IsEmpty();
+    return painted;
+  }
 
   // Runs the pending paint cycle, as the event loop would.
   void RunPaintCycle() {
@@ -46,6 +63,7 @@ class TMemoryHost final : public TWindowHost {
     FWindow.PaintCycle();
   }
 
+  bool OwnPixels = false;
   bool PaintPending = false;
   int PaintRequests = 0;
   std::vector<TRect> Presented;

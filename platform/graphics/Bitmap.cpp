@@ -25,7 +25,9 @@ constexpr size_t kHugePage = size_t{2} << 20;
 
 struct BlockRelease {
   size_t mappedBytes = 0;  // 0: allocated with new[]
+  bool borrowed = false;   // someone else's pixels, shown by the bitmap
   void operator()(uint8_t* p) const {
+    if (borrowed) return;
     if (mappedBytes)
       munmap(p, mappedBytes);
     else
@@ -105,7 +107,7 @@ Block MapBytes(size_t bytes) {
 #ifdef MADV_HUGEPAGE
   madvise(base + lead, length, MADV_HUGEPAGE);  // advice only: without it, small pages
 #endif
-  return Block(base + lead, BlockRelease{length});
+  return Block(base + lead, BlockRelease{length, false});
 }
 
 // Pixel bytes whose contents the caller sets.
@@ -386,6 +388,40 @@ void TBitmap::Assign(const TBitmap* source) {
   FPixelFormat = source->FPixelFormat;
   FPalette = source->FPalette;
   FPixels = source->FPixels;
+  if (FPixels && FPixels->Bytes.get_deleter().borrowed) {
+    // Borrowed pixels may go away with their owner: the copy gets its own.
+    auto own = std::make_shared<Pixels>();
+    const int64_t stride = pixel::RowStride(FWidth, FPixelFormat);
+    own->Stride = stride;
+    own->Bytes = AllocateBytes(stride * FHeight);
+    for (int32_t y = 0; y < FHeight; ++y)
+      std::memcpy(own->Bytes.get() + y * stride, FPixels->Bytes.get() + y * FPixels->Stride,
+                  static_cast<size_t>(stride));
+    FPixels = std::move(own);
+  }
+}
+
+void TBitmap::ShowPixelsOf(uint8_t* bits, int32_t width, int32_t height, int64_t stride) {
+  if (!bits || width <= 0 || height <= 0 || stride < int64_t{width} * 4 || stride % 4 != 0)
+    throw EInvalidGraphicOperation("Invalid pixels to show: " + std::to_string(width) + " x " +
+                                   std::to_string(height) + ", " + std::to_string(stride) +
+                                   " bytes a row");
+  auto shown = std::make_shared<Pixels>();
+  shown->Stride = stride;
+  shown->Bytes = Block(bits, BlockRelease{0, true});
+  FPixels = std::move(shown);
+  FWidth = width;
+  FHeight = height;
+  FPixelFormat = pf32bit;
+  FPalette = {};
+}
+
+void TBitmap::SwapPixels(TBitmap& other) noexcept {
+  std::swap(FWidth, other.FWidth);
+  std::swap(FHeight, other.FHeight);
+  std::swap(FPixelFormat, other.FPixelFormat);
+  FPalette.swap(other.FPalette);
+  FPixels.swap(other.FPixels);
 }
 
 void TBitmap::CheckRow(int32_t y) const {
@@ -426,7 +462,8 @@ const uint8_t* TBitmap::ScanLine(int32_t y) const {
 }
 
 int64_t TBitmap::RowStride() const {
-  return pixel::RowStride(FWidth, FPixelFormat);
+  // Shown pixels keep their owner's row length.
+  return FPixels ? FPixels->Stride : pixel::RowStride(FWidth, FPixelFormat);
 }
 
 int TBitmap::BitsPerPixel() const {

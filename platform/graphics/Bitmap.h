@@ -80,8 +80,18 @@ class QX_CORE_EXPORT TBitmap {
   /// white; 8 bits: 3-3-2 levels of red, green and blue).
   void SetPixelFormat(TPixelFormat value);
 
-  /// An independent copy of the source (nullptr: empty), in O(1): the pixels are shared.
+  /// An independent copy of the source (nullptr: empty), in O(1): the pixels are shared. The
+  /// pixels of a bitmap made by ShowPixelsOf are copied instead, as they are not the bitmap's
+  /// to share.
   void Assign(const TBitmap* source);
+
+  /// The bitmap becomes a 32-bit view of pixels it does not own, such as a window system's
+  /// frame: rows stride bytes apart from bits, each at least width pixels, valid while the
+  /// bitmap uses them. Writing to it writes there; a change of size or format gives the bitmap
+  /// pixels of its own again.
+  void ShowPixelsOf(uint8_t* bits, int32_t width, int32_t height, int64_t stride);
+  /// Exchanges the pixels, sizes, formats and palettes of the two bitmaps; each keeps its canvas.
+  void SwapPixels(TBitmap& other) noexcept;
 
   /// Row y, 0 <= y < Height. The writable form gives the bitmap pixels of its own first.
   uint8_t* ScanLine(int32_t y);

@@ -33,6 +33,29 @@ struct Span {
   uint32_t bits = 0;
 };
 
+// n bytes from one row to another: a narrow run (a strip, a thumb) in two overlapping moves of
+// a fixed size, which cost less than starting a copy of any size.
+inline void CopyRun(uint8_t* d, const uint8_t* s, size_t n) {
+  auto twoMoves = [d, s, n](auto block) {
+    decltype(block) first, last;
+    std::memcpy(&first, s, sizeof first);
+    std::memcpy(&last, s + n - sizeof last, sizeof last);
+    std::memcpy(d, &first, sizeof first);
+    std::memcpy(d + n - sizeof last, &last, sizeof last);
+  };
+  struct Bytes16 {
+    uint8_t b[16];
+  };
+  if (n >= 16 && n <= 32)
+    twoMoves(Bytes16{});
+  else if (n >= 8 && n < 16)
+    twoMoves(uint64_t{});
+  else if (n >= 4 && n < 8)
+    twoMoves(uint32_t{});
+  else
+    std::memcpy(d, s, n);
+}
+
 // Fills the spans, already clipped, in every row of [top, bottom): one pass over the rows.
 void FillSpans(TBitmap& target, int32_t top, int32_t bottom, std::initializer_list<Span> spans) {
   if (top >= bottom) return;
@@ -56,8 +79,8 @@ void FillSpans(TBitmap& target, int32_t top, int32_t bottom, std::initializer_li
   const bool copyRows = joined && pieces > 1;
   for (int32_t y = top; y < bottom; ++y, row += stride) {
     if (copyRows && y > top) {
-      std::memcpy(row + int64_t{runLeft} * bytes, row - stride + int64_t{runLeft} * bytes,
-                  static_cast<size_t>(int64_t{runRight} - runLeft) * bytes);
+      CopyRun(row + int64_t{runLeft} * bytes, row - stride + int64_t{runLeft} * bytes,
+              static_cast<size_t>(int64_t{runRight} - runLeft) * bytes);
       continue;
     }
     for (const Span span : spans) {  // a copy: the stores below cannot alias it
@@ -66,10 +89,16 @@ void FillSpans(TBitmap& target, int32_t top, int32_t bottom, std::initializer_li
       if (format == pf32bit) {
         uint8_t* p = row + int64_t{span.left} * 4;
         // White as a new bitmap has it, or black, over a long span.
-        if (width >= 16 && bits == 0x01010101u * (bits & 0xFF))
+        if (width >= 16 && bits == 0x01010101u * (bits & 0xFF)) {
           std::memset(p, static_cast<int>(bits & 0xFF), static_cast<size_t>(width) * 4);
-        else
-          for (int64_t i = 0; i < width; ++i) std::memcpy(p + i * 4, &bits, 4);
+        } else {
+          // Eight pixels a store where the span has them.
+          uint32_t eight[8];
+          for (uint32_t& e : eight) e = bits;
+          int64_t i = 0;
+          for (; i + 8 <= width; i += 8) std::memcpy(p + i * 4, eight, sizeof eight);
+          for (; i < width; ++i) std::memcpy(p + i * 4, &bits, 4);
+        }
       } else if (format == pf24bit) {
         uint8_t* p = row + int64_t{span.left} * 3;
         for (int64_t i = 0; i < width; ++i) {

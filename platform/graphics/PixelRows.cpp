@@ -42,6 +42,38 @@ bool HasAvx2() {
   return has;
 }
 
+bool HasAvx512Vbmi() {
+  static const bool has = __builtin_cpu_supports("avx512vbmi") &&
+                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+  return has;
+}
+
+// Eight pixels a step: one load of exactly their 24 bytes, one byte permutation across the
+// register that also zeroes the fourth bytes, one store.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t Copy24To32Vbmi(
+    const uint8_t* src, uint8_t* dst, int32_t count) {
+  // Destination byte j takes byte 3 (j / 4) + j % 4 of the eight pixels; every fourth is zeroed.
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0, 12, 13,
+                                          14, 0, 15, 16, 17, 0, 18, 19, 20, 0, 21, 22, 23, 0);
+  // Sixteen pixels a step the same way, from 48 bytes.
+  const __m512i spread16 =
+      _mm512_set_epi32(0x002F2E2D, 0x002C2B2A, 0x00292827, 0x00262524, 0x00232221, 0x00201F1E,
+                       0x001D1C1B, 0x001A1918, 0x00171615, 0x00141312, 0x0011100F, 0x000E0D0C,
+                       0x000B0A09, 0x00080706, 0x00050403, 0x00020100);
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i v = _mm512_maskz_loadu_epi8(0x0000FFFFFFFFFFFFull, src + int64_t{i} * 3);
+    _mm512_storeu_si512(dst + int64_t{i} * 4,
+                        _mm512_maskz_permutexvar_epi8(0x7777777777777777ull, spread16, v));
+  }
+  for (; i + 8 <= count; i += 8) {
+    const __m256i v = _mm256_maskz_loadu_epi8(0x00FFFFFFu, src + int64_t{i} * 3);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + int64_t{i} * 4),
+                        _mm256_maskz_permutexvar_epi8(0x77777777u, spread, v));
+  }
+  return i;
+}
+
 // Eight pixels a step: two loads into the halves of one register, one byte shuffle (the
 // fourth bytes zeroed), one store.
 __attribute__((target("avx2"))) int32_t Copy24To32Avx2(const uint8_t* src, uint8_t* dst,
@@ -173,6 +205,54 @@ TColumnPlan::TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelForm
          FStepSource[FWideSteps] + 16 <= sourceEnd) {
     ++FWideSteps;
   }
+  if (FStepBytes == 16) MakePairs();
+}
+
+void TColumnPlan::MakePairs() {
+  const size_t pairs = FWideSteps / 2;
+  std::vector<int64_t> sources(pairs);
+  std::vector<PairShuffle> shuffles(pairs);
+  for (size_t p = 0; p < pairs; ++p) {
+    const int64_t low = std::min(FStepSource[2 * p], FStepSource[2 * p + 1]);
+    sources[p] = low;
+    for (size_t half = 0; half < 2; ++half) {
+      const int64_t shift = FStepSource[2 * p + half] - low;
+      for (size_t b = 0; b < 16; ++b) {
+        const uint8_t at = FStepShuffle[2 * p + half].bytes[b];
+        if (at & 0x80) {
+          shuffles[p].bytes[half * 16 + b] = at;
+          continue;
+        }
+        // A byte past the one load: the steps stay apart.
+        if (at + shift >= 16) return;
+        shuffles[p].bytes[half * 16 + b] = static_cast<uint8_t>(at + shift);
+      }
+    }
+  }
+  // An enlargement repeats a few patterns: the distinct shuffles, which stay in the first-level
+  // cache while the row's stores stream past, and each pair's index into them. Many patterns
+  // keep one shuffle a pair.
+  constexpr size_t kFewPatterns = 16;
+  std::vector<PairShuffle> patterns;
+  std::vector<uint32_t> pattern(pairs);
+  for (size_t p = 0; p < pairs && patterns.size() <= kFewPatterns; ++p) {
+    size_t k = patterns.size();
+    // The latest patterns first: neighbouring pairs mostly share one.
+    while (k > 0 && std::memcmp(patterns[k - 1].bytes, shuffles[p].bytes, 32) != 0) --k;
+    if (k == 0) {
+      patterns.push_back(shuffles[p]);
+      k = patterns.size();
+    }
+    pattern[p] = static_cast<uint32_t>(k - 1);
+  }
+  if (patterns.size() <= kFewPatterns) {
+    FPairShuffle = std::move(patterns);
+  } else {
+    FPairShuffle = std::move(shuffles);
+    for (size_t p = 0; p < pairs; ++p) pattern[p] = static_cast<uint32_t>(p);
+  }
+  FPairSource = std::move(sources);
+  FPairPattern = std::move(pattern);
 }
 
 const uint8_t* TColumnPlan::LastRowCopy(const TRowBlock& block, std::vector<uint8_t>& copy) const {
@@ -202,6 +282,39 @@ __attribute__((target("ssse3"))) void ShuffleSteps(const uint8_t* src, uint8_t* 
   }
 }
 
+// Two 16-byte steps at a time from one 16-byte load, given to both lanes of a 32-byte register:
+// one load, one shuffle and one store for both.
+__attribute__((target("avx2"))) void ShufflePairsFromOneLoad(
+    const uint8_t* src, uint8_t* dst, const int64_t* sources, const uint32_t* patterns,
+    const TColumnPlan::PairShuffle* shuffles, size_t pairs) {
+  for (size_t p = 0; p < pairs; ++p) {
+    const __m256i in = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + sources[p])));
+    const __m256i mask =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(shuffles[patterns[p]].bytes));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + static_cast<int64_t>(p) * 32),
+                        _mm256_shuffle_epi8(in, mask));
+  }
+}
+
+// Two 16-byte steps at a time, one in each lane of a 32-byte register: the same loads and
+// shuffles, half the shuffles and stores. Returns the steps done, an even number.
+__attribute__((target("avx2"))) size_t ShuffleStepPairs(const uint8_t* src, uint8_t* dst,
+                                                        const int64_t* sources,
+                                                        const TColumnPlan::Shuffle* shuffles,
+                                                        size_t steps) {
+  size_t k = 0;
+  for (; k + 2 <= steps; k += 2) {
+    const __m256i in = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + sources[k]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + sources[k + 1])), 1);
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles[k].bytes));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + static_cast<int64_t>(k) * 16),
+                        _mm256_shuffle_epi8(in, mask));
+  }
+  return k;
+}
+
 }  // namespace
 #endif
 
@@ -209,7 +322,19 @@ void TColumnPlan::CopyRow(const uint8_t* src, uint8_t* dst) const {
   int32_t done = 0;
 #if defined(__x86_64__)
   if (HasSsse3()) {
-    ShuffleSteps(src, dst, FStepSource.data(), FStepShuffle.data(), FStepBytes, FWideSteps);
+    // Steps of 16 bytes lie end to end: two of them make one 32-byte store.
+    size_t paired = 0;
+    if (FStepBytes == 16 && HasAvx2()) {
+      if (!FPairSource.empty()) {
+        ShufflePairsFromOneLoad(src, dst, FPairSource.data(), FPairPattern.data(),
+                                FPairShuffle.data(), FPairSource.size());
+        paired = 2 * FPairSource.size();
+      } else {
+        paired = ShuffleStepPairs(src, dst, FStepSource.data(), FStepShuffle.data(), FWideSteps);
+      }
+    }
+    ShuffleSteps(src, dst + static_cast<int64_t>(paired) * 16, FStepSource.data() + paired,
+                 FStepShuffle.data() + paired, FStepBytes, FWideSteps - paired);
     done = static_cast<int32_t>(static_cast<int64_t>(FWideSteps) * FStepBytes /
                                 (FTo == pf24bit ? 3 : 4));
   }
@@ -222,7 +347,10 @@ void TColumnPlan::CopyRow(const uint8_t* src, uint8_t* dst) const {
 void Copy24To32(const uint8_t* src, uint8_t* dst, int32_t count) {
   int32_t i = 0;
 #if defined(__x86_64__)
-  if (HasAvx2()) i = Copy24To32Avx2(src, dst, count);
+  if (HasAvx512Vbmi())
+    i = Copy24To32Vbmi(src, dst, count);
+  else if (HasAvx2())
+    i = Copy24To32Avx2(src, dst, count);
   if (HasSsse3()) i = Copy24To32Ssse3(src, dst, count, i);
 #endif
   // Word loads, but never past the row's last pixel.

@@ -99,8 +99,13 @@ class TColumnPlan {
   struct alignas(16) Shuffle {
     uint8_t bytes[16];
   };
+  struct alignas(32) PairShuffle {
+    uint8_t bytes[32];
+  };
 
  private:
+  // Pairs of wide steps from one load, where each pair's bytes fit one (FPairSource).
+  void MakePairs();
   // The bytes of the block's last row with kSourceSlack bytes after them.
   const uint8_t* LastRowCopy(const TRowBlock& block, std::vector<uint8_t>& copy) const;
 
@@ -113,6 +118,11 @@ class TColumnPlan {
   std::vector<Shuffle> FStepShuffle;
   int64_t FStepBytes = 0;
   size_t FWideSteps = 0;  // leading steps whose 16-byte load and store stay inside their rows
+  // Where every pair of wide 16-byte steps reads within one 16-byte load (an enlargement): per
+  // pair, that load and which shuffle of FPairShuffle makes both steps from it.
+  std::vector<int64_t> FPairSource;
+  std::vector<uint32_t> FPairPattern;
+  std::vector<PairShuffle> FPairShuffle;
 };
 
 template <class Routine>

@@ -50,6 +50,39 @@ bool TargetHasAlpha(QPainter& painter) {
   }
 }
 
+// Where the painter draws into an image of Qt's raster engine in the surface's format, one image
+// pixel per surface pixel at a whole-pixel offset, and may change every pixel of the part shown
+// (surface coordinates): a view of the image's pixels under the surface, of its size.
+bool ViewOfTarget(QPainter& painter, int32_t width, int32_t height, const TRect& shown,
+                  TBitmap& view) {
+  QPaintEngine* engine = painter.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping()) return false;
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image || width <= 0 || height <= 0) return false;
+  auto* image = static_cast<QImage*>(device);
+  // A shared image would be copied by the first write, away from where the painter draws.
+  if (image->format() != QImage::Format_RGB32 || !image->isDetached()) return false;
+  // The ratio's own scaling, undone by the painter's world transform, may leave a rounding
+  // error far below a pixel across any image.
+  const QTransform t = painter.deviceTransform();
+  constexpr double kSlack = 1e-9;
+  if (t.isRotating() || t.type() == QTransform::TxProject || std::abs(t.m11() - 1) > kSlack ||
+      std::abs(t.m22() - 1) > kSlack)
+    return false;
+  const double dx = std::round(t.dx()), dy = std::round(t.dy());
+  if (std::abs(t.dx() - dx) > 1e-6 || std::abs(t.dy() - dy) > 1e-6) return false;
+  if (dx < 0 || dy < 0 || dx + width > image->width() || dy + height > image->height())
+    return false;
+  const auto x = static_cast<int>(dx), y = static_cast<int>(dy);
+  const QRegion clip = engine->systemClip();
+  const QRect painted(x + shown.Left, y + shown.Top, shown.Width(), shown.Height());
+  if (!clip.isEmpty() && !QRegion(painted).subtracted(clip).isEmpty()) return false;
+  const qsizetype stride = image->bytesPerLine();
+  view.ShowPixelsOf(image->bits() + static_cast<qsizetype>(y) * stride + qsizetype{x} * 4, width,
+                    height, stride);
+  return true;
+}
+
 int32_t FloorTo32(double v) {
   return Clamp32(static_cast<int64_t>(std::floor(std::clamp(v, -2147483648.0, 2147483647.0))));
 }
@@ -160,23 +193,48 @@ void TQtHost::ShowCursor(TCursor cursor) {
   FWidget.setCursor(ToQCursor(cursor));
 }
 
+bool TQtHost::PaintNow(const TRect& rect) {
+  if (!FDirect || FInPaint || FPresenting || !FWidget.isVisible() || !FWidget.updatesEnabled())
+    return false;
+  FWindow.InvalidateRect(rect);
+  FWidget.repaint(ToLogical(rect));
+  return true;
+}
+
 void TQtHost::Paint(QPaintEvent& event) {
-  if (FPaintPending && !FPresenting) {
+  // A present shows the surface as it is; a pending cycle then waits for the event loop.
+  const bool cycle = FPaintPending && !FPresenting;
+  QPainter painter(&FWidget);
+  // Surface pixels are device pixels: the painter's own scaling by the ratio is undone, so that
+  // Qt copies them one to one.
+  if (FRatio != 1) painter.setWorldTransform(QTransform::fromScale(1 / FRatio, 1 / FRatio));
+  const TRect shown = IntersectRect(ToSurfaceRect(event.rect()), FWindow.ClientRect());
+  TBitmap target;
+  FDirect = FDevicePixels &&
+            ViewOfTarget(painter, FWindow.ClientWidth(), FWindow.ClientHeight(), shown, target);
+  if (FDirect) {
+    FInPaint = true;
+    Guarded([&] { FWindow.PaintOnto(target, shown, cycle); });
+    FInPaint = false;
+    // What reached past this paint's area comes in a later one.
+    if (cycle) FPaintPending = !FWindow.InvalidRect().IsEmpty();
+    if (cycle && FPaintPending) FWidget.update(ToLogical(FWindow.InvalidRect()));
+    return;
+  }
+  if (cycle) {
     FPaintPending = false;
     FInPaint = true;
     Guarded([this] { FWindow.PaintCycle(); });
     FInPaint = false;
   }
-  QPainter painter(&FWidget);
+  // Where a paint went straight into Qt's image before, the surface is painted anew first.
+  Guarded([this] { FWindow.UpToDateSurface(); });
   const TBitmap& surface = FWindow.Surface();
   if (surface.Empty()) return;
   // The surface is 32-bit with 4-byte rows: Qt shows it as it is, without a copy.
   const QImage image(surface.ScanLine(0), surface.Width(), surface.Height(),
                      static_cast<qsizetype>(surface.RowStride()), QImage::Format_RGB32);
-  // Surface pixels are device pixels: the painter's own scaling by the ratio is undone, so that
-  // Qt copies them one to one.
-  if (FRatio != 1) painter.setWorldTransform(QTransform::fromScale(1 / FRatio, 1 / FRatio));
-  const QRect area = ToQRect(ToSurfaceRect(event.rect())) & image.rect();
+  const QRect area = ToQRect(shown) & image.rect();
   if (area.isEmpty()) return;
   if (!TargetHasAlpha(painter)) {
     painter.drawImage(area.topLeft(), image, area);

@@ -35,6 +35,9 @@ class TQtHost final : public TWindowHost {
   void CaptureMouse() override;
   void ReleaseMouse() override;
   void ShowCursor(TCursor cursor) override;
+  // In device pixels, where the last paint went straight into the widget's pixels, a repaint
+  // runs the window's paint cycle there too.
+  bool PaintNow(const TRect& rect) override;
 
   TWinControl& Window() const { return FWindow; }
   QWidget& Widget() const { return FWidget; }
@@ -60,8 +63,13 @@ class TQtHost final : public TWindowHost {
   // device pixels, Qt's own position otherwise.
   QPointF PointerPosition(const QSinglePointEvent& event) const;
 
-  // The widget's events, forwarded.
+  // The widget's events, forwarded. In device pixels a paint draws the frame straight into
+  // Qt's raster image where that image is the target (the backing store, a grab, a render),
+  // one of its pixels per surface pixel, of the surface's format, and the paint may change all
+  // of the part it shows; elsewhere it draws the frame on the surface and Qt copies that.
   void Paint(QPaintEvent& event);
+  // Whether the last paint went straight into Qt's image.
+  bool PaintedDirectly() const { return FDirect; }
   void MousePress(const QMouseEvent& event, bool doubleClick);
   void MouseRelease(const QMouseEvent& event);
   void MouseMove(const QMouseEvent& event);
@@ -87,6 +95,7 @@ class TQtHost final : public TWindowHost {
   bool FPaintPending = false;
   bool FInPaint = false;
   bool FPresenting = false;
+  bool FDirect = false;         // the last paint went straight into Qt's image
   bool FCaptureWanted = false;  // the window holds the capture
   bool FGrabbed = false;        // Qt's explicit grab is ours
   Qt::MouseButtons FButtonsHeld;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -16,10 +17,12 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "qximageview/ImageEffectWidget.h"
+#include "qximageview/platform/qt/QtHost.h"
 #include "tests/widgets/WidgetTestPictures.h"
 
 namespace qx {
@@ -382,6 +385,90 @@ TEST_F(DevicePixels, TheWheelsAnchorAndAPinchsCentreStayUnderThePointer) {
   EXPECT_EQ(widget.scrollPos(),
             QPoint(std::min<int>(mostX, scroll.x() + static_cast<int>(std::lround(10 * ratio))),
                    std::min<int>(mostY, scroll.y() + static_cast<int>(std::lround(6 * ratio)))));
+  EXPECT_EQ(errors.count(), 0);
+}
+
+// The frame painted straight into Qt's image (the backing store, a grab) and the frame Qt copies
+// from the surface (a render into an image with alpha, into a 24-bit one, or reaching past the
+// image's edge) are the same device pixels, in each state a gesture leaves, a band being drawn
+// included.
+TEST_F(DevicePixels, StraightIntoQtsImageAndThroughTheSurfaceTheFrameIsTheSame) {
+  const auto& host = static_cast<const TQtHost&>(*widget.view().Parent()->Host());
+  const int w = widget.view().Width(), h = widget.view().Height();
+  // A render at the ratio into a fresh frame-sized image of the format, the widget's top-left at
+  // offset (logical), as device pixels from the widget's top-left.
+  auto render = [&](QImage::Format format, int offset) {
+    const int shift = static_cast<int>(std::lround(offset * ratio));
+    QImage image(w, h, format);
+    image.fill(Qt::black);
+    image.setDevicePixelRatio(ratio);
+    widget.render(&image, QPoint(offset, offset));
+    return image.copy(shift, shift, w, h).convertToFormat(QImage::Format_RGB32);
+  };
+  struct TTarget {
+    const char* name;
+    bool direct;
+    std::function<QImage()> frame;
+  };
+  const std::vector<TTarget> targets{
+      {"the backing store", true,
+       [&] {
+         widget.repaint();
+         const auto* image = dynamic_cast<const QImage*>(widget.backingStore()->paintDevice());
+         return image ? image->copy(0, 0, w, h).convertToFormat(QImage::Format_RGB32) : QImage();
+       }},
+      {"a grab", true,
+       [&] { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }},
+      {"a render with alpha", false,
+       [&] { return render(QImage::Format_ARGB32_Premultiplied, 0); }},
+      {"a render into 24 bits", false, [&] { return render(QImage::Format_RGB888, 0); }},
+      {"a render past the edge", false, [&] { return render(QImage::Format_RGB32, 4); }},
+  };
+  auto expectSameFrames = [&](const char* state) {
+    SCOPED_TRACE(state);
+    Settle();
+    QImage reference;
+    for (const TTarget& target : targets) {
+      SCOPED_TRACE(target.name);
+      const QImage frame = target.frame();
+      EXPECT_EQ(host.PaintedDirectly(), target.direct);
+      ASSERT_EQ(frame.size(), QSize(w, h));
+      if (reference.isNull()) {
+        reference = frame;
+        continue;
+      }
+      // Past the edge, the part of the frame that the image holds.
+      const int cut = target.name == std::string("a render past the edge")
+                          ? static_cast<int>(std::lround(4 * ratio))
+                          : 0;
+      int differences = 0;
+      for (int y = 0; y < h - cut; ++y)
+        for (int x = 0; x < w - cut; ++x)
+          if (((frame.pixel(x, y) ^ reference.pixel(x, y)) & 0xFFFFFF) != 0 && differences++ < 3)
+            ADD_FAILURE() << "device pixel " << x << "," << y << ": " << std::hex
+                          << frame.pixel(x, y) << " against " << reference.pixel(x, y);
+      EXPECT_EQ(differences, 0);
+    }
+  };
+  expectSameFrames("100 %");
+  Drag(Qt::RightButton, QPointF(20.5, 30.5), QPointF(97.5, 127.5));
+  expectSameFrames("after a band zoom");
+  Drag(Qt::LeftButton, QPointF(100, 100), QPointF(80.5, 90.5));
+  expectSameFrames("after a pan");
+  widget.setPixelGrid(true);
+  for (int i = 0; i < 3; ++i) widget.zoomIn();
+  ASSERT_GE(widget.zoom().width(), 8);
+  expectSameFrames("with the pixel grid");
+  Mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPointF(30, 30));
+  Mouse(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, QPointF(90.5, 120.5));
+  expectSameFrames("while a zoom band is drawn");
+  Mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPointF(90.5, 120.5));
+  widget.reset();
+  widget.setCropMode(true);
+  Settle();  // a paint takes the selection away
+  Drag(Qt::RightButton, QPointF(30, 30), QPointF(90.5, 120.5));
+  ASSERT_FALSE(widget.selection().isNull());
+  expectSameFrames("with a crop selection");
   EXPECT_EQ(errors.count(), 0);
 }
 

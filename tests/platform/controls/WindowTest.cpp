@@ -179,6 +179,86 @@ TEST_F(WindowPaintTest, HidingAControlErasesItsAreaAndItIsNoLongerPainted) {
   EXPECT_TRUE(SamePicture(expected, window.Surface()));
 }
 
+// A host that shows the window in pixels of its own (Screen here): the cycle paints there what
+// is invalid within the part shown, and what such a paint left only there, and copies the rest
+// from the surface; the surface is brought up to date before anything draws on it outside a
+// cycle.
+TEST_F(WindowPaintTest, PaintOntoTheHostsPixelsPaintsWhatIsInvalidThereAndCopiesTheRest) {
+  AddLayers();
+  Settle();
+  const Picture before = Surface();
+  host.Screen.Canvas().Brush().SetColor(clBlack);
+  host.Screen.Canvas().FillRect(window.ClientRect());
+  far->Colour = clRed;
+  far->Invalidate();
+  EXPECT_EQ(host.ShowOnScreen(window.ClientRect()), Rect(18, 6, 22, 10));
+  EXPECT_EQ(log, (std::vector<std::string>{"Far"}));
+  Picture expected = LayersPainted();
+  expected.Fill(Rect(18, 6, 22, 10), clRed);
+  EXPECT_TRUE(SamePicture(expected, host.Screen)) << "painted there, the rest copied";
+  EXPECT_TRUE(SamePicture(before, window.Surface())) << "the surface is left as it was";
+  EXPECT_EQ(window.InvalidRect(), TRect{});
+  EXPECT_TRUE(host.Presented.empty()) << "the host shows what it painted itself";
+
+  // The next paint there repaints what the surface lacks, and only that.
+  log.clear();
+  host.Screen.Canvas().FillRect(window.ClientRect());
+  EXPECT_EQ(host.ShowOnScreen(window.ClientRect()), Rect(18, 6, 22, 10));
+  EXPECT_EQ(log, (std::vector<std::string>{"Far"}));
+  EXPECT_TRUE(SamePicture(expected, host.Screen));
+
+  // An invalid area reaching past the part shown is painted there within it and stays invalid.
+  log.clear();
+  over->Colour = clWhite;
+  over->Invalidate();
+  EXPECT_EQ(host.ShowOnScreen(Rect(0, 0, 10, 12)), Rect(6, 4, 10, 10));
+  EXPECT_EQ(window.InvalidRect(), Rect(6, 4, 14, 10));
+  EXPECT_TRUE(host.PaintPending);
+
+  // Drawing outside a cycle finds the surface as shown, painted anew first where it lagged,
+  // and draws with its own brush, not the one Far's Paint leaves.
+  log.clear();
+  host.RunPaintCycle();
+  far->Canvas().Brush().SetColor(clBlue);
+  far->Canvas().FillRect(Rect(0, 0, 1, 1));
+  // The stale parts, as one rectangle: the cycle's Under and Over, and Far.
+  EXPECT_EQ(log, (std::vector<std::string>{"Under", "Over", "Under", "Over", "Far"}));
+  expected.Fill(Rect(6, 4, 14, 10), clWhite);
+  expected.Fill(Rect(18, 6, 19, 7), clBlue);
+  EXPECT_TRUE(SamePicture(expected, window.Surface()));
+  log.clear();
+  far->Canvas().FillRect(Rect(1, 0, 2, 1));
+  EXPECT_TRUE(log.empty()) << "up to date: nothing painted again";
+
+  // A target that is not of the surface's size or format is refused, nothing painted.
+  TBitmap other;
+  other.SetSize(23, 12);
+  EXPECT_TRUE(Raises<EInvalidGraphicOperation>(
+      [&] { window.PaintOnto(other, window.ClientRect(), true); },
+      "The pixels to paint onto differ from the window's surface"));
+}
+
+// A Repaint through a host with pixels of its own runs the cycle there, and nothing is
+// painted on the surface until something draws on it outside a cycle.
+TEST_F(WindowPaintTest, RepaintThroughAHostWithPixelsOfItsOwnPaintsThere) {
+  AddLayers();
+  Settle();
+  host.OwnPixels = true;
+  const Picture before = Surface();
+  under->Colour = clRed;
+  under->Repaint();
+  // The whole cycle within Under's bounds, the control beneath it included.
+  EXPECT_EQ(log, (std::vector<std::string>{"Floor", "Under", "Over"}));
+  Picture expected = LayersPainted();
+  expected.Fill(Rect(2, 2, 6, 8), clRed);
+  EXPECT_TRUE(SamePicture(expected, host.Screen));
+  EXPECT_TRUE(SamePicture(before, window.Surface()));
+  EXPECT_FALSE(host.PaintPending);
+  log.clear();
+  EXPECT_TRUE(SamePicture(expected, window.UpToDateSurface()));
+  EXPECT_EQ(log, (std::vector<std::string>{"Floor", "Under", "Over"}));
+}
+
 // Sizes below zero become zero; bounds whose far edge passes the 32-bit range are refused and
 // leave the control where it was.
 TEST(ControlBounds, NegativeSizesBecomeZeroAndOutOfRangeBoundsAreRefused) {

@@ -368,6 +368,39 @@ TEST(BitmapAssignTest, SelfAssignKeepsEverything) {
   EXPECT_TRUE(SamePicture(Colourful(3, 2), b));
 }
 
+// ---- Pixels of someone else --------------------------------------------------------------
+
+// A bitmap showing the pixels of a larger frame (rows a stride apart, at an offset) reads and
+// writes there; a copy made from it owns its pixels, and a new size gives it its own.
+TEST(BitmapShownPixelsTest, ReadsAndWritesTheOwnersPixelsUntilItsSizeChanges) {
+  constexpr int32_t kFrameW = 7, kFrameH = 5;
+  std::vector<uint32_t> frame(kFrameW * kFrameH, 0x00ABCDEFu);
+  TBitmap shown;
+  shown.ShowPixelsOf(reinterpret_cast<uint8_t*>(&frame[kFrameW + 2]), 3, 2, kFrameW * 4);
+  EXPECT_EQ(shown.Width(), 3);
+  EXPECT_EQ(shown.RowStride(), kFrameW * 4);
+  EXPECT_EQ(shown.PixelColor(2, 1), static_cast<TColor>(0x00EFCDAB));
+  WritePicture(shown, Colourful(3, 2));
+  EXPECT_TRUE(SamePicture(Colourful(3, 2), shown));
+  for (int32_t y = 0; y < kFrameH; ++y)
+    for (int32_t x = 0; x < kFrameW; ++x) {
+      const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+      EXPECT_EQ(frame[y * kFrameW + x] != 0x00ABCDEFu, inside) << x << "," << y;
+    }
+  TBitmap copy;
+  copy.Assign(&shown);
+  EXPECT_FALSE(copy.SharesPixelsWith(shown));
+  EXPECT_TRUE(SamePicture(Colourful(3, 2), copy));
+  shown.SetSize(3, 3);
+  const std::vector<uint32_t> before = frame;
+  shown.SetPixelColor(0, 0, clBlack);
+  EXPECT_EQ(frame, before) << "its own pixels after the new size";
+  EXPECT_TRUE(Raises<EInvalidGraphicOperation>(
+      [&] { shown.ShowPixelsOf(reinterpret_cast<uint8_t*>(frame.data()), 8, 1, kFrameW * 4); },
+      "Invalid pixels to show: 8 x 1, 28 bytes a row"));
+  EXPECT_EQ(shown.Height(), 3);
+}
+
 // ---- Memory limit ------------------------------------------------------------------------
 
 // The tests set the limit themselves: it is what they test.
