@@ -130,6 +130,9 @@ int main(int argc, char** argv) {
   RegisterAntiAliasBenchmarks();
   RegisterPaintBenchmarks();
   RegisterBitmapBenchmarks();
+#ifdef QX_BENCH_VIEWER
+  RegisterDecodeBenchmarks();
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TableReporter reporter;

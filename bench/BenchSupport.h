@@ -79,5 +79,8 @@ void RegisterReduceBenchmarks();
 void RegisterAntiAliasBenchmarks();
 void RegisterPaintBenchmarks();
 void RegisterBitmapBenchmarks();
+#ifdef QX_BENCH_VIEWER
+void RegisterDecodeBenchmarks();
+#endif
 
 }  // namespace qx::bench

@@ -356,10 +356,6 @@ Every argument after -- is a file, also one that starts with a dash.</source>
         <translation>작은 그림 확대(&amp;E)</translation>
     </message>
     <message>
-        <source>Fit also makes pictures smaller than the window larger</source>
-        <translation>맞추기가 창보다 작은 그림도 크게 만듭니다</translation>
-    </message>
-    <message>
         <source>Pixel &amp;grid</source>
         <translation>픽셀 격자(&amp;G)</translation>
     </message>
@@ -438,6 +434,26 @@ Every argument after -- is a file, also one that starts with a dash.</source>
     <message>
         <source>%1, shown unconverted</source>
         <translation>%1, 변환하지 않고 표시</translation>
+    </message>
+    <message>
+        <source>Fit also makes pictures smaller than the window larger (E)</source>
+        <translation>맞추기가 창보다 작은 그림도 크게 만듭니다 (E)</translation>
+    </message>
+    <message>
+        <source>&amp;Smooth zoom-out</source>
+        <translation>부드러운 축소(&amp;S)</translation>
+    </message>
+    <message>
+        <source>A reduced picture averages the pixels it covers rather than picking one (S)</source>
+        <translation>축소한 그림이 픽셀 하나를 고르는 대신 덮는 픽셀들의 평균을 냅니다 (S)</translation>
+    </message>
+    <message>
+        <source>The view could not take it</source>
+        <translation>보기가 그림을 받아들일 수 없습니다</translation>
+    </message>
+    <message>
+        <source>Reading the whole picture…</source>
+        <translation>전체 그림을 읽는 중…</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPixelFormat>
+#include <QRect>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -180,6 +181,13 @@ QString ByteSize(int64_t bytes) {
   return QCoreApplication::translate("qx::viewer", "%1 bytes").arg(bytes);
 }
 
+int DecodeReduction(QSize picture, QSize shown) {
+  if (!picture.isValid() || !shown.isValid() || shown.isEmpty()) return 1;
+  for (const int n : {8, 4, 2})
+    if (picture.width() / n >= shown.width() && picture.height() / n >= shown.height()) return n;
+  return 1;
+}
+
 int64_t ViewBytes(QSize size) {
   return size.isValid() ? PictureBytes(size, 24) : 0;
 }
@@ -241,6 +249,17 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
     if (request.ScaledSize.isValid() && !request.ScaledSize.isEmpty()) {
       decoded = Transposed(request.ScaledSize, transformation);
       reader.setScaledSize(decoded);
+    } else if (request.ShownAt && (format == "jpeg" || format == "jpg")) {
+      out.Reduction = DecodeReduction(out.ClaimedSize, request.ShownAt(out.ClaimedSize));
+      if (out.Reduction > 1) {
+        // The JPEG reader decodes by DCT scaling only at a size that divides the picture (or the
+        // clip) exactly, and otherwise decodes larger and resamples: the picture is clipped to
+        // whole blocks of the reduction, losing less than one reduced pixel at the far edges.
+        const int n = out.Reduction;
+        decoded = QSize(stored.width() / n, stored.height() / n);
+        reader.setClipRect(QRect(0, 0, decoded.width() * n, decoded.height() * n));
+        reader.setScaledSize(decoded);
+      }
     }
     expected = Transposed(decoded, transformation);
     // The most held at once: the decoder's picture (and the full one before it is scaled where

@@ -19,6 +19,9 @@ struct TLoadedPicture {
   QString Error;           // the whole message, naming the file; empty on success
   QSize ClaimedSize;       // the size the file's header gives, orientation applied; invalid if none
   bool Cancelled = false;  // the read stopped because the request's Cancel was set
+  // 1 for the whole picture; 2, 4 or 8 when a JPEG was decoded reduced (TReadRequest::ShownAt):
+  // Image is then about ClaimedSize / Reduction, and the whole picture is still to be read.
+  int Reduction = 1;
   // The file carries a colour profile the reader could not parse: Image has no colour space
   // then, and its values are the file's.
   bool ProfileNotUnderstood = false;
@@ -27,6 +30,7 @@ struct TLoadedPicture {
   // copy and Image is released, shrink it to ViewBytes(size).
   TMemoryReservation Reservation;
   bool Ok() const { return !Image.isNull(); }
+  bool Reduced() const { return Reduction > 1; }
 };
 
 struct TReadRequest {
@@ -36,6 +40,10 @@ struct TReadRequest {
   TMemoryBudget* Budget = nullptr;
   // Valid: the picture is decoded at this size (a JPEG decodes smaller directly).
   QSize ScaledSize;
+  // The display size the picture will be shown at, given its size (orientation applied); called
+  // on the reading thread once the header is read. A JPEG shown at half its size or less is then
+  // decoded reduced (DecodeReduction), directly by the decoder's DCT scaling. Empty: whole.
+  std::function<QSize(QSize picture)> ShownAt;
   // Set from any thread: the read fails soon after with Cancelled set.
   const std::atomic<bool>* Cancel = nullptr;
   // Called on the reading thread as the file is read: bytes read so far, and the file's size.
@@ -48,6 +56,11 @@ struct TReadRequest {
 TLoadedPicture LoadPicture(const TReadRequest& request);
 // The same without budget, cancel or progress.
 TLoadedPicture LoadPicture(const QString& path);
+
+// The reduction 1, 2, 4 or 8 at which a JPEG of that size (as shown) is decoded to be shown at
+// display size shown: the largest whose picture, picture / n rounded down, still covers it; 1 when
+// shown is not at most half of it, or invalid.
+int DecodeReduction(QSize picture, QSize shown);
 
 // Bytes the view's 24-bit copy of a picture of that size takes.
 int64_t ViewBytes(QSize size);

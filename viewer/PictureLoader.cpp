@@ -32,22 +32,26 @@ PictureLoader::~PictureLoader() {
 bool PictureLoader::stopAll(int msecs) {
   cancel();
   FWanted.clear();
+  FWholeWanted.clear();
   if (FAhead) FAhead->Cancel->store(true);
   FAhead.reset();
   return FPool.waitForDone(msecs);
 }
 
-std::shared_ptr<PictureLoader::TTask> PictureLoader::start(const QString& path, int priority) {
+std::shared_ptr<PictureLoader::TTask> PictureLoader::start(const QString& path, int priority,
+                                                           std::function<QSize(QSize)> shownAt) {
   auto task = std::make_shared<TTask>();
   task->Id = FNextId++;
   task->Path = path;
   FPool.start(
-      [this, id = task->Id, path, cancel = task->Cancel, decoder = FDecoder] {
+      [this, id = task->Id, path, cancel = task->Cancel, decoder = FDecoder,
+       shownAt = std::move(shownAt)] {
         auto picture = std::make_shared<TLoadedPicture>();
         if (!cancel->load()) {
           TReadRequest request;
           request.Path = path;
           request.Budget = &FBudget;
+          request.ShownAt = shownAt;
           request.Cancel = cancel.get();
           request.Progress = [this, id, cancel](qint64 done, qint64 total) {
             if (cancel->load()) return;
@@ -71,12 +75,10 @@ std::shared_ptr<PictureLoader::TTask> PictureLoader::start(const QString& path, 
   return task;
 }
 
-void PictureLoader::load(const QString& path) {
+void PictureLoader::load(const QString& path, std::function<QSize(QSize)> shownAt) {
   cancel();
   if (TLoadedPicture* kept = findKept(path)) {
-    FLastShown = path;
-    emit loaded(path, *kept);
-    startNextAhead();
+    deliver(path, *kept);
     return;
   }
   if (FAhead && FAhead->Path == path) {
@@ -87,7 +89,23 @@ void PictureLoader::load(const QString& path) {
   // to it.
   for (auto it = FKept.begin(); it != FKept.end();)
     it = it->first == FLastShown ? std::next(it) : FKept.erase(it);
-  FShow = start(path, kShowPriority);
+  FShow = start(path, kShowPriority, std::move(shownAt));
+}
+
+// A picture delivered reduced is followed by its whole read, before anything is read ahead.
+void PictureLoader::deliver(const QString& path, const TLoadedPicture& picture) {
+  FLastShown = path;
+  const bool reduced = picture.Reduced();
+  emit loaded(path, picture);
+  if (reduced && !FShow && FLastShown == path) {
+    if (FAhead && FAhead->Path == path && !FAhead->FirstLook) {
+      FShow = FAhead;  // its whole picture already being read ahead
+    } else {
+      FShow = start(path, kShowPriority);
+    }
+    FShow->Refine = true;
+  }
+  startNextAhead();
 }
 
 void PictureLoader::cancel() {
@@ -104,17 +122,29 @@ void PictureLoader::finished(uint64_t id, std::shared_ptr<TLoadedPicture> pictur
     const std::shared_ptr<TTask> shownTask = std::move(FShow);
     const QString path = shownTask->Path;
     if (ahead) FAhead.reset();
-    if (!picture->Cancelled && !picture->Ok() && !FKept.empty() && !shownTask->Retried) {
-      // Perhaps refused for the room the kept pictures hold: once more without them.
-      FKept.clear();
+    const bool othersKept = FKept.size() > (FKept.count(path) ? 1u : 0u);
+    if (!picture->Cancelled && !picture->Ok() && othersKept && !shownTask->Retried) {
+      // Perhaps refused for the room the kept pictures hold: once more without them (a reduced
+      // picture shown stays, its whole read being the retry).
+      for (auto it = FKept.begin(); it != FKept.end();)
+        it = shownTask->Refine && it->first == path ? std::next(it) : FKept.erase(it);
       FShow = start(path, kShowPriority);
       FShow->Retried = true;
+      FShow->Refine = shownTask->Refine;
       return;
     }
     if (!picture->Cancelled) {
-      if (picture->Ok()) {
-        FLastShown = path;
-        emit loaded(path, *keep(path, std::move(*picture)));
+      if (shownTask->Refine) {
+        if (picture->Ok()) {
+          // The whole picture in place of the reduced one kept, whose bytes go.
+          FKept.erase(path);
+          emit refined(path, *keep(path, std::move(*picture)));
+        } else {
+          emit refined(path, *picture);
+        }
+      } else if (picture->Ok()) {
+        deliver(path, *keep(path, std::move(*picture)));
+        return;
       } else {
         emit loaded(path, *picture);
       }
@@ -123,7 +153,9 @@ void PictureLoader::finished(uint64_t id, std::shared_ptr<TLoadedPicture> pictur
     const QString path = FAhead->Path;
     FAhead.reset();
     if (!picture->Cancelled && picture->Ok()) {
+      const bool reduced = picture->Reduced();
       keep(path, std::move(*picture));
+      if (reduced && !FWholeWanted.contains(path)) FWholeWanted.push_back(path);
       emit prefetched(path);
     }
   }
@@ -151,24 +183,47 @@ TLoadedPicture* PictureLoader::findKept(const QString& path) {
   return &it->second.Picture;
 }
 
-void PictureLoader::prefetch(const QStringList& paths) {
+void PictureLoader::prefetch(const QStringList& paths, std::function<QSize(QSize)> shownAt) {
   for (auto it = FKept.begin(); it != FKept.end();)
     it = it->first == FLastShown || paths.contains(it->first) ? std::next(it) : FKept.erase(it);
+  FAheadShownAt = std::move(shownAt);
   FWanted.clear();
-  for (const QString& path : paths)
-    if (!FKept.count(path) && !FWanted.contains(path)) FWanted.push_back(path);
+  FWholeWanted.clear();
+  for (const QString& path : paths) {
+    const auto kept = FKept.find(path);
+    if (kept == FKept.end()) {
+      if (!FWanted.contains(path)) FWanted.push_back(path);
+    } else if (kept->second.Picture.Reduced() && !FWholeWanted.contains(path)) {
+      FWholeWanted.push_back(path);
+    }
+  }
   if (FAhead && !paths.contains(FAhead->Path) && FAhead != FShow) {
     FAhead->Cancel->store(true);
     FAhead.reset();
   }
-  if (FAhead) FWanted.removeAll(FAhead->Path);
+  if (FAhead) {
+    FWanted.removeAll(FAhead->Path);
+    if (!FAhead->FirstLook) FWholeWanted.removeAll(FAhead->Path);
+  }
   startNextAhead();
 }
 
-// One read ahead at a time, and none while a picture to show is being read.
+// One read ahead at a time, and none while a picture to show is being read: every neighbour's
+// first look, then the whole pictures of those seen reduced.
 void PictureLoader::startNextAhead() {
-  if (FAhead || FShow || FWanted.isEmpty()) return;
-  FAhead = start(FWanted.takeFirst(), kAheadPriority);
+  if (FAhead || FShow) return;
+  if (!FWanted.isEmpty()) {
+    FAhead = start(FWanted.takeFirst(), kAheadPriority, FAheadShownAt);
+    FAhead->FirstLook = static_cast<bool>(FAheadShownAt);
+    return;
+  }
+  while (!FWholeWanted.isEmpty()) {
+    const QString path = FWholeWanted.takeFirst();
+    const auto kept = FKept.find(path);
+    if (kept != FKept.end() && !kept->second.Picture.Reduced()) continue;
+    FAhead = start(path, kAheadPriority);
+    return;
+  }
 }
 
 void PictureLoader::forget(const QString& path) {

@@ -41,7 +41,10 @@ class PictureLoader : public QObject {
   // Reads path to show it, superseding the request before. A picture already read ahead (and
   // unchanged on disk since) is delivered before this returns; one being read ahead is taken
   // over rather than read twice.
-  void load(const QString& path);
+  // shownAt, when given, tells the display size the picture will be shown at: a JPEG shown at
+  // half its size or less is delivered decoded reduced first, and the whole picture follows
+  // (refined).
+  void load(const QString& path, std::function<QSize(QSize)> shownAt = {});
   // Drops the request to show, if any.
   void cancel();
   // The file of the request to show; empty when there is none.
@@ -49,8 +52,10 @@ class PictureLoader : public QObject {
 
   // The pictures to read ahead, most wanted first; those kept from before and not listed are
   // dropped (the picture last delivered stays kept, as the way back). A picture the budget has
-  // no room for is not kept.
-  void prefetch(const QStringList& paths);
+  // no room for is not kept. With shownAt (as for load), each is first read as it will be shown,
+  // a JPEG shown reduced decoded reduced, and then, once every one has its first look, the
+  // whole pictures of those kept reduced.
+  void prefetch(const QStringList& paths, std::function<QSize(QSize)> shownAt = {});
   // Drops what was read ahead of that file, or of every file.
   void forget(const QString& path);
   void forgetAll();
@@ -70,6 +75,9 @@ class PictureLoader : public QObject {
   // The request to show, finished: the picture, or the error that names the reason. The
   // picture stays the loader's (kept as the way back while the budget allows).
   void loaded(const QString& path, const qx::viewer::TLoadedPicture& picture);
+  // The whole picture of the one last delivered reduced, in its place (or the error that kept
+  // it from being read); superseded by the next load as loaded is.
+  void refined(const QString& path, const qx::viewer::TLoadedPicture& picture);
   // The request to show, under way (bytes; total 0 when unknown).
   void progress(const QString& path, qint64 done, qint64 total);
   // A picture read ahead is kept.
@@ -81,6 +89,8 @@ class PictureLoader : public QObject {
     QString Path;
     std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
     bool Retried = false;
+    bool Refine = false;     // the whole picture of one delivered reduced
+    bool FirstLook = false;  // read ahead as it will be shown, perhaps reduced
   };
   struct TKept {
     TLoadedPicture Picture;
@@ -88,7 +98,9 @@ class PictureLoader : public QObject {
     int64_t Size = 0;
   };
 
-  std::shared_ptr<TTask> start(const QString& path, int priority);
+  std::shared_ptr<TTask> start(const QString& path, int priority,
+                               std::function<QSize(QSize)> shownAt = {});
+  void deliver(const QString& path, const TLoadedPicture& picture);
   void finished(uint64_t id, std::shared_ptr<TLoadedPicture> picture);
   void startNextAhead();
   TLoadedPicture* keep(const QString& path, TLoadedPicture&& picture);
@@ -100,6 +112,8 @@ class PictureLoader : public QObject {
   std::shared_ptr<TTask> FShow;   // the request to show
   std::shared_ptr<TTask> FAhead;  // the read ahead under way
   QStringList FWanted;            // still to read ahead, in order
+  QStringList FWholeWanted;       // read ahead reduced: their whole pictures, after FWanted
+  std::function<QSize(QSize)> FAheadShownAt;
   QString FLastShown;
   std::map<QString, TKept> FKept;
   TMemoryBudget& FBudget;

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "qximageview/platform/qt/QtConvert.h"
@@ -116,6 +117,7 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
   FLoader = new PictureLoader(std::move(decoder), ViewerMemoryBudget(), this);
   connect(FLoader, &PictureLoader::loaded, this, &ViewerWindow::pictureLoaded);
   connect(FLoader, &PictureLoader::progress, this, &ViewerWindow::showProgress);
+  connect(FLoader, &PictureLoader::refined, this, &ViewerWindow::pictureRefined);
   FAnimation = new AnimationPlayer(this);
   connect(FAnimation, &AnimationPlayer::frameReady, this, [this](int, const QImage& frame, int) {
     // The next frame in place of the picture: the view stays as the user set it.
@@ -260,12 +262,14 @@ void ViewerWindow::createActions() {
       new QAction(StandardIcon(QStyle::SP_DialogSaveButton), tr("&Save selection as..."), this);
   FSaveSelection->setShortcut(QKeySequence::Save);
   FSaveSelection->setToolTip(tr("Save the selected pixels of the picture as PNG, JPEG or BMP"));
-  connect(FSaveSelection, &QAction::triggered, this, &ViewerWindow::chooseSaveFile);
+  connect(FSaveSelection, &QAction::triggered, this,
+          [this] { whenWhole([this] { chooseSaveFile(); }); });
 
   FCopySelection = new QAction(tr("&Copy selection"), this);
   FCopySelection->setShortcut(QKeySequence::Copy);
   FCopySelection->setToolTip(tr("Copy the selected pixels of the picture (Ctrl+C)"));
-  connect(FCopySelection, &QAction::triggered, this, &ViewerWindow::copySelection);
+  connect(FCopySelection, &QAction::triggered, this,
+          [this] { whenWhole([this] { copySelection(); }); });
 
   FQuit = new QAction(tr("&Quit"), this);
   FQuit->setShortcut(QKeySequence::Quit);
@@ -276,7 +280,7 @@ void ViewerWindow::createActions() {
   FActualSize->setToolTip(tr("The picture at 100 %, from its top-left corner (reset)"));
   connect(FActualSize, &QAction::triggered, this, [this] {
     setFit(false);
-    resetView();
+    whenWhole([this] { resetView(); });
   });
 
   FZoomIn = new QAction(tr("Zoom &in"), this);
@@ -285,19 +289,21 @@ void ViewerWindow::createActions() {
   FZoomIn->setToolTip(tr("Twice as large, about the centre (+)"));
   connect(FZoomIn, &QAction::triggered, this, [this] {
     setFit(false);
-    FImage->zoomIn();
+    whenWhole([this] { FImage->zoomIn(); });
   });
   FZoomOut = new QAction(tr("Zoom &out"), this);
   FZoomOut->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence(QKeySequence::ZoomOut)});
   FZoomOut->setToolTip(tr("Half as large, about the centre (-)"));
   connect(FZoomOut, &QAction::triggered, this, [this] {
     setFit(false);
-    FImage->zoomOut();
+    // After a zoom in waiting for the whole picture, in the order pressed.
+    whenWhole([this] { FImage->zoomOut(); });
   });
 
   FEnlarge = new QAction(tr("&Enlarge small pictures"), this);
   FEnlarge->setCheckable(true);
-  FEnlarge->setToolTip(tr("Fit also makes pictures smaller than the window larger"));
+  FEnlarge->setShortcut(QKeySequence(Qt::Key_E));
+  FEnlarge->setToolTip(tr("Fit also makes pictures smaller than the window larger (E)"));
   connect(FEnlarge, &QAction::toggled, this, [this] {
     if (FFit->isChecked()) fitView();
   });
@@ -307,6 +313,14 @@ void ViewerWindow::createActions() {
   FPixelGrid->setShortcut(QKeySequence(Qt::Key_G));
   FPixelGrid->setToolTip(tr("Lines between the picture's pixels when they are shown large (G)"));
   connect(FPixelGrid, &QAction::toggled, FImage, &ImageEffectWidget::setPixelGrid);
+
+  FSmoothZoomOut = new QAction(tr("&Smooth zoom-out"), this);
+  FSmoothZoomOut->setCheckable(true);
+  FSmoothZoomOut->setChecked(FImage->smoothZoomOut());
+  FSmoothZoomOut->setShortcut(QKeySequence(Qt::Key_S));
+  FSmoothZoomOut->setToolTip(
+      tr("A reduced picture averages the pixels it covers rather than picking one (S)"));
+  connect(FSmoothZoomOut, &QAction::toggled, FImage, &ImageEffectWidget::setSmoothZoomOut);
 
   FKeepZoom = new QAction(tr("&Keep zoom between pictures"), this);
   FKeepZoom->setCheckable(true);
@@ -328,19 +342,19 @@ void ViewerWindow::createActions() {
   FRotateLeft = new QAction(tr("Rotate &left"), this);
   FRotateLeft->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   connect(FRotateLeft, &QAction::triggered, this,
-          [this] { editPicture(QTransform().rotate(-90)); });
+          [this] { whenWhole([this] { editPicture(QTransform().rotate(-90)); }); });
   FRotateRight = new QAction(tr("Rotate &right"), this);
   FRotateRight->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   connect(FRotateRight, &QAction::triggered, this,
-          [this] { editPicture(QTransform().rotate(90)); });
+          [this] { whenWhole([this] { editPicture(QTransform().rotate(90)); }); });
   FFlipHorizontal = new QAction(tr("Flip &horizontally"), this);
   FFlipHorizontal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
   connect(FFlipHorizontal, &QAction::triggered, this,
-          [this] { editPicture(QTransform().scale(-1, 1)); });
+          [this] { whenWhole([this] { editPicture(QTransform().scale(-1, 1)); }); });
   FFlipVertical = new QAction(tr("Flip &vertically"), this);
   FFlipVertical->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
   connect(FFlipVertical, &QAction::triggered, this,
-          [this] { editPicture(QTransform().scale(1, -1)); });
+          [this] { whenWhole([this] { editPicture(QTransform().scale(1, -1)); }); });
 
   FFit = new QAction(tr("&Fit to window"), this);
   FFit->setCheckable(true);
@@ -417,6 +431,7 @@ void ViewerWindow::createMenusAndToolBar() {
   view->addAction(FKeepAspect);
   view->addSeparator();
   view->addAction(FPixelGrid);
+  view->addAction(FSmoothZoomOut);
   view->addAction(FKeepZoom);
   view->addAction(FCropMode);
   view->addAction(FCompound);
@@ -449,6 +464,7 @@ void ViewerWindow::createMenusAndToolBar() {
 
 bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched != FImage) return QMainWindow::eventFilter(watched, event);
+  if (deferUntilWhole(event)) return true;
   switch (event->type()) {
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
@@ -503,7 +519,8 @@ void ViewerWindow::openFile(const QString& path) {
   FProgress->setValue(-1);
   FProgressDelay->start();
   updateActions();
-  FLoader->load(absolute);
+  FAfterWhole.clear();
+  FLoader->load(absolute, shownSizeFor());
 }
 
 void ViewerWindow::openFiles(const QStringList& paths) {
@@ -543,9 +560,17 @@ void ViewerWindow::restoreTitle() {
 }
 
 void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& picture) {
+  // The reduced picture's whole one, read again after another request stopped its read.
+  if (FLoadingFile.isEmpty() && path == FCurrentFile && showingReduced() && picture.Ok() &&
+      !picture.Reduced()) {
+    pictureRefined(path, picture);
+    return;
+  }
   if (path != FLoadingFile && !path.isEmpty()) return;
   endLoading();
   if (!picture.Ok()) {
+    // The reduced picture still shown gets its whole picture, whose read the request stopped.
+    if (showingReduced()) FLoader->load(FCurrentFile);
     showMessage(picture.Error);
     restoreTitle();
     updateActions();
@@ -554,7 +579,11 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
   }
   // The zoom kept from the picture before, as scales of its sides.
   const std::optional<TKeptZoom> keep = keptZoom();
+  const QSize wholeBefore = FWholeSize;
+  FWholeSize = picture.Reduced() ? picture.ClaimedSize : QSize();
+  FWholeError.clear();
   if (!setPicture(picture.Image)) {
+    FWholeSize = wholeBefore;
     restoreTitle();
     updateActions();
     emit loadFinished(path, false);
@@ -585,7 +614,100 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
   updateStatus();
   updateActions();
   emit loadFinished(path, true);
+  // A reduced picture's whole read goes first; reading ahead follows it.
+  if (!showingReduced()) prefetchNeighbours();
+}
+
+void ViewerWindow::pictureRefined(const QString& path, const TLoadedPicture& picture) {
+  if (path != FCurrentFile || !showingReduced() || !FLoadingFile.isEmpty()) return;
+  FLoadingLabel->hide();
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(FAfterWhole);
+  if (!picture.Ok()) {
+    // The reduced picture stays in view; what waited for the whole one cannot be done.
+    FWholeError = picture.Error;
+    showMessage(picture.Error);
+    emit wholePictureShown(path, false);
+    return;
+  }
+  // The same view on screen, from the whole picture's pixels; a selection stays where it is.
+  const TRect selection = FSelection;
+  QString refused;
+  const QMetaObject::Connection watch =
+      connect(FImage, &ImageEffectWidget::errorOccurred, this,
+              [&refused](const QString& text) { refused = text; });
+  FImage->refineImage(picture.Image);
+  disconnect(watch);
+  FSelection = selection;
+  if (FImage->imageSize() != picture.Image.size()) {
+    // No room for it in the view: the reduced picture stays, and says why.
+    FWholeError = OpenError(path, refused.isEmpty() ? tr("The view could not take it") : refused);
+    showMessage(FWholeError);
+    emit wholePictureShown(path, false);
+    return;
+  }
+  FWholeSize = QSize();
+  if (const QRect band = FImage->selection(); !band.isNull()) selectionChanged(band);
+  followView();
+  updateActions();
+  emit wholePictureShown(path, true);
+  for (const std::function<void()>& action : waiting) action();
   prefetchNeighbours();
+}
+
+void ViewerWindow::whenWhole(std::function<void()> action) {
+  if (!showingReduced()) {
+    action();
+    return;
+  }
+  if (!FWholeError.isEmpty()) {
+    showMessage(FWholeError);
+    return;
+  }
+  FAfterWhole.push_back(std::move(action));
+  // The indicator's relayout repaints the view, which erases the band: the selection stays for
+  // what waits, until a press in the view.
+  if (!FSelection.IsEmpty()) FKeepSelection = true;
+  FLoadingLabel->setText(tr("Reading the whole picture\u2026"));
+  FLoadingLabel->show();
+}
+
+// While a reduced decode is shown, the view's own zooms past it and its reset (to the reduced
+// picture's natural size) wait for the whole picture, and then act as they would have.
+bool ViewerWindow::deferUntilWhole(QEvent* event) {
+  if (!showingReduced()) return false;
+  switch (event->type()) {
+    case QEvent::Wheel:
+    case QEvent::MouseButtonDblClick:
+      break;
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key != Qt::Key_Plus && key != Qt::Key_Equal && key != Qt::Key_Minus && key != Qt::Key_0 &&
+          key != Qt::Key_Home)
+        return false;
+      break;
+    }
+    default:
+      return false;
+  }
+  std::shared_ptr<QEvent> copy(event->clone());
+  whenWhole([this, copy] { QCoreApplication::sendEvent(FImage, copy.get()); });
+  return true;
+}
+
+// The display size placePicture will give a picture of that size in the view as it is now.
+std::function<QSize(QSize)> ViewerWindow::shownSizeFor() const {
+  const QSizeF area = FImage->pictureAreaF().size() * FImage->devicePixelScale();
+  const bool keepAspect = FKeepAspect->isChecked();
+  const bool enlarge = FFit->isChecked() && FEnlarge->isChecked();
+  const std::optional<TKeptZoom> keep = keptZoom();
+  return [area, keepAspect, enlarge, keep](QSize picture) {
+    return keep ? KeptSize(picture, *keep) : FittedSize(picture, area, keepAspect, enlarge);
+  };
+}
+
+QSize ViewerWindow::pictureSize() const {
+  return showingReduced() ? FWholeSize : FImage->imageSize();
 }
 
 bool ViewerWindow::showNext() {
@@ -660,7 +782,7 @@ void ViewerWindow::prefetchNeighbours() {
   QStringList ahead;
   for (const int step : {FDirection, -FDirection})
     if (const QString path = neighbour(FCurrentFile, step); !path.isEmpty()) ahead.push_back(path);
-  FLoader->prefetch(ahead);
+  FLoader->prefetch(ahead, shownSizeFor());
 }
 
 void ViewerWindow::chooseFile() {
@@ -685,7 +807,7 @@ void ViewerWindow::chooseSaveFile() {
 }
 
 QImage ViewerWindow::selectionPixels() const {
-  if (FSelection.IsEmpty()) return QImage();
+  if (FSelection.IsEmpty() || showingReduced()) return QImage();
   QImage pixels = ToQImage(*FImage->view().Bitmap(), FSelection);
   // Tagged, so that a program that manages colour shows them as the viewer did.
   if (!pixels.isNull()) pixels.setColorSpace(FPictureSpace);
@@ -693,6 +815,10 @@ QImage ViewerWindow::selectionPixels() const {
 }
 
 bool ViewerWindow::saveSelection(const QString& path) {
+  if (showingReduced() && !FSelection.IsEmpty()) {
+    whenWhole([this, path] { saveSelection(path); });
+    return true;
+  }
   const QImage pixels = selectionPixels();
   if (pixels.isNull()) {
     showMessage(tr("Nothing is selected: draw a selection with the right button in crop mode"));
@@ -758,13 +884,16 @@ bool ViewerWindow::setPicture(const QImage& image) {
 }
 
 QSize ViewerWindow::fittedSize(bool enlarge) const {
-  const TBitmap* original = FImage->view().Bitmap();
   // The display bitmap is in device pixels.
-  const QSizeF area = FImage->pictureAreaF().size() * FImage->devicePixelScale();
-  if (!original || original->Empty() || area.width() < 1 || area.height() < 1) return {};
-  const long double w = original->Width(), h = original->Height();
+  return FittedSize(pictureSize(), FImage->pictureAreaF().size() * FImage->devicePixelScale(),
+                    FKeepAspect->isChecked(), enlarge);
+}
+
+QSize ViewerWindow::FittedSize(QSize picture, QSizeF area, bool keepAspect, bool enlarge) {
+  if (picture.isEmpty() || area.width() < 1 || area.height() < 1) return {};
+  const long double w = picture.width(), h = picture.height();
   long double sx = std::floor(area.width()) / w, sy = std::floor(area.height()) / h;
-  if (FKeepAspect->isChecked()) sx = sy = std::min(sx, sy);
+  if (keepAspect) sx = sy = std::min(sx, sy);
   if (!enlarge) sx = std::min(sx, 1.0L), sy = std::min(sy, 1.0L);
   return QSize(static_cast<int>(std::max(1.0L, std::nearbyint(w * sx))),
                static_cast<int>(std::max(1.0L, std::nearbyint(h * sy))));
@@ -774,7 +903,8 @@ QSize ViewerWindow::fittedSize(bool enlarge) const {
 void ViewerWindow::zoomOriginalTo(const QSize& size, const QPoint& scroll) {
   const TBitmap* original = FImage->view().Bitmap();
   if (!original || original->Empty()) return;
-  if (size == QSize(original->Width(), original->Height()) && scroll.isNull()) {
+  if (size == QSize(original->Width(), original->Height()) && scroll.isNull() &&
+      !showingReduced()) {
     resetView();
     return;
   }
@@ -791,24 +921,26 @@ void ViewerWindow::fitView() {
 }
 
 std::optional<ViewerWindow::TKeptZoom> ViewerWindow::keptZoom() const {
-  const TBitmap* original = FImage->view().Bitmap();
-  if (!FKeepZoom->isChecked() || FFit->isChecked() || FCurrentFile.isEmpty() || !original ||
-      original->Empty())
+  const QSize picture = pictureSize();
+  if (!FKeepZoom->isChecked() || FFit->isChecked() || FCurrentFile.isEmpty() || picture.isEmpty())
     return std::nullopt;
   const QSize display = FImage->displaySize();
-  return TKeptZoom{static_cast<double>(display.width()) / original->Width(),
-                   static_cast<double>(display.height()) / original->Height(), FImage->scrollPos()};
+  return TKeptZoom{static_cast<double>(display.width()) / picture.width(),
+                   static_cast<double>(display.height()) / picture.height(), FImage->scrollPos()};
+}
+
+QSize ViewerWindow::KeptSize(QSize picture, const TKeptZoom& keep) {
+  return QSize(static_cast<int>(std::max(1.0, std::nearbyint(picture.width() * keep.ScaleX))),
+               static_cast<int>(std::max(1.0, std::nearbyint(picture.height() * keep.ScaleY))));
 }
 
 // A picture opens at the zoom kept from the one before, fitted when Fit is on, shrunk to fit
 // when it is larger than the window, else at natural size.
 void ViewerWindow::placePicture(const std::optional<TKeptZoom>& keep) {
-  const TBitmap* original = FImage->view().Bitmap();
-  if (!original || original->Empty()) return;
+  const QSize picture = pictureSize();
+  if (picture.isEmpty()) return;
   if (keep) {
-    const QSize size(
-        static_cast<int>(std::max(1.0, std::nearbyint(original->Width() * keep->ScaleX))),
-        static_cast<int>(std::max(1.0, std::nearbyint(original->Height() * keep->ScaleY))));
+    const QSize size = KeptSize(picture, *keep);
     const QSize area = (FImage->pictureAreaF().size() * FImage->devicePixelScale()).toSize();
     // Within the pan's range of the new picture.
     const QPoint scroll(
@@ -818,7 +950,7 @@ void ViewerWindow::placePicture(const std::optional<TKeptZoom>& keep) {
     return;
   }
   const QSize fitted = fittedSize(FFit->isChecked() && FEnlarge->isChecked());
-  if (!fitted.isEmpty() && fitted != QSize(original->Width(), original->Height()))
+  if (!fitted.isEmpty() && (fitted != picture || showingReduced()))
     zoomOriginalTo(fitted, QPoint(0, 0));
 }
 
@@ -875,6 +1007,18 @@ void ViewerWindow::selectionChanged(const QRect& selection) {
   if (!inPicture.isNull()) {
     FSelection = TRect{inPicture.left(), inPicture.top(), inPicture.left() + inPicture.width(),
                        inPicture.top() + inPicture.height()};
+    if (showingReduced()) {
+      // In the whole picture's pixels, to the edges of the reduced pixels it covers; exact once
+      // the whole picture is in.
+      const QSize shown = FImage->imageSize();
+      const auto scale = [](int32_t v, int whole, int part) {
+        return static_cast<int32_t>(std::min<int64_t>(whole, int64_t{v} * whole / part));
+      };
+      FSelection = TRect{scale(FSelection.Left, FWholeSize.width(), shown.width()),
+                         scale(FSelection.Top, FWholeSize.height(), shown.height()),
+                         scale(FSelection.Right, FWholeSize.width(), shown.width()),
+                         scale(FSelection.Bottom, FWholeSize.height(), shown.height())};
+    }
   }
   updateStatus();
   updateActions();
@@ -882,7 +1026,21 @@ void ViewerWindow::selectionChanged(const QRect& selection) {
 
 void ViewerWindow::updatePointer() {
   QString text;
-  if (FPointer) {
+  if (FPointer && showingReduced()) {
+    // Where the pointer is in the whole picture; its colour once the whole picture is in.
+    const QPoint reduced = FImage->pixelAt(*FPointer);
+    const QPointF at = FImage->mapToPicture(*FPointer);
+    const QSize shown = FImage->imageSize();
+    if (reduced.x() >= 0 && !shown.isEmpty()) {
+      const int x =
+          std::clamp(static_cast<int>(std::floor(at.x() * FWholeSize.width() / shown.width())), 0,
+                     FWholeSize.width() - 1);
+      const int y =
+          std::clamp(static_cast<int>(std::floor(at.y() * FWholeSize.height() / shown.height())), 0,
+                     FWholeSize.height() - 1);
+      text = QStringLiteral("x %1, y %2").arg(x).arg(y);
+    }
+  } else if (FPointer) {
     const QPoint pixel = FImage->pixelAt(*FPointer);
     const QColor colour = FImage->pixelColor(pixel);
     if (colour.isValid()) {
@@ -913,7 +1071,7 @@ QString ViewerWindow::profileText() const {
 }
 
 void ViewerWindow::updateStatus() {
-  const QSize original = FImage->imageSize();
+  const QSize original = pictureSize();
   if (FCurrentFile.isEmpty() || original.isEmpty()) {
     for (QLabel* label : {FFileLabel, FSizeLabel, FZoomLabel, FSelectionLabel, FProfileLabel})
       label->clear();
@@ -929,7 +1087,9 @@ void ViewerWindow::updateStatus() {
   FProfileLabel->setText(FProfileText);
   FProfileLabel->setToolTip(FProfileText);  // a long profile name may not fit the window
   const QSize display = FImage->displaySize();
-  const QSizeF zoom = FImage->zoom();
+  // Of the whole picture, also while its reduced decode is shown.
+  const QSizeF zoom(static_cast<double>(display.width()) / original.width(),
+                    static_cast<double>(display.height()) / original.height());
   // One zoom for both axes where the sides differ only by their rounding to whole pixels.
   const int64_t w = original.width(), h = original.height();
   const int64_t dw = display.width(), dh = display.height();

@@ -6,7 +6,9 @@
 #include <QPointF>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "qximageview/platform/graphics/Types.h"
 #include "viewer/MemoryBudget.h"
@@ -52,6 +54,11 @@ class ViewerWindow : public QMainWindow {
   // waits for the listing.
   bool showNext();
   bool showPrevious();
+  // Whether the picture shown is a reduced decode whose whole picture is still being read; the
+  // readout, the crop, a save, rotate and flip, 1:1 and zooming in wait for the whole picture.
+  bool showingReduced() const { return FWholeSize.isValid(); }
+  // The picture's size, also while a reduced decode of it is shown.
+  QSize pictureSize() const;
   // The file being read to be shown; empty when none.
   QString loadingFile() const { return FLoadingFile; }
   bool isLoading() const { return !FLoadingFile.isEmpty() || FPendingSteps != 0; }
@@ -70,6 +77,8 @@ class ViewerWindow : public QMainWindow {
   // sRGB; with the widget's colour management off, the file's own values with the file's own
   // colour space (sRGB when it had none Qt understands).
   QImage selectionPixels() const;
+  // While a reduced decode is shown the save waits for the whole picture, and true says only
+  // that it will be made then.
   bool saveSelection(const QString& path);
   void copySelection();
 
@@ -104,6 +113,7 @@ class ViewerWindow : public QMainWindow {
   QAction* zoomOutAction() const { return FZoomOut; }
   QAction* enlargeAction() const { return FEnlarge; }
   QAction* pixelGridAction() const { return FPixelGrid; }
+  QAction* smoothZoomOutAction() const { return FSmoothZoomOut; }
   QAction* keepZoomAction() const { return FKeepZoom; }
   QAction* fullScreenAction() const { return FFullScreen; }
   QAction* rotateLeftAction() const { return FRotateLeft; }
@@ -118,6 +128,8 @@ class ViewerWindow : public QMainWindow {
   void messageShown(const QString& text);
   // A read asked for to be shown ended: shown (ok) or refused with its message.
   void loadFinished(const QString& path, bool ok);
+  // The whole picture took the place of its reduced decode, or could not be read (ok false).
+  void wholePictureShown(const QString& path, bool ok);
 
  public slots:
   void showMessage(const QString& text);
@@ -141,6 +153,11 @@ class ViewerWindow : public QMainWindow {
   QString neighbour(const QString& from, int step) const;
   void folderListed();
   void pictureLoaded(const QString& path, const TLoadedPicture& picture);
+  void pictureRefined(const QString& path, const TLoadedPicture& picture);
+  // Runs action now, or once the whole picture is in while a reduced decode is shown.
+  void whenWhole(std::function<void()> action);
+  bool deferUntilWhole(QEvent* event);
+  std::function<QSize(QSize)> shownSizeFor() const;
   void showProgress(const QString& path, qint64 done, qint64 total);
   void endLoading();
   void prefetchNeighbours();
@@ -154,6 +171,8 @@ class ViewerWindow : public QMainWindow {
   };
   bool setPicture(const QImage& image);
   QSize fittedSize(bool enlarge) const;
+  static QSize FittedSize(QSize picture, QSizeF area, bool keepAspect, bool enlarge);
+  static QSize KeptSize(QSize picture, const TKeptZoom& keep);
   void zoomOriginalTo(const QSize& size, const QPoint& scroll);
   void fitView();
   std::optional<TKeptZoom> keptZoom() const;
@@ -175,8 +194,9 @@ class ViewerWindow : public QMainWindow {
           *FActualSize = nullptr, *FFit = nullptr, *FKeepAspect = nullptr, *FCropMode = nullptr,
           *FCompound = nullptr, *FNext = nullptr, *FPrevious = nullptr, *FZoomIn = nullptr,
           *FZoomOut = nullptr, *FEnlarge = nullptr, *FPixelGrid = nullptr, *FKeepZoom = nullptr,
-          *FFullScreen = nullptr, *FRotateLeft = nullptr, *FRotateRight = nullptr,
-          *FFlipHorizontal = nullptr, *FFlipVertical = nullptr, *FPause = nullptr;
+          *FSmoothZoomOut = nullptr, *FFullScreen = nullptr, *FRotateLeft = nullptr,
+          *FRotateRight = nullptr, *FFlipHorizontal = nullptr, *FFlipVertical = nullptr,
+          *FPause = nullptr;
   QToolBar* FToolBar = nullptr;
 
   PictureLoader* FLoader = nullptr;
@@ -197,6 +217,9 @@ class ViewerWindow : public QMainWindow {
   QColorSpace FPictureSpace;        // what the original's values are in
   std::optional<QPointF> FPointer;  // in the widget's coordinates, while over it
   bool FRefitPending = false;
+  QSize FWholeSize;  // while a reduced decode is shown: the whole picture's size
+  std::vector<std::function<void()>> FAfterWhole;  // what waits for the whole picture
+  QString FWholeError;  // why the whole picture of the reduced one shown could not be read
 };
 
 }  // namespace qx::viewer

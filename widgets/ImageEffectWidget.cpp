@@ -123,7 +123,7 @@ struct ImageEffectWidget::Impl {
     a.Display.Assign(nullptr);
     b.Display.Assign(nullptr);
     if (viewChanged) emit Self.viewChanged();
-    if (a.Resets != b.Resets) emit Self.viewReset();
+    if (a.Resets != b.Resets && !Refining) emit Self.viewReset();
     if (a.Selection != b.Selection) emit Self.selectionChanged(Self.selection());
   }
 
@@ -162,6 +162,7 @@ struct ImageEffectWidget::Impl {
   std::vector<TStep> History;
   size_t Current = 0;
   bool Restoring = false;
+  bool Refining = false;  // a finer picture in place: the view's reset inside it is no reset
   bool WheelZoom = true;
   double WheelZoomFactor = 1.25;
   bool WheelZoomNeedsCtrl = false;
@@ -313,6 +314,37 @@ void ImageEffectWidget::replaceImage(const QImage& image) {
     if (moved) d->View->ZoomToSize(w, h, scroll);
     d->View->Invalidate();
   });
+}
+
+void ImageEffectWidget::refineImage(const QImage& image) {
+  const TBitmap* original = d->View->GetBitmap();
+  if (!original || original->Empty() || image.isNull()) {
+    setImage(image);
+    return;
+  }
+  const int32_t oldW = original->Width(), oldH = original->Height();
+  const TBitmap& display = d->View->DisplayBitmap();
+  const int32_t w = display.Width(), h = display.Height();
+  const TPoint scroll = d->View->ScrollPos();
+  d->Restoring = true;  // the view is where it was: no step
+  d->Refining = true;
+  d->Run([&] {
+    d->SetPicture(image);
+    d->View->ZoomToSize(w, h, scroll);
+    d->View->Invalidate();
+  });
+  d->Restoring = false;
+  d->Refining = false;
+  const TBitmap* now = d->View->GetBitmap();
+  if (!now || now->Width() != image.width() || now->Height() != image.height()) return;
+  for (Impl::TStep& step : d->History) {
+    if (step.W != oldW || step.H != oldH) continue;
+    step.W = image.width();
+    step.H = image.height();
+    step.Scroll = TPoint{Clamp32(int64_t{step.Scroll.X} * image.width() / oldW),
+                         Clamp32(int64_t{step.Scroll.Y} * image.height() / oldH)};
+  }
+  updateGeometry();
 }
 
 void ImageEffectWidget::setView(const QSize& displaySize, const QPoint& scrollPos) {

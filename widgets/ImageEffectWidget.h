@@ -137,6 +137,11 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   /// edit): the display size and scroll position stay, the view does not reset and the history
   /// stays. A picture of another size is taken as setImage takes it.
   void replaceImage(const QImage& image);
+  /// The same picture at another resolution in place of the original (one decoded reduced for a
+  /// quick first look, then whole): the screen shows the same, the display size, the scroll
+  /// position and the history stay, with steps at the old picture's natural size now at the new
+  /// one's; only the pixels become the new picture's. A null image empties the view as setImage.
+  void refineImage(const QImage& image);
   /// Zooms the original to that display size (zoomed once, from the original) at that scroll
   /// position, both in the display bitmap's own (device) pixels as displaySize() and
   /// scrollPos() give them, as one step of the history. Sides below 1 are refused with

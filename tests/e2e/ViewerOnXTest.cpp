@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/CloseRequest.h"
 #include "tests/e2e/XServer.h"
 #include "tests/viewer/PictureFiles.h"
 
@@ -78,12 +80,17 @@ class ViewerOnX : public XServerTest {
   // scale factor, Qt's QT_SCALE_FACTOR for it. The status bar's pointer and selection fields
   // are traced to the error output.
   void Start(const QString& file, const char* scaleFactor = nullptr) {
+    Start(std::vector<std::string>{file.toStdString()}, scaleFactor);
+  }
+  void Start(const std::vector<std::string>& arguments, const char* scaleFactor = nullptr) {
     errors = dir.filePath("stderr.txt");
     const int fd = open(errors.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     if (scaleFactor) setenv("QT_SCALE_FACTOR", scaleFactor, 1);
     setenv("QXIMAGEVIEW_TRACE_STATUS", "1", 1);
-    viewer = Spawn({VIEWER_PATH, file.toStdString()}, TRedirect{-1, fd});
+    std::vector<std::string> command{VIEWER_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    viewer = Spawn(command, TRedirect{-1, fd});
     unsetenv("QT_SCALE_FACTOR");
     unsetenv("QXIMAGEVIEW_TRACE_STATUS");
     close(fd);
@@ -201,6 +208,29 @@ TEST_P(ViewerOnX, AFileGivenOnTheCommandLineShowsAtNaturalSize) {
   ASSERT_NE(status, -1) << "the program went on after Quit";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Files and file:// URLs given together are browsed with Page Down in the order given, not their
+// folder's: the URL's escaped space is the file's.
+TEST_P(ViewerOnX, FilesAndFileUrlsGivenTogetherAreBrowsedInTheOrderGiven) {
+  const QImage first = Pattern(64, 48), second = Pattern(48, 64).mirrored(true, false);
+  const QString firstPath = dir.filePath("b-first.png"), secondPath = dir.filePath("a second.png");
+  ASSERT_TRUE(first.save(firstPath));
+  ASSERT_TRUE(second.save(secondPath));
+  const std::string url =
+      QUrl::fromLocalFile(secondPath).toString(QUrl::FullyEncoded).toStdString();
+  ASSERT_NE(url.find("%20"), std::string::npos) << url;
+  Start(std::vector<std::string>{firstPath.toStdString(), url});
+  ASSERT_TRUE(WaitForPicture(first)) << ErrorOutput();
+  EXPECT_EQ(RunCommand("xdotool getwindowname " + window).rfind("b-first.png", 0), 0u);
+  Xdotool("mousemove --window " + window + " 300 300");
+  Keys("Next");
+  ASSERT_TRUE(WaitForPicture(second)) << "Page Down did not show the URL's file\n" << ErrorOutput();
+  EXPECT_EQ(RunCommand("xdotool getwindowname " + window).rfind("a second.png", 0), 0u);
+  // Back to the first: the order given, though the folder has "a second.png" first.
+  Keys("Prior");
+  EXPECT_TRUE(WaitForPicture(first));
+  EXPECT_EQ(ErrorOutput().find("qximageview:"), std::string::npos) << ErrorOutput();  // no message
 }
 
 TEST_P(ViewerOnX, TheWindowDestroyedFromOutsideEndsTheProgramWithExitCodeZero) {
@@ -362,22 +392,29 @@ TEST_P(ViewerOnX, PageDownAnswersDuringALongDecode) {
               std::chrono::duration<double, std::milli>(shown - pressed).count());
 }
 
-// Quit, SIGTERM and closing the window during a long decode end the program at once with exit
-// code 0.
+// Quit, SIGTERM and closing the window (as a window manager's close button asks) during a long
+// decode end the program at once with exit code 0.
 TEST_P(ViewerOnX, TheProgramEndsAtOnceDuringALongDecode) {
   ASSERT_FALSE(SlowPicture().isEmpty());
   struct Case {
     const char* Name;
     const char* How;
   };
-  for (const Case& c : {Case{"Ctrl+Q", "key"}, Case{"SIGTERM", "signal"}}) {
+  for (const Case& c :
+       {Case{"Ctrl+Q", "key"}, Case{"SIGTERM", "signal"}, Case{"closing the window", "close"}}) {
     SCOPED_TRACE(c.Name);
+    if (std::string(c.How) == "close" && !CanRequestClose()) {
+      std::printf("%s: left out, built without Xlib\n", c.Name);
+      continue;
+    }
     Start(SlowPicture());
     Xdotool("windowfocus --sync " + window);
     std::this_thread::sleep_for(200ms);
     const auto asked = std::chrono::steady_clock::now();
     if (std::string(c.How) == "key")
       Xdotool("key --clearmodifiers ctrl+q");
+    else if (std::string(c.How) == "close")
+      ASSERT_TRUE(RequestClose(window));
     else
       ASSERT_EQ(kill(viewer, SIGTERM), 0);
     int status = -1;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -24,6 +25,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -639,6 +641,94 @@ TEST_F(ViewerConventions, ZoomInAndOutAndThePixelGridFromTheMenu) {
   EXPECT_TRUE(widget().pixelGrid());
 }
 
+// A left drag moves the picture with the hand: the pixel grabbed stays under the pointer, the
+// scroll following the pointer's way in device pixels, one for one.
+TEST_F(ViewerConventions, ALeftDragMovesThePictureWithTheHand) {
+  ASSERT_TRUE(Open(Save("p.png", PatternPicture(400, 300))));
+  for (int i = 0; i < 3; ++i) window->zoomInAction()->trigger();
+  Settle();
+  ASSERT_EQ(widget().displaySize(), QSize(3200, 2400));  // room to pan every way
+  struct Case {
+    const char* name;
+    QPoint from, to;
+  };
+  const Case cases[] = {{"up and left", {200, 200}, {150, 170}},
+                        {"down and right", {150, 170}, {230, 210}},
+                        {"straight down", {200, 100}, {200, 140}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QPoint grabbed = widget().pixelAt(c.from);
+    const QPoint scroll = widget().scrollPos();
+    Drag(Qt::LeftButton, c.from, c.to);
+    EXPECT_EQ(widget().pixelAt(c.to), grabbed);
+    const double k = widget().devicePixelScale();
+    const QPoint moved = widget().scrollPos() - scroll;
+    EXPECT_NEAR(moved.x(), (c.from.x() - c.to.x()) * k, 1);
+    EXPECT_NEAR(moved.y(), (c.from.y() - c.to.y()) * k, 1);
+    EXPECT_EQ(widget().displaySize(), QSize(3200, 2400));  // a pan, never a zoom
+  }
+}
+
+// Each of the view's settings is an item of the View menu with its key, and the key pressed in
+// the window sets what the item sets.
+TEST_F(ViewerConventions, TheViewMenuHasEverySettingWithItsKey) {
+  const QImage picture = PatternPicture(400, 300);
+  ASSERT_TRUE(Open(Save("p.png", picture)));
+  QMenu* view = nullptr;
+  for (QAction* item : window->menuBar()->actions())
+    if (item->text().remove(u'&') == QStringLiteral("View")) view = item->menu();
+  ASSERT_NE(view, nullptr);
+  struct Case {
+    QAction* action;
+    QKeySequence key;
+    std::function<bool()> on;  // what the window or the widget shows of the setting
+  };
+  const Case cases[] = {
+      {window->pixelGridAction(), QKeySequence(Qt::Key_G), [this] { return widget().pixelGrid(); }},
+      {window->smoothZoomOutAction(), QKeySequence(Qt::Key_S),
+       [this] { return widget().smoothZoomOut(); }},
+      {window->enlargeAction(), QKeySequence(Qt::Key_E),
+       [this] { return window->enlargeAction()->isChecked(); }},
+      {window->keepZoomAction(), QKeySequence(Qt::Key_K),
+       [this] { return window->keepZoomAction()->isChecked(); }},
+      {window->fitAction(), QKeySequence(Qt::Key_F),
+       [this] { return window->fitAction()->isChecked(); }},
+      {window->fullScreenAction(), QKeySequence(Qt::Key_F11),
+       [this] { return window->isFullScreen(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action->text().toStdString());
+    EXPECT_TRUE(view->actions().contains(c.action));
+    EXPECT_TRUE(c.action->isCheckable());
+    EXPECT_EQ(c.action->shortcut(), c.key);
+    const bool before = c.on();
+    EXPECT_EQ(c.action->isChecked(), before);
+    QTest::keySequence(window.get(), c.key);
+    Settle();
+    EXPECT_NE(c.on(), before);
+    EXPECT_EQ(c.action->isChecked(), !before);
+    QTest::keySequence(window.get(), c.key);
+    Settle();
+    EXPECT_EQ(c.on(), before);
+  }
+  for (QAction* action :
+       {window->zoomInAction(), window->zoomOutAction(), window->actualSizeAction()}) {
+    EXPECT_TRUE(view->actions().contains(action)) << action->text().toStdString();
+    EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
+  }
+  // Smooth zoom-out is what the picture shown reduced looks like: averaged, or every fourth
+  // pixel picked.
+  widget().setView(QSize(100, 75), QPoint(0, 0));
+  Settle();
+  ASSERT_EQ(widget().displaySize(), QSize(100, 75));
+  ASSERT_TRUE(widget().smoothZoomOut());
+  const QImage smooth = widget().grab().toImage();
+  QTest::keyClick(window.get(), Qt::Key_S);
+  Settle();
+  EXPECT_FALSE(widget().smoothZoomOut());
+  EXPECT_NE(widget().grab().toImage(), smooth);
+}
+
 // Quarter turns and mirrors move the pixels exactly; the crop is taken from the edited picture,
 // and the edit lasts until another picture opens.
 TEST_F(ViewerConventions, RotationAndFlipAreExactAndTheCropFollowsThem) {
@@ -928,6 +1018,8 @@ TEST_F(ViewerConventions, AnAnimatedGifPlaysItsFramesInOrderWithTheirDelays) {
   EXPECT_EQ(widget().scrollPos(), scroll);
 
   window->pauseAction()->trigger();
+  // A frame shown just before the pause is recorded one turn of the loop later.
+  QCoreApplication::processEvents();
   const QImage held = widget().image();
   const size_t count = shown.size();
   QTest::qWait(300);

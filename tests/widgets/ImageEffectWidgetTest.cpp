@@ -469,6 +469,45 @@ TEST_F(WidgetTest, ALargePictureIsConvertedInStripsIntact) {
   EXPECT_EQ(widget.image(), source.convertToFormat(QImage::Format_RGB888));
 }
 
+// The same picture at a finer resolution takes the place of a coarse one without a jump: the
+// display size, the scroll and the history stay, and the way back to natural size is the new
+// picture's natural size.
+TEST_F(WidgetTest, RefineImageKeepsTheViewOnScreenAndTheHistory) {
+  Show(300, 200);
+  QImage whole(800, 600, QImage::Format_RGB888);
+  for (int y = 0; y < whole.height(); ++y)
+    for (int x = 0; x < whole.width(); ++x)
+      whole.setPixel(x, y, qRgb(x * 255 / 800, y * 255 / 600, 90));
+  const QImage coarse = whole.scaled(200, 150, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  widget.setImage(coarse);
+  widget.setView(QSize(400, 300), QPoint(50, 40));
+  const QImage before = Grab(widget);
+  ASSERT_TRUE(widget.canGoBack());
+  QSignalSpy resets(&widget, &ImageEffectWidget::viewReset);
+
+  widget.refineImage(whole);
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(widget.imageSize(), QSize(800, 600));
+  EXPECT_EQ(widget.displaySize(), QSize(400, 300));
+  EXPECT_EQ(widget.scrollPos(), QPoint(50, 40));
+  EXPECT_EQ(widget.zoom(), QSizeF(0.5, 0.5));
+  EXPECT_LE(LargestChannelDifference(Grab(widget), before), 12);
+  EXPECT_TRUE(widget.canGoBack());
+  EXPECT_FALSE(widget.canGoForward());
+  EXPECT_TRUE(errors.isEmpty());
+  widget.back();
+  EXPECT_EQ(widget.displaySize(), QSize(800, 600));
+  EXPECT_EQ(widget.scrollPos(), QPoint(0, 0));
+  EXPECT_FALSE(widget.canGoBack());
+  widget.forward();
+  EXPECT_EQ(widget.displaySize(), QSize(400, 300));
+  EXPECT_EQ(widget.scrollPos(), QPoint(50, 40));
+
+  // A null image empties the view as setImage does.
+  widget.refineImage(QImage());
+  EXPECT_EQ(widget.imageSize(), QSize(0, 0));
+}
+
 TEST_F(WidgetTest, APictureBeyondTheMemoryLimitIsAnErrorAndTheOldPictureStays) {
   widget.setImage(PictureImage(20, 10));
   const int64_t limit = TBitmap::MemoryLimit();
