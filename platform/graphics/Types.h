@@ -100,9 +100,10 @@ inline TRect UnionRect(const TRect& a, const TRect& b) {
                std::max(a.Bottom, b.Bottom)};
 }
 
-/// The rectangle moved by dx, dy pixels.
+/// The rectangle moved by dx, dy pixels; sides that would pass the 32-bit range stop at it.
 inline TRect OffsetRect(const TRect& r, int32_t dx, int32_t dy) {
-  return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+  return TRect{Clamp32(int64_t{r.Left} + dx), Clamp32(int64_t{r.Top} + dy),
+               Clamp32(int64_t{r.Right} + dx), Clamp32(int64_t{r.Bottom} + dy)};
 }
 
 /// Writes "(x, y)", for test messages.
