@@ -35,6 +35,125 @@ Every argument after -- is a file, also one that starts with a dash.</source>
     </message>
 </context>
 <context>
+    <name>qx::viewer</name>
+    <message>
+        <source>Cannot save &quot;%1&quot;: the name must end in .png, .jpg or .bmp</source>
+        <translation>&quot;%1&quot;을(를) 저장할 수 없습니다: 이름이 .png, .jpg 또는 .bmp로 끝나야 합니다</translation>
+    </message>
+    <message>
+        <source>Cannot save &quot;%1&quot;: %2</source>
+        <translation>&quot;%1&quot;을(를) 저장할 수 없습니다: %2</translation>
+    </message>
+    <message>
+        <source>It is a folder, not a picture file</source>
+        <translation>그림 파일이 아니라 폴더입니다</translation>
+    </message>
+    <message>
+        <source>It is a FIFO (a named pipe), not a regular file</source>
+        <translation>일반 파일이 아니라 FIFO(이름 있는 파이프)입니다</translation>
+    </message>
+    <message>
+        <source>It is a device, not a regular file</source>
+        <translation>일반 파일이 아니라 장치입니다</translation>
+    </message>
+    <message>
+        <source>It is a socket, not a regular file</source>
+        <translation>일반 파일이 아니라 소켓입니다</translation>
+    </message>
+    <message>
+        <source>It is not a regular file</source>
+        <translation>일반 파일이 아닙니다</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>그런 파일이나 디렉터리가 없습니다</translation>
+    </message>
+    <message>
+        <source>Its symbolic links form a loop</source>
+        <translation>심볼릭 링크가 순환합니다</translation>
+    </message>
+    <message>
+        <source>The name is too long</source>
+        <translation>이름이 너무 깁니다</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>권한이 없습니다</translation>
+    </message>
+    <message>
+        <source>A part of its path is not a folder</source>
+        <translation>경로의 일부가 폴더가 아닙니다</translation>
+    </message>
+    <message>
+        <source>No file name given</source>
+        <translation>파일 이름이 없습니다</translation>
+    </message>
+    <message>
+        <source>The name holds a null character</source>
+        <translation>이름에 널 문자가 들어 있습니다</translation>
+    </message>
+    <message>
+        <source>The read was cancelled</source>
+        <translation>읽기가 취소되었습니다</translation>
+    </message>
+    <message>
+        <source>%1 × %2 pixels</source>
+        <translation>%1 × %2 픽셀</translation>
+    </message>
+    <message>
+        <source>Out of system resources</source>
+        <translation>시스템 자원이 부족합니다</translation>
+    </message>
+    <message>
+        <source>%1 need %2; %3 is left of the %4 limit</source>
+        <translation>%1에는 %2가 필요하지만 한도 %4 가운데 %3만 남았습니다</translation>
+    </message>
+    <message>
+        <source>Cannot open &quot;%1&quot;: %2</source>
+        <translation>&quot;%1&quot;을(를) 열 수 없습니다: %2</translation>
+    </message>
+    <message>
+        <source>%1 GiB</source>
+        <translation>%1 GiB</translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 KiB</source>
+        <translation>%1 KiB</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1바이트</translation>
+    </message>
+    <message>
+        <source>The file is empty</source>
+        <translation>파일이 비어 있습니다</translation>
+    </message>
+    <message>
+        <source>The picture has no pixels</source>
+        <translation>그림에 픽셀이 없습니다</translation>
+    </message>
+    <message>
+        <source>The picture decodes to %1, not the %2 its header claims</source>
+        <translation>그림을 디코딩하니 헤더에 적힌 %2이 아니라 %1입니다</translation>
+    </message>
+    <message>
+        <source>It is a symbolic link to nothing</source>
+        <translation>아무것도 가리키지 않는 심볼릭 링크입니다</translation>
+    </message>
+    <message>
+        <source>The save was cancelled</source>
+        <translation>저장이 취소되었습니다</translation>
+    </message>
+    <message>
+        <source>The file ends before its picture data does (truncated)</source>
+        <translation>그림 데이터가 끝나기 전에 파일이 끝납니다 (잘림)</translation>
+    </message>
+</context>
+<context>
     <name>qx::viewer::ViewerWindow</name>
     <message>
         <source>Dismiss</source>
@@ -335,6 +454,79 @@ Every argument after -- is a file, also one that starts with a dash.</source>
     <message>
         <source>Reading the whole picture…</source>
         <translation>전체 그림을 읽는 중…</translation>
+    </message>
+</context>
+<context>
+    <name>qximageview-shot</name>
+    <message>
+        <source>usage: qximageview-shot --form demo [--] SCRIPT OUT.png
+       qximageview-shot --picture FILE --size WxH [--memory-limit MiB] [--] SCRIPT OUT.png
+SCRIPT &apos;-&apos; reads standard input. After -- every argument is SCRIPT or OUT.png, also one
+that starts with a dash. --memory-limit: memory for the picture, in MiB (default: a
+quarter of the machine&apos;s memory, at most 4096).
+</source>
+        <translation>사용법: qximageview-shot --form demo [--] 스크립트 출력.png
+       qximageview-shot --picture 파일 --size 너비x높이 [--memory-limit MiB] [--] 스크립트 출력.png
+스크립트가 &apos;-&apos;이면 표준 입력에서 읽습니다. -- 다음의 모든 인수는 스크립트 또는 출력.png입니다.
+대시로 시작하는 것도 마찬가지입니다. --memory-limit: 그림에 쓸 메모리, MiB 단위 (기본값:
+컴퓨터 메모리의 4분의 1, 최대 4096).
+</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1에는 값이 필요합니다</translation>
+    </message>
+    <message>
+        <source>--size takes WxH, each side 1 to 16384</source>
+        <translation>--size에는 너비x높이를 주어야 합니다 (각 변은 1부터 16384까지)</translation>
+    </message>
+    <message>
+        <source>--memory-limit takes a number of MiB from 1 to 1073741824</source>
+        <translation>--memory-limit에는 1부터 1073741824까지의 MiB 수를 주어야 합니다</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>알 수 없는 옵션 &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>expected SCRIPT and OUT.png</source>
+        <translation>스크립트와 출력.png를 주어야 합니다</translation>
+    </message>
+    <message>
+        <source>give either --form or --picture</source>
+        <translation>--form과 --picture 가운데 하나만 주십시오</translation>
+    </message>
+    <message>
+        <source>unknown form &apos;%1&apos; (demo)</source>
+        <translation>알 수 없는 폼 &apos;%1&apos; (demo)</translation>
+    </message>
+    <message>
+        <source>--size goes with --picture</source>
+        <translation>--size는 --picture와 함께 씁니다</translation>
+    </message>
+    <message>
+        <source>--picture needs --size WxH</source>
+        <translation>--picture에는 --size 너비x높이가 필요합니다</translation>
+    </message>
+    <message>
+        <source>--memory-limit goes with --picture</source>
+        <translation>--memory-limit은 --picture와 함께 씁니다</translation>
+    </message>
+    <message>
+        <source>cannot read %1</source>
+        <translation>%1을(를) 읽을 수 없습니다</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>%1에 쓸 수 없습니다: %2</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>%1번째 줄: %2</translation>
+    </message>
+    <message>
+        <source>the window could not be grabbed</source>
+        <translation>창을 캡처할 수 없었습니다</translation>
     </message>
 </context>
 </TS>

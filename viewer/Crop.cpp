@@ -1,5 +1,6 @@
 #include "viewer/Crop.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "viewer/FileNames.h"
@@ -17,11 +18,13 @@ QString SavePicture(const QImage& picture, const QString& path) {
   else if (suffix == "bmp")
     format = "bmp";
   else
-    return QStringLiteral("Cannot save \"%1\": the name must end in .png, .jpg or .bmp")
+    return QCoreApplication::translate(
+               "qx::viewer", "Cannot save \"%1\": the name must end in .png, .jpg or .bmp")
         .arg(DisplayFileName(path));
   const QString failure = WriteImageSafely(picture, path, format, format == "jpeg" ? 95 : -1);
   if (!failure.isEmpty())
-    return QStringLiteral("Cannot save \"%1\": %2").arg(DisplayFileName(path), failure);
+    return QCoreApplication::translate("qx::viewer", "Cannot save \"%1\": %2")
+        .arg(DisplayFileName(path), failure);
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <cerrno>
 #include <cstring>
@@ -94,26 +95,31 @@ QString FileNameOfUrl(const QUrl& url) {
 
 QString FileKindRefusal(mode_t mode) {
   if (S_ISREG(mode)) return {};
-  if (S_ISDIR(mode)) return QStringLiteral("It is a folder, not a picture file");
-  if (S_ISFIFO(mode)) return QStringLiteral("It is a FIFO (a named pipe), not a regular file");
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("It is a device, not a regular file");
-  if (S_ISSOCK(mode)) return QStringLiteral("It is a socket, not a regular file");
-  return QStringLiteral("It is not a regular file");
+  if (S_ISDIR(mode))
+    return QCoreApplication::translate("qx::viewer", "It is a folder, not a picture file");
+  if (S_ISFIFO(mode))
+    return QCoreApplication::translate("qx::viewer",
+                                       "It is a FIFO (a named pipe), not a regular file");
+  if (S_ISCHR(mode) || S_ISBLK(mode))
+    return QCoreApplication::translate("qx::viewer", "It is a device, not a regular file");
+  if (S_ISSOCK(mode))
+    return QCoreApplication::translate("qx::viewer", "It is a socket, not a regular file");
+  return QCoreApplication::translate("qx::viewer", "It is not a regular file");
 }
 
 QString FileErrorReason(int error) {
   switch (error) {
     case ENOENT:
-      return QStringLiteral("No such file or directory");
+      return QCoreApplication::translate("qx::viewer", "No such file or directory");
     case ELOOP:
-      return QStringLiteral("Its symbolic links form a loop");
+      return QCoreApplication::translate("qx::viewer", "Its symbolic links form a loop");
     case ENAMETOOLONG:
-      return QStringLiteral("The name is too long");
+      return QCoreApplication::translate("qx::viewer", "The name is too long");
     case EACCES:
     case EPERM:
-      return QStringLiteral("Permission denied");
+      return QCoreApplication::translate("qx::viewer", "Permission denied");
     case ENOTDIR:
-      return QStringLiteral("A part of its path is not a folder");
+      return QCoreApplication::translate("qx::viewer", "A part of its path is not a folder");
     default:
       return QString::fromLocal8Bit(std::strerror(error));
   }
@@ -121,12 +127,12 @@ QString FileErrorReason(int error) {
 
 int OpenRegularFile(const QString& path, QString* reason, struct stat* status) {
   if (path.isEmpty()) {
-    *reason = QStringLiteral("No file name given");
+    *reason = QCoreApplication::translate("qx::viewer", "No file name given");
     return -1;
   }
   const QByteArray name = EncodeFileName(path);
   if (name.contains('\0')) {
-    *reason = QStringLiteral("The name holds a null character");
+    *reason = QCoreApplication::translate("qx::viewer", "The name holds a null character");
     return -1;
   }
   // The kind is looked at before the open, as opening some devices acts on them; and again

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,7 +97,7 @@ class WatchedFile final : public QIODevice {
  protected:
   qint64 readData(char* data, qint64 maxSize) override {
     if (Cancelled()) {
-      setErrorString(QStringLiteral("The read was cancelled"));
+      setErrorString(QCoreApplication::translate("qx::viewer", "The read was cancelled"));
       return -1;
     }
     if (FFile.pos() != pos() && !FFile.seek(pos())) return -1;
@@ -120,7 +121,9 @@ class WatchedFile final : public QIODevice {
 };
 
 QString PixelCount(QSize size) {
-  return QStringLiteral("%1 \u00d7 %2 pixels").arg(size.width()).arg(size.height());
+  return QCoreApplication::translate("qx::viewer", "%1 × %2 pixels")
+      .arg(size.width())
+      .arg(size.height());
 }
 
 // Holds the bytes of a picture of that size (decoded, and the view's copy) against the request's
@@ -129,13 +132,13 @@ QString Reserve(const TReadRequest& request, QSize size, int64_t decodedBytes, i
                 TMemoryReservation* into) {
   if (!request.Budget) {
     if (std::max(decodedBytes, viewBytes) > TBitmap::MemoryLimit())
-      return QStringLiteral("Out of system resources");
+      return QCoreApplication::translate("qx::viewer", "Out of system resources");
     return {};
   }
   const int64_t need = decodedBytes + viewBytes;
   std::optional<TMemoryReservation> reservation = request.Budget->TryReserve(need);
   if (!reservation)
-    return QStringLiteral("%1 need %2; %3 is left of the %4 limit")
+    return QCoreApplication::translate("qx::viewer", "%1 need %2; %3 is left of the %4 limit")
         .arg(PixelCount(size), ByteSize(need), ByteSize(request.Budget->Left()),
              ByteSize(request.Budget->Limit()));
   *into = std::move(*reservation);
@@ -149,7 +152,8 @@ TLoadedPicture Failure(const QString& path, const QString& reason) {
 }
 
 TLoadedPicture Cancelled(const QString& path) {
-  TLoadedPicture out = Failure(path, QStringLiteral("The read was cancelled"));
+  TLoadedPicture out =
+      Failure(path, QCoreApplication::translate("qx::viewer", "The read was cancelled"));
   out.Cancelled = true;
   return out;
 }
@@ -161,16 +165,20 @@ QSize Transposed(QSize size, QImageIOHandler::Transformations transformation) {
 }  // namespace
 
 QString OpenError(const QString& path, const QString& reason) {
-  return QStringLiteral("Cannot open \"%1\": %2").arg(DisplayFileName(path), reason);
+  return QCoreApplication::translate("qx::viewer", "Cannot open \"%1\": %2")
+      .arg(DisplayFileName(path), reason);
 }
 
 QString ByteSize(int64_t bytes) {
   constexpr int64_t kKiB = 1024, kGiB = kMiB * 1024;
   if (bytes >= kGiB)
-    return QStringLiteral("%1 GiB").arg(static_cast<double>(bytes) / kGiB, 0, 'f', 1);
-  if (bytes >= kMiB) return QStringLiteral("%1 MiB").arg((bytes + kMiB / 2) / kMiB);
-  if (bytes >= kKiB) return QStringLiteral("%1 KiB").arg((bytes + kKiB / 2) / kKiB);
-  return QStringLiteral("%1 bytes").arg(bytes);
+    return QCoreApplication::translate("qx::viewer", "%1 GiB")
+        .arg(static_cast<double>(bytes) / kGiB, 0, 'f', 1);
+  if (bytes >= kMiB)
+    return QCoreApplication::translate("qx::viewer", "%1 MiB").arg((bytes + kMiB / 2) / kMiB);
+  if (bytes >= kKiB)
+    return QCoreApplication::translate("qx::viewer", "%1 KiB").arg((bytes + kKiB / 2) / kKiB);
+  return QCoreApplication::translate("qx::viewer", "%1 bytes").arg(bytes);
 }
 
 int DecodeReduction(QSize picture, QSize shown) {
@@ -201,7 +209,8 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
     ::close(fd);
     return Failure(path, file.errorString());
   }
-  if (status.st_size == 0) return Failure(path, QStringLiteral("The file is empty"));
+  if (status.st_size == 0)
+    return Failure(path, QCoreApplication::translate("qx::viewer", "The file is empty"));
   WatchedFile device(file, request);
   device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 
@@ -232,7 +241,8 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
   };
   QSize expected;  // the size read() must give, orientation applied
   if (stored.isValid()) {
-    if (stored.isEmpty()) return fail(QStringLiteral("The picture has no pixels"));
+    if (stored.isEmpty())
+      return fail(QCoreApplication::translate("qx::viewer", "The picture has no pixels"));
     out.ClaimedSize = Transposed(stored, transformation);
     // The reader takes the scaled size in the file's orientation; the request gives it as shown.
     QSize decoded = stored;
@@ -285,9 +295,10 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
   if (image.isNull()) return fail(reader.errorString());
   if (!corruption.isEmpty()) return fail(corruption);
   if (image.width() == 0 || image.height() == 0)
-    return fail(QStringLiteral("The picture has no pixels"));
+    return fail(QCoreApplication::translate("qx::viewer", "The picture has no pixels"));
   if (expected.isValid() && image.size() != expected)
-    return fail(QStringLiteral("The picture decodes to %1, not the %2 its header claims")
+    return fail(QCoreApplication::translate(
+                    "qx::viewer", "The picture decodes to %1, not the %2 its header claims")
                     .arg(PixelCount(image.size()), PixelCount(expected)));
   if (!expected.isValid()) {
     // No size before the decode: the picture is held against the budget now, or dropped.

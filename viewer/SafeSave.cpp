@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QImageWriter>
 #include <algorithm>
@@ -110,8 +111,9 @@ QByteArray ResolvedTarget(const QString& path, QString* reason, struct stat* exi
   *exists = false;
   const QByteArray name = EncodeFileName(path);
   if (name.isEmpty() || name.contains('\0')) {
-    *reason = name.isEmpty() ? QStringLiteral("No file name given")
-                             : QStringLiteral("The name holds a null character");
+    *reason = name.isEmpty()
+                  ? QCoreApplication::translate("qx::viewer", "No file name given")
+                  : QCoreApplication::translate("qx::viewer", "The name holds a null character");
     return {};
   }
   struct stat link {};
@@ -122,8 +124,9 @@ QByteArray ResolvedTarget(const QString& path, QString* reason, struct stat* exi
   }
   if (S_ISLNK(link.st_mode)) {
     if (::stat(name.constData(), existing) != 0) {
-      *reason = errno == ENOENT ? QStringLiteral("It is a symbolic link to nothing")
-                                : FileErrorReason(errno);
+      *reason = errno == ENOENT
+                    ? QCoreApplication::translate("qx::viewer", "It is a symbolic link to nothing")
+                    : FileErrorReason(errno);
       return {};
     }
   } else {
@@ -190,7 +193,8 @@ QString WriteImageSafely(const QImage& image, const QString& path, const QByteAr
     QImageWriter writer(&buffer, format);
     if (quality >= 0) writer.setQuality(quality);
     const bool written = writer.write(image);
-    if (cancel && cancel->load()) return fail(QStringLiteral("The save was cancelled"));
+    if (cancel && cancel->load())
+      return fail(QCoreApplication::translate("qx::viewer", "The save was cancelled"));
     if (!written) return fail(writer.errorString());
   }
   NewFile file(fd, cancel);
@@ -201,7 +205,8 @@ QString WriteImageSafely(const QImage& image, const QString& path, const QByteAr
     const qsizetype n = std::min(kPiece, encoded.size() - at);
     if (file.write(encoded.constData() + at, n) != n) break;
   }
-  if (file.Cancelled()) return fail(QStringLiteral("The save was cancelled"));
+  if (file.Cancelled())
+    return fail(QCoreApplication::translate("qx::viewer", "The save was cancelled"));
   if (file.Error()) return fail(SystemReason(file.Error()));
   encoded = QByteArray();
   file.close();
@@ -214,7 +219,7 @@ QString WriteImageSafely(const QImage& image, const QString& path, const QByteAr
   }
   if (cancel && cancel->load()) {
     ::unlink(temporary.constData());
-    return QStringLiteral("The save was cancelled");
+    return QCoreApplication::translate("qx::viewer", "The save was cancelled");
   }
   if (::rename(temporary.constData(), target.constData()) != 0) {
     const int error = errno;

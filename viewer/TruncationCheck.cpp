@@ -1,5 +1,6 @@
 #include "viewer/TruncationCheck.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QtEndian>
 #include <cstdint>
@@ -8,7 +9,11 @@ namespace qx::viewer {
 
 namespace {
 
-const QString kTruncated = QStringLiteral("The file ends before its picture data does (truncated)");
+// Translated where it is returned, when the application's translator is in place.
+QString Truncated() {
+  return QCoreApplication::translate("qx::viewer",
+                                     "The file ends before its picture data does (truncated)");
+}
 
 // Uncompressed rows must all be there: the headers say how many bytes they take.
 QString MissingBmpData(QIODevice& file) {
@@ -36,7 +41,7 @@ QString MissingBmpData(QIODevice& file) {
   if (height < 0) height = -height;
   if (width <= 0 || height <= 0 || bits <= 0 || bits > 32) return {};
   const int64_t stride = (width * bits + 31) / 32 * 4;  // both below 2^32: fits in 64 bits
-  if (file.size() < pixelOffset + stride * height) return kTruncated;
+  if (file.size() < pixelOffset + stride * height) return Truncated();
   return {};
 }
 
@@ -65,19 +70,19 @@ QString MissingGifData(QIODevice& file) {
     if (introducer == 0x3B) return {};
     if (introducer == 0x21) {
       char label = 0;
-      if (!file.getChar(&label) || !skipSubBlocks()) return kTruncated;
+      if (!file.getChar(&label) || !skipSubBlocks()) return Truncated();
     } else if (introducer == 0x2C) {
       const QByteArray descriptor = file.read(9);
-      if (descriptor.size() < 9) return kTruncated;
+      if (descriptor.size() < 9) return Truncated();
       skipTable(static_cast<uchar>(descriptor[8]));
       char codeSize = 0;
-      if (!file.getChar(&codeSize) || !skipSubBlocks()) return kTruncated;
+      if (!file.getChar(&codeSize) || !skipSubBlocks()) return Truncated();
       pictureComplete = true;
     } else {
       return {};  // not a block the walk knows: the reader decides
     }
   }
-  return pictureComplete ? QString() : kTruncated;
+  return pictureComplete ? QString() : Truncated();
 }
 
 }  // namespace

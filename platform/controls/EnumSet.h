@@ -13,16 +13,25 @@ class TEnumSet {
   static_assert(std::is_enum_v<Item> && std::is_unsigned_v<Bits>);
 
  public:
+  /// The empty set.
   constexpr TEnumSet() = default;
+  /// The set of the items listed (repetitions count once).
   constexpr TEnumSet(std::initializer_list<Item> items) {
     for (Item i : items) FBits = static_cast<Bits>(FBits | Bit(i));
   }
+  /// Whether the item is in the set.
   constexpr bool Contains(Item i) const { return (FBits & Bit(i)) != 0; }
+  /// Whether the set holds no item.
   constexpr bool Empty() const { return FBits == 0; }
+  /// The union of both sets.
   constexpr TEnumSet operator+(TEnumSet other) const { return FromBits(FBits | other.FBits); }
+  /// This set without the items of other.
   constexpr TEnumSet operator-(TEnumSet other) const { return FromBits(FBits & ~other.FBits); }
+  /// This set with the item added.
   constexpr TEnumSet operator+(Item i) const { return FromBits(FBits | Bit(i)); }
+  /// This set with the item taken out.
   constexpr TEnumSet operator-(Item i) const { return FromBits(FBits & ~Bit(i)); }
+  /// Whether both sets hold exactly the same items.
   friend constexpr bool operator==(TEnumSet, TEnumSet) = default;
 
  private:

@@ -13,23 +13,40 @@ namespace qx {
 
 class TCanvas;
 
-enum TPixelFormat { pfDevice, pf1bit, pf8bit, pf24bit, pf32bit };
+/// How a bitmap stores a pixel.
+enum TPixelFormat {
+  pfDevice,  ///< The screen's format; a bitmap stores it as pf32bit.
+  pf1bit,    ///< 1 bit per pixel, two palette entries.
+  pf8bit,    ///< 8 bits per pixel, up to 256 palette entries.
+  pf24bit,   ///< Blue, green, red bytes.
+  pf32bit,   ///< Blue, green, red and an unused byte; the default.
+};
 
 /// The pixels of a bitmap. Rows are contiguous, 4-byte aligned, row 0 at the top. Copies made by
 /// Assign share one pixel block until one side asks for a writable row.
 class QX_CORE_EXPORT TBitmap {
  public:
+  /// An empty bitmap (0 by 0, no pixels) in pf32bit.
   TBitmap();
+  /// Frees the pixels unless another bitmap still shares them.
   ~TBitmap();
+  /// Not copyable: Assign makes a copy that shares the pixels.
   TBitmap(const TBitmap&) = delete;
+  /// Not assignable: see Assign.
   TBitmap& operator=(const TBitmap&) = delete;
 
+  /// The width in pixels.
   int32_t Width() const { return FWidth; }
+  /// The height in pixels.
   int32_t Height() const { return FHeight; }
   /// Writing the current value does nothing. A side of 0 leaves no pixels; the other side keeps
   /// its value. Pixels that the old and new size share are kept, new ones are white.
   void SetWidth(int32_t value);
+  /// Sets the height, as SetWidth the width.
   void SetHeight(int32_t value);
+  /// Sets both sides at once, as SetWidth and SetHeight. A negative side raises
+  /// EInvalidGraphicOperation; pixels beyond MemoryLimit, or beyond the memory the system has left,
+  /// raise EOutOfResources before anything is allocated or changed.
   void SetSize(int32_t width, int32_t height);
   /// SetSize(width, height), with the same errors, for a caller that then writes every pixel:
   /// the pixels are left unset (the row padding is what SetSize leaves).
@@ -45,18 +62,22 @@ class QX_CORE_EXPORT TBitmap {
   /// and a column map while the bitmap is a stretch not yet made (no maps otherwise). Valid
   /// until the bitmap changes.
   struct TReadAccess {
-    const uint8_t* Rows = nullptr;
-    int64_t Stride = 0;
-    int32_t RowsInBlock = 0;
+    const uint8_t* Rows = nullptr;       ///< The first row of the block.
+    int64_t Stride = 0;                  ///< Bytes from one block row to the next.
+    int32_t RowsInBlock = 0;             ///< How many rows the block holds.
     const int32_t* RowMap = nullptr;     ///< bitmap row -> block row
     const int32_t* ColumnMap = nullptr;  ///< bitmap column -> block column
   };
+  /// The pixels to read without making them; Rows is nullptr for an empty bitmap.
   TReadAccess ReadAccess() const;
+  /// Whether the bitmap holds no pixels (a side is 0).
   bool Empty() const { return !FPixels; }
 
   /// pfDevice stands for the screen's format, pf32bit. Converting keeps size and picture; on a
   /// bitmap without pixels only the format is recorded.
   TPixelFormat PixelFormat() const { return FPixelFormat; }
+  /// Converts the pixels to that format, each to the nearest colour it holds (1 bit: black and
+  /// white; 8 bits: 3-3-2 levels of red, green and blue).
   void SetPixelFormat(TPixelFormat value);
 
   /// An independent copy of the source (nullptr: empty), in O(1): the pixels are shared. The
@@ -74,22 +95,33 @@ class QX_CORE_EXPORT TBitmap {
 
   /// Row y, 0 <= y < Height. The writable form gives the bitmap pixels of its own first.
   uint8_t* ScanLine(int32_t y);
+  /// Row y to read, without copying shared pixels; raises EInvalidGraphicOperation outside 0 to
+  /// Height() - 1 or on an empty bitmap.
   const uint8_t* ScanLine(int32_t y) const;
+  /// Bytes per row, the padding to 4 bytes included.
   int64_t RowStride() const;
+  /// Bits per pixel of the format: 1, 8, 24 or 32.
   int BitsPerPixel() const;
 
   /// Palette of the 1- and 8-bit formats (empty for the others).
   const std::vector<TColor>& Palette() const { return FPalette; }
+  /// Sets the palette of a 1- or 8-bit bitmap (1 to 2 or 1 to 256 entries, system colours
+  /// resolved); raises EInvalidGraphicOperation for other formats or sizes.
   void SetPalette(std::vector<TColor> palette);
 
-  /// Pixel access by colour, for tests and for slow paths.
+  /// Pixel access by colour, for tests and for slow paths: the colour at (x, y); raises
+  /// EInvalidGraphicOperation outside the bitmap.
   TColor PixelColor(int32_t x, int32_t y) const;
+  /// Sets one pixel; raises EInvalidGraphicOperation outside the bitmap. Formats with a palette
+  /// take the nearest entry.
   void SetPixelColor(int32_t x, int32_t y, TColor color);
 
   /// Drawing surface, made on first use.
   TCanvas& Canvas();
 
+  /// Bitmaps are always drawn opaque: false.
   bool Transparent() const { return false; }
+  /// Whether both hold the very same pixel block (after Assign, until one is written).
   bool SharesPixelsWith(const TBitmap& other) const {
     return FPixels != nullptr && FPixels == other.FPixels;
   }
@@ -98,14 +130,17 @@ class QX_CORE_EXPORT TBitmap {
   /// exactly that many bytes. Malformed data raises EInvalidGraphic and leaves the bitmap as it
   /// was.
   void ReadData(std::span<const uint8_t> data);
-  /// Reads a BMP file held in memory.
+  /// Reads a BMP file held in memory, with the errors of ReadData.
   void LoadFromBmp(std::span<const uint8_t> file);
 
   /// The most bytes one bitmap may hold; a size beyond it raises EOutOfResources before any
   /// allocation.
   static int64_t MemoryLimit();
+  /// Sets MemoryLimit for every bitmap of the process (default: a quarter of the machine's memory,
+  /// at least 256 MiB); raises EInvalidGraphicOperation for a negative value.
   static void SetMemoryLimit(int64_t bytes);
 
+  /// The pixel block, shared between copies; internal.
   struct Pixels;
 
  private:

@@ -3,7 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "qximageview/platform/graphics/Exceptions.h"
 
@@ -49,11 +51,13 @@ void RegisterFontSubstitutes() {
 
 QFont ToQFont(const TFont& font) {
   QFont q(ToQString(font.Name));
-  if (font.Height < 0) {
-    q.setPixelSize(-font.Height);
-  } else if (font.Height > 0) {
+  // In 64 bits: the negation and the product overflow 32 bits at the extremes.
+  const int64_t height = font.Height;
+  if (height < 0) {
+    q.setPixelSize(static_cast<int>(std::min<int64_t>(-height, std::numeric_limits<int>::max())));
+  } else if (height > 0) {
     // A cell height includes the leading; the character height is about 85 % of it.
-    q.setPixelSize(std::max(1, font.Height * 85 / 100));
+    q.setPixelSize(static_cast<int>(std::max<int64_t>(1, height * 85 / 100)));
   }
   q.setBold(font.Style.Bold);
   q.setItalic(font.Style.Italic);

@@ -29,6 +29,7 @@
 #include "qximageview/platform/qt/Application.h"
 #include "qximageview/platform/qt/Forms.h"
 #include "qximageview/platform/qt/Termination.h"
+#include "qximageview/platform/qt/Translation.h"
 #include "tools/shot/ShotRunner.h"
 #include "tools/shot/ShotScript.h"
 #include "viewer/FileNames.h"
@@ -42,12 +43,23 @@ constexpr int kUsageError = 2;
 constexpr int kRunError = 1;
 constexpr int kTerminated = 3;
 
-const char kUsage[] =
+const char kUsage[] = QT_TRANSLATE_NOOP(
+    "qximageview-shot",
     "usage: qximageview-shot --form demo [--] SCRIPT OUT.png\n"
     "       qximageview-shot --picture FILE --size WxH [--memory-limit MiB] [--] SCRIPT OUT.png\n"
     "SCRIPT '-' reads standard input. After -- every argument is SCRIPT or OUT.png, also one\n"
     "that starts with a dash. --memory-limit: memory for the picture, in MiB (default: a\n"
-    "quarter of the machine's memory, at most 4096).\n";
+    "quarter of the machine's memory, at most 4096).\n");
+
+// A text of the tool in the user's language, as the terminal takes it. The application and its
+// translator exist before the arguments are read, so that the usage is translated too.
+std::string Text(const char* source) {
+  return QCoreApplication::translate("qximageview-shot", source).toLocal8Bit().toStdString();
+}
+
+std::string Local(const QString& text) {
+  return text.toLocal8Bit().toStdString();
+}
 
 struct TOptions {
   std::string Form;
@@ -59,7 +71,7 @@ struct TOptions {
 };
 
 [[noreturn]] void UsageError(const std::string& message) {
-  std::fprintf(stderr, "qximageview-shot: %s\n%s", message.c_str(), kUsage);
+  std::fprintf(stderr, "qximageview-shot: %s\n%s", message.c_str(), Text(kUsage).c_str());
   std::exit(kUsageError);
 }
 
@@ -97,7 +109,9 @@ TOptions ParseArguments(int argc, char** argv) {
       continue;
     }
     auto value = [&](const char* option) {
-      if (i + 1 >= argc) UsageError(std::string(option) + " needs a value");
+      if (i + 1 >= argc)
+        UsageError(Local(QCoreApplication::translate("qximageview-shot", "%1 needs a value")
+                             .arg(QString::fromLatin1(option))));
       return std::string(argv[++i]);
     };
     if (a == "--form") {
@@ -106,29 +120,39 @@ TOptions ParseArguments(int argc, char** argv) {
       o.Picture = value("--picture");
     } else if (a == "--size") {
       if (!ParseSize(value("--size"), o.Width, o.Height))
-        UsageError("--size takes WxH, each side 1 to 16384");
+        UsageError(
+            Text(QT_TRANSLATE_NOOP("qximageview-shot", "--size takes WxH, each side 1 to 16384")));
     } else if (a == "--memory-limit") {
       if (!ParseMebibytes(value("--memory-limit"), o.MemoryLimit))
-        UsageError("--memory-limit takes a number of MiB from 1 to 1073741824");
+        UsageError(Text(QT_TRANSLATE_NOOP(
+            "qximageview-shot", "--memory-limit takes a number of MiB from 1 to 1073741824")));
     } else if (a == "--") {
       optionsEnded = true;
     } else if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Text(kUsage).c_str(), stdout);
       std::exit(0);
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      UsageError("unknown option '" + a + "'");
+      UsageError(Local(QCoreApplication::translate("qximageview-shot", "unknown option '%1'")
+                           .arg(QString::fromLocal8Bit(a))));
     } else {
       positional.push_back(a);
     }
   }
-  if (positional.size() != 2) UsageError("expected SCRIPT and OUT.png");
+  if (positional.size() != 2)
+    UsageError(Text(QT_TRANSLATE_NOOP("qximageview-shot", "expected SCRIPT and OUT.png")));
   o.Script = positional[0];
   o.Out = positional[1];
-  if (o.Form.empty() == o.Picture.empty()) UsageError("give either --form or --picture");
-  if (!o.Form.empty() && o.Form != "demo") UsageError("unknown form '" + o.Form + "' (demo)");
-  if (!o.Form.empty() && o.Width != 0) UsageError("--size goes with --picture");
-  if (!o.Picture.empty() && o.Width == 0) UsageError("--picture needs --size WxH");
-  if (o.Picture.empty() && o.MemoryLimit != 0) UsageError("--memory-limit goes with --picture");
+  if (o.Form.empty() == o.Picture.empty())
+    UsageError(Text(QT_TRANSLATE_NOOP("qximageview-shot", "give either --form or --picture")));
+  if (!o.Form.empty() && o.Form != "demo")
+    UsageError(Local(QCoreApplication::translate("qximageview-shot", "unknown form '%1' (demo)")
+                         .arg(QString::fromLocal8Bit(o.Form))));
+  if (!o.Form.empty() && o.Width != 0)
+    UsageError(Text(QT_TRANSLATE_NOOP("qximageview-shot", "--size goes with --picture")));
+  if (!o.Picture.empty() && o.Width == 0)
+    UsageError(Text(QT_TRANSLATE_NOOP("qximageview-shot", "--picture needs --size WxH")));
+  if (o.Picture.empty() && o.MemoryLimit != 0)
+    UsageError(Text(QT_TRANSLATE_NOOP("qximageview-shot", "--memory-limit goes with --picture")));
   return o;
 }
 
@@ -137,7 +161,11 @@ std::vector<qx::shot::TAction> ReadScript(const std::string& path) {
     if (path == "-") return qx::shot::ParseScript(std::cin);
     std::ifstream in(path);
     if (!in) {
-      std::fprintf(stderr, "qximageview-shot: cannot read %s\n", path.c_str());
+      std::fprintf(stderr, "qximageview-shot: %s\n",
+                   Local(QCoreApplication::translate("qximageview-shot", "cannot read %1")
+                             .arg(qx::viewer::DisplayFileName(
+                                 qx::viewer::DecodeFileName(QByteArray::fromStdString(path)))))
+                       .c_str());
       std::exit(kUsageError);
     }
     return qx::shot::ParseScript(in);
@@ -183,31 +211,45 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
   std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
+// "cannot write FILE: reason" on standard error.
+void CannotWrite(const QString& path, const QString& reason) {
+  std::fprintf(stderr, "qximageview-shot: %s\n",
+               Local(QCoreApplication::translate("qximageview-shot", "cannot write %1: %2")
+                         .arg(qx::viewer::DisplayFileName(path), reason))
+                   .c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // No X server, whatever the caller's environment says. The Qt application and the translator
+  // for the user's locale come before the arguments are read, so that the usage and its errors
+  // are translated too; Qt sees none of the arguments.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(QuietQtMessages);
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  QApplication qt(qtArgc, qtArgv);
+  qx::InstallTranslations(QStringLiteral("qximageview"));
   const TOptions options = ParseArguments(argc, argv);
   // Names by their bytes: a file name need not be UTF-8.
   const QString out = qx::viewer::DecodeFileName(QByteArray::fromStdString(options.Out));
   // A target that cannot be written (a FIFO, a device, a folder) ends the run before it starts.
   if (const QString refusal = qx::viewer::WriteTargetRefusal(out); !refusal.isEmpty()) {
-    std::fprintf(stderr, "qximageview-shot: cannot write %s: %s\n",
-                 qx::viewer::DisplayFileName(out).toLocal8Bit().constData(),
-                 refusal.toLocal8Bit().constData());
+    CannotWrite(out, refusal);
     return kRunError;
   }
   const std::vector<qx::shot::TAction> script = ReadScript(options.Script);
 
-  // No X server, whatever the caller's environment says.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(QuietQtMessages);
-  int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
   qx::TApplication application(qtArgc, qtArgv);
   qx::Application->Title = "qximageview-shot";
   int currentLine = 0;
   qx::Application->OnException = [&currentLine](const std::exception& e) {
-    std::fprintf(stderr, "line %d: %s\n", currentLine, e.what());
+    std::fprintf(stderr, "%s\n",
+                 Local(QCoreApplication::translate("qximageview-shot", "line %1: %2")
+                           .arg(currentLine)
+                           .arg(QString::fromUtf8(e.what())))
+                     .c_str());
   };
   qx::Application->Initialize();
   std::atomic<bool> cancel{false};
@@ -248,8 +290,8 @@ int main(int argc, char** argv) {
   if (qx::TerminateRequested()) return kTerminated;
   const QImage shot = runner.Shot();
   if (shot.isNull()) {
-    std::fprintf(stderr, "qximageview-shot: cannot write %s: the window could not be grabbed\n",
-                 qx::viewer::DisplayFileName(out).toLocal8Bit().constData());
+    CannotWrite(out,
+                QCoreApplication::translate("qximageview-shot", "the window could not be grabbed"));
     return kRunError;
   }
   QString failure;
@@ -260,9 +302,7 @@ int main(int argc, char** argv) {
       },
       cancel);
   if (!failure.isEmpty()) {
-    std::fprintf(stderr, "qximageview-shot: cannot write %s: %s\n",
-                 qx::viewer::DisplayFileName(out).toLocal8Bit().constData(),
-                 failure.toLocal8Bit().constData());
+    CannotWrite(out, failure);
     return kRunError;
   }
   return 0;

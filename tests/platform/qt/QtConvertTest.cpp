@@ -5,10 +5,14 @@
 
 #include <QImage>
 #include <QMetaEnum>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 
 #include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/Font.h"
+#include "qximageview/platform/graphics/Types.h"
 #include "qximageview/platform/qt/QtConvert.h"
 #include "tests/CaseNames.h"
 
@@ -130,6 +134,38 @@ TEST(QtConvert, ABitmapMadeFromAnImageGivesTheImageBack) {
   const std::unique_ptr<TBitmap> bitmap = ToBitmap(image);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(ToQImage(*bitmap), image);
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// Heights at the ends of the 32-bit range give the largest or smallest pixel size, not an
+// overflowed one; the usual heights keep their sizes.
+TEST(QtConvert, FontHeightsAtTheEndsOfTheRangeGiveSaneSizes) {
+  struct TCase {
+    int32_t Height;
+    int PixelSize;
+  } cases[] = {{-11, 11},
+               {13, 11},
+               {1, 1},
+               {std::numeric_limits<int32_t>::min(), std::numeric_limits<int>::max()},
+               {std::numeric_limits<int32_t>::max(),
+                static_cast<int>(int64_t{std::numeric_limits<int32_t>::max()} * 85 / 100)}};
+  for (const TCase& c : cases) {
+    TFont font;
+    font.Height = c.Height;
+    EXPECT_EQ(ToQFont(font).pixelSize(), c.PixelSize) << c.Height;
+  }
+}
+
+TEST(QtConvert, ARectMovedPastTheRangeStopsAtIt) {
+  const int32_t top = std::numeric_limits<int32_t>::max();
+  EXPECT_EQ(OffsetRect(TRect{0, 0, top - 5, 10}, 10, -3), (TRect{10, -3, top, 7}));
+  EXPECT_EQ(OffsetRect(TRect{-5, 0, 5, 1}, std::numeric_limits<int32_t>::min(), 0).Left,
+            std::numeric_limits<int32_t>::min());
 }
 
 }  // namespace
