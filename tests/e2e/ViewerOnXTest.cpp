@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -100,8 +101,11 @@ class ViewerOnX : public XServerTest {
     ASSERT_FALSE(window.empty()) << "the viewer's window did not appear";
   }
   QImage Grab() {
-    // Named for the mode too: the two modes run side by side.
-    const std::string path = std::string(SHOT_DIR) + "/viewer-shot-" + NameOf(Mode()) + ".png";
+    // Named for the test case (its mode included): ctest runs each case in its own process, side
+    // by side, and a shot shared between them would show one case another's window.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    const std::string path = std::string(SHOT_DIR) + "/viewer-shot-" + name + ".png";
     RunCommand(std::string(GRAB_PATH) + " " + path + " " + window);
     return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
   }
