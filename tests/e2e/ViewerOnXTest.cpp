@@ -106,6 +106,9 @@ class ViewerOnX : public XServerTest {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '-');
     const std::string path = std::string(SHOT_DIR) + "/viewer-shot-" + name + ".png";
+    // A capture that fails (as while the window manager reparents the window) leaves the file as
+    // it was: the shot before is not taken for this one.
+    std::remove(path.c_str());
     RunCommand(std::string(GRAB_PATH) + " " + path + " " + window);
     return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
   }
