@@ -108,10 +108,7 @@ TEST(ColourProfiles, DamagedHeadersEndTheWalk) {
 class ProfileFiles : public ::testing::Test {
  protected:
   QString Write(const QString& name, const QByteArray& bytes) {
-    QFile file(dir.filePath(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return file.fileName();
+    return test::WriteFile(dir, name, bytes);
   }
   QTemporaryDir dir;
 };

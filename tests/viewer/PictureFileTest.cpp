@@ -31,10 +31,7 @@ class Files : public ::testing::Test {
  protected:
   QString Path(const QString& name) const { return dir.filePath(name); }
   QString Write(const QString& name, const QByteArray& bytes) const {
-    QFile file(Path(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return Path(name);
+    return test::WriteFile(dir, name, bytes);
   }
   QByteArray Read(const QString& path) const {
     QFile file(path);

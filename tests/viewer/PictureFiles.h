@@ -2,6 +2,7 @@
 
 // Picture files that the viewer tests write for themselves.
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +26,14 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 }
 
 namespace qx::viewer::test {
+
+// Writes the bytes as the file of that name in the folder; returns its path.
+inline QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  QFile file(dir.filePath(name));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return file.fileName();
+}
 
 // A smooth picture, for the lossy formats.
 inline QImage SmoothPicture(int width, int height) {

@@ -60,10 +60,7 @@ class ViewerSoak : public ::testing::Test {
     ViewerMemoryBudget().SetLimit(DefaultMemoryBudgetBytes());
   }
   QString Put(const QString& name, const QByteArray& bytes) {
-    QFile file(dir.filePath(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return file.fileName();
+    return test::WriteFile(dir, name, bytes);
   }
 
   QTemporaryDir dir;

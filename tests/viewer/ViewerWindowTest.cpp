@@ -86,10 +86,7 @@ class Viewer : public ::testing::Test {
     return path;
   }
   QString Write(const QString& name, const QByteArray& bytes) {
-    QFile file(dir.filePath(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return file.fileName();
+    return test::WriteFile(dir, name, bytes);
   }
 
   void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint at) {
