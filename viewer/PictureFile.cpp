@@ -20,6 +20,7 @@
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "viewer/ColourProfile.h"
 #include "viewer/FileNames.h"
+#include "viewer/PngDecode.h"
 #include "viewer/TruncationCheck.h"
 
 namespace qx::viewer {
@@ -276,17 +277,25 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
         Reserve(request, out.ClaimedSize, decodedBytes, ViewBytes(expected), &out.Reservation);
     if (!refused.isEmpty()) return fail(refused);
   }
+  // Where the reader stands after its header: it reads on from there.
+  const qint64 readerAt = device.pos();
   {
-    const qint64 at = device.pos();
     const QString missing = MissingPictureData(format, device);
     if (device.Cancelled()) return Cancelled(path);
     if (!missing.isEmpty()) return fail(missing);
-    device.seek(at);
+    device.seek(readerAt);
   }
 
   QImage image;
+  if (format == "png" && expected.isValid() && expected == stored &&
+      transformation == QImageIOHandler::TransformationNone) {
+    // The common PNG in one pass; anything else it leaves to the reader, as it found it.
+    image = DecodeCommonPng(device, request.Budget).Image;
+    if (device.Cancelled()) return Cancelled(path);
+    if (image.isNull()) device.seek(readerAt);
+  }
   QString corruption;
-  {
+  if (image.isNull()) {
     const DecoderWarnings warnings;
     image = reader.read();
     corruption = warnings.Corruption();

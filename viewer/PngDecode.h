@@ -1,0 +1,34 @@
+#pragma once
+
+// A fast reader for the PNG files most pictures are: 8 bits per sample, grey, grey with alpha,
+// RGB or RGBA, not interlaced, untagged or tagged sRGB. The whole compressed stream is inflated
+// in one call into one buffer, and each row is unfiltered and expanded to the picture in one
+// pass, where the general reader goes through a stream a row at a time. Every other file, and
+// any file whose structure is not exactly right, is declined untouched: Qt's reader then reads
+// it, with its own errors, truncation handling and colour handling.
+
+#include <QIODevice>
+#include <QImage>
+#include <QString>
+
+namespace qx::viewer {
+
+class TMemoryBudget;
+
+struct TPngDecode {
+  // The picture as QImageReader gives it (format, pixels, colour space, text, resolution);
+  // null when declined.
+  QImage Image;
+  // Why it was declined ("interlaced", "bad CRC in IDAT", ...); empty when decoded. Not for
+  // the user: the general reader decides what the user is told.
+  QString Declined;
+};
+
+// Reads the file from its start. The buffers of the read (the file's bytes and the inflated
+// rows) are reserved against budget before they are allocated, and given back before this
+// returns; without a budget each is checked against the bitmaps' memory limit. The picture
+// itself is the caller's to have reserved; it is also held to Qt's reader allocation limit, as
+// the general reader is. A failed read of the device (a cancelled one) declines.
+TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget);
+
+}  // namespace qx::viewer
