@@ -1,6 +1,7 @@
 #include "viewer/PngDecode.h"
 
 #include <libdeflate.h>
+#include <sys/mman.h>
 
 #include <QColorSpace>
 #include <QImageReader>
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 #include <utility>
 
@@ -71,9 +71,46 @@ class TReadBuffers {
   std::vector<TMemoryReservation> FHeld;
 };
 
-std::unique_ptr<uint8_t[]> Allocate(int64_t bytes) {
-  if (bytes <= 0 || static_cast<uint64_t>(bytes) > SIZE_MAX) return nullptr;
-  return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
+// Buffers of the read, and the picture, are mappings of their own advised into huge pages: every
+// fresh 4 KiB page costs a fault when first written, and on a virtual machine the faults of a
+// large picture's pages take longer than its decode.
+struct TMapping {
+  void* Base = nullptr;
+  size_t Length = 0;
+  ~TMapping() {
+    if (Base) munmap(Base, Length);
+  }
+};
+
+std::unique_ptr<TMapping> Map(int64_t bytes) {
+  if (bytes <= 0 || static_cast<uint64_t>(bytes) > SIZE_MAX / 2) return nullptr;
+  auto mapping = std::make_unique<TMapping>();
+  mapping->Length = static_cast<size_t>(bytes);
+  void* base = mmap(nullptr, mapping->Length, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  mapping->Base = base;
+#ifdef MADV_HUGEPAGE
+  madvise(base, mapping->Length, MADV_HUGEPAGE);  // advice only: without it, small pages
+#endif
+  return mapping;
+}
+
+uint8_t* BytesOf(const std::unique_ptr<TMapping>& mapping) {
+  return static_cast<uint8_t*>(mapping->Base);
+}
+
+// A picture whose pixels live in a mapping, which goes with the last copy of the picture.
+QImage MappedImage(int width, int height, QImage::Format format) {
+  const qsizetype bytesPerLine =
+      (qsizetype{width} * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+  std::unique_ptr<TMapping> mapping = Map(int64_t{bytesPerLine} * height);
+  if (!mapping) return QImage();
+  QImage image(
+      BytesOf(mapping), width, height, bytesPerLine, format,
+      [](void* info) { delete static_cast<TMapping*>(info); }, mapping.get());
+  if (!image.isNull()) mapping.release();
+  return image;
 }
 
 // Reverses a row's filter in place. prev is the row above, unfiltered; null for the first row,
@@ -281,10 +318,11 @@ TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget) {
   TReadBuffers buffers(budget);
   if (!buffers.Reserve(fileBytes) || !buffers.Reserve(rawBytes))
     return Declined("the buffers do not fit in the memory budget");
-  std::unique_ptr<uint8_t[]> bytes = Allocate(fileBytes);
-  if (!bytes) return Declined("no memory for the file");
-  std::memcpy(bytes.get(), head, sizeof head);
-  if (!ReadAll(file, bytes.get() + sizeof head, fileBytes - int64_t{sizeof head}))
+  std::unique_ptr<TMapping> fileMapping = Map(fileBytes);
+  if (!fileMapping) return Declined("no memory for the file");
+  uint8_t* const bytes = BytesOf(fileMapping);
+  std::memcpy(bytes, head, sizeof head);
+  if (!ReadAll(file, bytes + sizeof head, fileBytes - int64_t{sizeof head}))
     return Declined("the file could not be read whole");
 
   // The chunks after IHDR. The picture data of all IDAT chunks is gathered in place, at the
@@ -296,7 +334,7 @@ TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget) {
   bool ended = false;
   for (int64_t at = sizeof head; !ended;) {
     if (fileBytes - at < 12) return Declined("cut short before IEND");
-    uint8_t* chunk = bytes.get() + at;
+    uint8_t* chunk = bytes + at;
     const uint32_t length = BigEndian32(chunk);
     if (length > kLargestChunk || length > fileBytes - at - 12)
       return Declined("a chunk longer than the file");
@@ -325,25 +363,25 @@ TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget) {
   if ((ancillary.Gamma || ancillary.Chromaticities) && !ancillary.Srgb)
     return Declined("a gamma or chromaticities without sRGB");
 
-  std::unique_ptr<uint8_t[]> raw = Allocate(rawBytes);
-  if (!raw) return Declined("no memory for the rows");
+  const std::unique_ptr<TMapping> rawMapping = Map(rawBytes);
+  if (!rawMapping) return Declined("no memory for the rows");
+  uint8_t* const raw = BytesOf(rawMapping);
   const std::unique_ptr<libdeflate_decompressor, TDecompressorFree> inflater(
       libdeflate_alloc_decompressor());
   if (!inflater) return Declined("no memory for the decompressor");
   size_t inflated = 0;
-  if (libdeflate_zlib_decompress(inflater.get(), stream, static_cast<size_t>(streamBytes),
-                                 raw.get(), static_cast<size_t>(rawBytes),
-                                 &inflated) != LIBDEFLATE_SUCCESS ||
+  if (libdeflate_zlib_decompress(inflater.get(), stream, static_cast<size_t>(streamBytes), raw,
+                                 static_cast<size_t>(rawBytes), &inflated) != LIBDEFLATE_SUCCESS ||
       static_cast<int64_t>(inflated) != rawBytes)
     return Declined("the picture data does not inflate to its rows exactly");
-  bytes.reset();
+  fileMapping.reset();
 
-  QImage image(static_cast<int>(width), static_cast<int>(height), colours->Format);
+  QImage image = MappedImage(static_cast<int>(width), static_cast<int>(height), colours->Format);
   if (image.isNull()) return Declined("no memory for the picture");
   const size_t n = static_cast<size_t>(rowBytes);
   const uint8_t* prev = nullptr;
   for (int64_t y = 0; y < height; ++y) {
-    uint8_t* row = raw.get() + y * (1 + rowBytes);
+    uint8_t* row = raw + y * (1 + rowBytes);
     if (!colours->Unfilter(row[0], row + 1, prev, n)) return Declined("a row's filter is not 0-4");
     colours->Expand(row + 1, image.scanLine(static_cast<int>(y)), static_cast<int>(width));
     prev = row + 1;
