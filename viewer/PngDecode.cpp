@@ -100,14 +100,15 @@ uint8_t* BytesOf(const std::unique_ptr<TMapping>& mapping) {
   return static_cast<uint8_t*>(mapping->Base);
 }
 
-// A picture whose pixels live in a mapping, which goes with the last copy of the picture.
-QImage MappedImage(int width, int height, QImage::Format format) {
-  const qsizetype bytesPerLine =
-      (qsizetype{width} * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
-  std::unique_ptr<TMapping> mapping = Map(int64_t{bytesPerLine} * height);
+qsizetype BytesPerLine(int width, QImage::Format format) {
+  return (qsizetype{width} * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+}
+
+// A picture whose pixels live in the mapping, which goes with the last copy of the picture.
+QImage ImageOf(std::unique_ptr<TMapping>& mapping, int width, int height, QImage::Format format) {
   if (!mapping) return QImage();
   QImage image(
-      BytesOf(mapping), width, height, bytesPerLine, format,
+      BytesOf(mapping), width, height, BytesPerLine(width, format), format,
       [](void* info) { delete static_cast<TMapping*>(info); }, mapping.get());
   if (!image.isNull()) mapping.release();
   return image;
@@ -156,10 +157,7 @@ bool Unfilter(uint8_t filter, uint8_t* cur, const uint8_t* prev, size_t n) {
 using TUnfilter = bool (*)(uint8_t, uint8_t*, const uint8_t*, size_t);
 using TExpand = void (*)(const uint8_t*, uchar*, int);
 
-// A row of the file's samples as the general reader lays them out in its QImage format.
-void ExpandGrey(const uint8_t* from, uchar* to, int w) {
-  std::memcpy(to, from, static_cast<size_t>(w));
-}
+// A row of the file's samples in the picture's format, where they are not its bytes already.
 void ExpandGreyAlpha(const uint8_t* from, uchar* to, int w) {
   auto* out = reinterpret_cast<uint32_t*>(to);
   for (int x = 0; x < w; ++x, from += 2) {
@@ -167,35 +165,27 @@ void ExpandGreyAlpha(const uint8_t* from, uchar* to, int w) {
     out[x] = (uint32_t{from[1]} << 24) | (g << 16) | (g << 8) | g;
   }
 }
-void ExpandRgb(const uint8_t* from, uchar* to, int w) {
-  auto* out = reinterpret_cast<uint32_t*>(to);
-  for (int x = 0; x < w; ++x, from += 3)
-    out[x] = 0xFF000000u | (uint32_t{from[0]} << 16) | (uint32_t{from[1]} << 8) | from[2];
-}
-void ExpandRgba(const uint8_t* from, uchar* to, int w) {
-  auto* out = reinterpret_cast<uint32_t*>(to);
-  for (int x = 0; x < w; ++x, from += 4)
-    out[x] =
-        (uint32_t{from[3]} << 24) | (uint32_t{from[0]} << 16) | (uint32_t{from[1]} << 8) | from[2];
-}
 
+// The picture's format keeps the file's samples as they are where one does (grey, RGB, RGBA:
+// the values Qt's reader gives, in another layout), so that the inflated rows become the
+// picture's own; grey with alpha is spread to ARGB32, as Qt's reader does.
 struct TColourType {
   int Channels;
   QImage::Format Format;
   TUnfilter Unfilter;
-  TExpand Expand;
+  TExpand Expand;  // null: the samples are the format's bytes
 };
 
 std::optional<TColourType> ColourType(uint8_t type) {
   switch (type) {
     case 0:
-      return TColourType{1, QImage::Format_Grayscale8, &Unfilter<1>, &ExpandGrey};
+      return TColourType{1, QImage::Format_Grayscale8, &Unfilter<1>, nullptr};
     case 2:
-      return TColourType{3, QImage::Format_RGB32, &Unfilter<3>, &ExpandRgb};
+      return TColourType{3, QImage::Format_RGB888, &Unfilter<3>, nullptr};
     case 4:
       return TColourType{2, QImage::Format_ARGB32, &Unfilter<2>, &ExpandGreyAlpha};
     case 6:
-      return TColourType{4, QImage::Format_ARGB32, &Unfilter<4>, &ExpandRgba};
+      return TColourType{4, QImage::Format_RGBA8888, &Unfilter<4>, nullptr};
     default:
       return std::nullopt;
   }
@@ -305,11 +295,12 @@ TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget) {
   // Sizes in 64 bits: each factor is below 2^31.
   const int64_t rowBytes = int64_t{width} * colours->Channels;
   const int64_t rawBytes = (1 + rowBytes) * int64_t{height};
-  const int64_t pictureBytes =
-      (int64_t{width} * QImage::toPixelFormat(colours->Format).bitsPerPixel() + 31) / 32 * 4 *
-      int64_t{height};
+  // Qt's reader holds the picture at 32 bits a pixel but for grey: the same limit for the same
+  // file.
+  const int64_t qtPictureBytes =
+      (int64_t{width} * (fields[9] == 0 ? 8 : 32) + 31) / 32 * 4 * int64_t{height};
   const int64_t readerLimit = int64_t{QImageReader::allocationLimit()} * kMiB;
-  if (readerLimit > 0 && pictureBytes > readerLimit)
+  if (readerLimit > 0 && qtPictureBytes > readerLimit)
     return Declined("larger than the readers' allocation limit");
   if (width > INT_MAX / 4) return Declined("too wide for a picture");
   const int64_t fileBytes = file.size();
@@ -363,7 +354,7 @@ TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget) {
   if ((ancillary.Gamma || ancillary.Chromaticities) && !ancillary.Srgb)
     return Declined("a gamma or chromaticities without sRGB");
 
-  const std::unique_ptr<TMapping> rawMapping = Map(rawBytes);
+  std::unique_ptr<TMapping> rawMapping = Map(rawBytes);
   if (!rawMapping) return Declined("no memory for the rows");
   uint8_t* const raw = BytesOf(rawMapping);
   const std::unique_ptr<libdeflate_decompressor, TDecompressorFree> inflater(
@@ -376,16 +367,32 @@ TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget) {
     return Declined("the picture data does not inflate to its rows exactly");
   fileMapping.reset();
 
-  QImage image = MappedImage(static_cast<int>(width), static_cast<int>(height), colours->Format);
-  if (image.isNull()) return Declined("no memory for the picture");
+  // Each row unfiltered, with the row above as it now is, and put in its place in the picture.
+  // Where the picture's rows are no longer than the inflated ones (filter byte included), that
+  // place is in the same buffer, to the left of the next inflated row, which the move therefore
+  // never touches: the buffer becomes the picture.
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  const qsizetype stride = BytesPerLine(w, colours->Format);
+  const bool inPlace = !colours->Expand && stride <= 1 + rowBytes;
+  std::unique_ptr<TMapping> pictureMapping = inPlace ? nullptr : Map(int64_t{stride} * h);
+  if (!inPlace && !pictureMapping) return Declined("no memory for the picture");
+  uint8_t* const picture = inPlace ? raw : BytesOf(pictureMapping);
   const size_t n = static_cast<size_t>(rowBytes);
   const uint8_t* prev = nullptr;
   for (int64_t y = 0; y < height; ++y) {
     uint8_t* row = raw + y * (1 + rowBytes);
     if (!colours->Unfilter(row[0], row + 1, prev, n)) return Declined("a row's filter is not 0-4");
-    colours->Expand(row + 1, image.scanLine(static_cast<int>(y)), static_cast<int>(width));
-    prev = row + 1;
+    uint8_t* to = picture + y * stride;
+    if (colours->Expand) {
+      colours->Expand(row + 1, to, w);
+      prev = row + 1;
+    } else {
+      std::memmove(to, row + 1, n);
+      prev = to;
+    }
   }
+  QImage image = ImageOf(inPlace ? rawMapping : pictureMapping, w, h, colours->Format);
+  if (image.isNull()) return Declined("no memory for the picture");
   if (ancillary.Srgb) image.setColorSpace(QColorSpace::SRgb);
   if (ancillary.DotsPerMeterX > 0) {
     image.setDotsPerMeterX(ancillary.DotsPerMeterX);

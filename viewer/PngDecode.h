@@ -3,9 +3,10 @@
 // A fast reader for the PNG files most pictures are: 8 bits per sample, grey, grey with alpha,
 // RGB or RGBA, not interlaced, untagged or tagged sRGB. The whole compressed stream is inflated
 // in one call into one buffer, and each row is unfiltered and expanded to the picture in one
-// pass, where the general reader goes through a stream a row at a time. Every other file, and
-// any file whose structure is not exactly right, is declined untouched: Qt's reader then reads
-// it, with its own errors, truncation handling and colour handling.
+// pass, where the general reader goes through a stream a row at a time. The inflated rows
+// become the picture's pixels where they can, so that a large picture needs no second buffer. Every
+// other file, and any file whose structure is not exactly right, is declined untouched: Qt's reader
+// then reads it, with its own errors, truncation handling and colour handling.
 
 #include <QIODevice>
 #include <QImage>
@@ -16,8 +17,10 @@ namespace qx::viewer {
 class TMemoryBudget;
 
 struct TPngDecode {
-  // The picture as QImageReader gives it (format, pixels, colour space, text, resolution);
-  // null when declined.
+  // The picture as QImageReader gives it (pixels, colour space, text, resolution), null when
+  // declined. The format may differ, where the file's samples are a format's bytes as they are:
+  // RGB888 for RGB and RGBA8888 for RGBA, whose pixel() values are those of Qt's RGB32 and
+  // ARGB32; grey is Grayscale8 and grey with alpha ARGB32, as Qt gives them.
   QImage Image;
   // Why it was declined ("interlaced", "bad CRC in IDAT", ...); empty when decoded. Not for
   // the user: the general reader decides what the user is told.

@@ -11,10 +11,14 @@
 #include <QtEndian>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/qt/QtConvert.h"
 #include "tests/RandomSeed.h"
 #include "tests/viewer/PictureFiles.h"
 #include "viewer/MemoryBudget.h"
@@ -135,12 +139,14 @@ TPngDecode FastRead(const QByteArray& bytes, TMemoryBudget* budget = nullptr) {
   return DecodeCommonPng(buffer, budget);
 }
 
-// Everything a caller could see of the picture, the same in both.
+// Everything a caller could see of the picture, the same in both; the format may be another
+// of the same values.
 void ExpectSamePicture(const QImage& fast, const QImage& qt) {
   ASSERT_FALSE(qt.isNull());
   ASSERT_FALSE(fast.isNull());
-  EXPECT_EQ(fast.format(), qt.format());
   ASSERT_EQ(fast.size(), qt.size());
+  EXPECT_EQ(fast.hasAlphaChannel(), qt.hasAlphaChannel());
+  EXPECT_EQ(fast.isGrayscale(), qt.isGrayscale());
   EXPECT_EQ(fast.colorSpace(), qt.colorSpace());
   EXPECT_EQ(fast.colorSpace().isValid(), qt.colorSpace().isValid());
   EXPECT_EQ(fast.textKeys(), qt.textKeys());
@@ -148,9 +154,18 @@ void ExpectSamePicture(const QImage& fast, const QImage& qt) {
     EXPECT_EQ(fast.text(key), qt.text(key)) << key.toStdString();
   EXPECT_EQ(fast.dotsPerMeterX(), qt.dotsPerMeterX());
   EXPECT_EQ(fast.dotsPerMeterY(), qt.dotsPerMeterY());
-  const qsizetype used = fast.width() * fast.depth() / 8;
   for (int y = 0; y < qt.height(); ++y)
-    ASSERT_EQ(0, std::memcmp(fast.constScanLine(y), qt.constScanLine(y), used)) << "row " << y;
+    for (int x = 0; x < qt.width(); ++x)
+      ASSERT_EQ(fast.pixel(x, y), qt.pixel(x, y)) << "at " << x << ", " << y;
+  // The view's picture made of each, as the viewer makes it: colours and the composition over a
+  // background alike.
+  for (const QColor& background : {QColor(), QColor(Qt::white), QColor(20, 200, 90)}) {
+    const TPictureColours colours{true, background};
+    const std::unique_ptr<TBitmap> a = ToBitmap(fast, colours), b = ToBitmap(qt, colours);
+    for (int y = 0; y < qt.height(); ++y)
+      ASSERT_EQ(0, std::memcmp(a->ScanLine(y), b->ScanLine(y), static_cast<size_t>(qt.width()) * 3))
+          << "bitmap row " << y << " over " << background.name().toStdString();
+  }
 }
 
 QByteArray Srgb() {
