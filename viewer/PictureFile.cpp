@@ -290,7 +290,7 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
   if (format == "png" && expected.isValid() && expected == stored &&
       transformation == QImageIOHandler::TransformationNone) {
     // The common PNG in one pass; anything else it leaves to the reader, as it found it.
-    image = DecodeCommonPng(device, request.Budget).Image;
+    image = DecodeCommonPng(device, request.Budget, request.Cancel).Image;
     if (device.Cancelled()) return Cancelled(path);
     if (image.isNull()) device.seek(readerAt);
   }

@@ -26,6 +26,8 @@ constexpr int kIhdrChunkBytes = 8 + 13 + 4;
 constexpr uint32_t kLargestChunk = 0x7FFFFFFFu;  // lengths are 31 bits
 // More text chunks than this the general reader stops keeping; such a file is left to it.
 constexpr int kMostTexts = 100;
+// A cancel is looked at before every so many rows.
+constexpr int64_t kRowsBetweenCancels = 64;
 // The file is read in pieces, so that a cancel or the progress is seen during a long read.
 constexpr int64_t kReadPiece = 4 * kMiB;
 
@@ -272,7 +274,9 @@ bool ReadAll(QIODevice& file, uint8_t* to, int64_t length) {
 
 }  // namespace
 
-TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget) {
+TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget,
+                           const std::atomic<bool>* cancel) {
+  const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
   static const uint8_t kSignature[kSignatureBytes] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (!file.seek(0)) return Declined("the file cannot be read from its start");
   uint8_t head[kSignatureBytes + kIhdrChunkBytes];
@@ -354,6 +358,7 @@ TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget) {
   if ((ancillary.Gamma || ancillary.Chromaticities) && !ancillary.Srgb)
     return Declined("a gamma or chromaticities without sRGB");
 
+  if (cancelled()) return Declined("cancelled");
   std::unique_ptr<TMapping> rawMapping = Map(rawBytes);
   if (!rawMapping) return Declined("no memory for the rows");
   uint8_t* const raw = BytesOf(rawMapping);
@@ -380,6 +385,7 @@ TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget) {
   const size_t n = static_cast<size_t>(rowBytes);
   const uint8_t* prev = nullptr;
   for (int64_t y = 0; y < height; ++y) {
+    if (y % kRowsBetweenCancels == 0 && cancelled()) return Declined("cancelled");
     uint8_t* row = raw + y * (1 + rowBytes);
     if (!colours->Unfilter(row[0], row + 1, prev, n)) return Declined("a row's filter is not 0-4");
     uint8_t* to = picture + y * stride;

@@ -11,6 +11,7 @@
 #include <QIODevice>
 #include <QImage>
 #include <QString>
+#include <atomic>
 
 namespace qx::viewer {
 
@@ -31,7 +32,10 @@ struct TPngDecode {
 // rows) are reserved against budget before they are allocated, and given back before this
 // returns; without a budget each is checked against the bitmaps' memory limit. The picture
 // itself is the caller's to have reserved; it is also held to Qt's reader allocation limit, as
-// the general reader is. A failed read of the device (a cancelled one) declines.
-TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget);
+// the general reader is. A failed read of the device (a cancelled one) declines, and so does a
+// cancel set meanwhile, seen between the steps and every few rows (the inflate itself is one
+// call: about a second for a picture of 1 GB).
+TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget,
+                           const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace qx::viewer

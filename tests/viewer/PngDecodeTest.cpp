@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -353,6 +354,25 @@ TEST(PngDecode, BuffersHeldToTheBudget) {
   TMemoryBudget enough(raw + png.size());
   EXPECT_FALSE(FastRead(png, &enough).Image.isNull());
   EXPECT_EQ(enough.Used(), 0);
+}
+
+// A cancel set during the read stops it, and leaves nothing reserved.
+TEST(PngDecode, ACancelDeclines) {
+  TSpec s;
+  s.Width = 64, s.Height = 300;
+  const QByteArray png = Png(s);
+  TMemoryBudget budget(64 << 20);
+  const std::atomic<bool> cancel{true};
+  QBuffer buffer;
+  buffer.setData(png);
+  buffer.open(QIODevice::ReadOnly);
+  const TPngDecode cancelled = DecodeCommonPng(buffer, &budget, &cancel);
+  EXPECT_TRUE(cancelled.Image.isNull());
+  EXPECT_EQ(cancelled.Declined, QStringLiteral("cancelled"));
+  EXPECT_EQ(budget.Used(), 0);
+  const std::atomic<bool> carryOn{false};
+  buffer.seek(0);
+  EXPECT_FALSE(DecodeCommonPng(buffer, &budget, &carryOn).Image.isNull());
 }
 
 // The viewer's read of a sound PNG goes through the fast reader and gives Qt's picture.
