@@ -296,6 +296,8 @@ TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget,
   if (fields[10] != 0 || fields[11] != 0) return Declined("an unknown compression or filter");
   if (fields[12] != 0) return Declined("interlaced");
 
+  // A row of a picture has at most INT_MAX bytes: with it, each size below is at most 2^62.
+  if (width > INT_MAX / 4) return Declined("too wide for a picture");
   // Sizes in 64 bits: each factor is below 2^31.
   const int64_t rowBytes = int64_t{width} * colours->Channels;
   const int64_t rawBytes = (1 + rowBytes) * int64_t{height};
@@ -306,7 +308,6 @@ TPngDecode DecodeCommonPng(QIODevice& file, TMemoryBudget* budget,
   const int64_t readerLimit = int64_t{QImageReader::allocationLimit()} * kMiB;
   if (readerLimit > 0 && qtPictureBytes > readerLimit)
     return Declined("larger than the readers' allocation limit");
-  if (width > INT_MAX / 4) return Declined("too wide for a picture");
   const int64_t fileBytes = file.size();
   if (fileBytes <= int64_t{sizeof head}) return Declined("no data after the header");
 
