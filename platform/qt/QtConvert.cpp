@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <system_error>
 
 #include "qximageview/platform/graphics/Exceptions.h"
 
@@ -83,32 +85,21 @@ namespace {
 
 // Rows converted at a time: the conversion's copy stays small however large the picture is.
 constexpr int64_t kStripBytes = int64_t{1} << 20;
+// From this many pixels on, the two halves of the picture are converted at once, on the calling
+// thread and one more: the conversion, and the first writes into the fresh bitmap's pages, are
+// the largest step between a large picture read and its view.
+constexpr int64_t kTwoThreadPixels = int64_t{4} << 20;
 
-}  // namespace
-
-// Qt's converter writes the bitmap's byte order itself (Format_BGR888), with the same colours as
-// its RGB888 conversion, so that each row is then one copy.
-bool ConvertsToSrgb(const QColorSpace& space) {
-  return space.isValid() && space != QColorSpace(QColorSpace::SRgb);
-}
-
-std::unique_ptr<TBitmap> ToBitmap(const QImage& image) {
-  return ToBitmap(image, TPictureColours{});
-}
-
-std::unique_ptr<TBitmap> ToBitmap(const QImage& image, const TPictureColours& colours) {
-  if (image.isNull()) return nullptr;
-  const int w = image.width(), h = image.height();
-  auto bitmap = std::make_unique<TBitmap>();
-  bitmap->SetPixelFormat(pf24bit);
-  bitmap->SetSizeForOverwrite(w, h);
-  const int64_t rowBytes = int64_t{w} * 3;
-  const int stripRows = static_cast<int>(std::clamp<int64_t>(kStripBytes / rowBytes, 1, h));
+// Rows top to bottom - 1 of the picture into the bitmap, whose rows start at bits, a strip of
+// stripRows at a time, with the colours first changed as colours asks.
+void ConvertRows(const QImage& image, const TPictureColours& colours, uint8_t* bits,
+                 int64_t bitsStride, int top, int bottom, int stripRows) {
+  const int w = image.width();
   const qsizetype sourceStride = image.bytesPerLine();
   const bool toSrgb = colours.ToSrgb && ConvertsToSrgb(image.colorSpace());
   const bool compose = colours.Background.isValid() && image.hasAlphaChannel();
-  for (int top = 0; top < h; top += stripRows) {
-    const int rows = std::min(stripRows, h - top);
+  for (; top < bottom; top += stripRows) {
+    const int rows = std::min(stripRows, bottom - top);
     // The strip's rows of the source, read in place (a change copies them).
     QImage strip(image.constBits() + static_cast<qsizetype>(top) * sourceStride, w, rows,
                  sourceStride, image.format());
@@ -127,11 +118,59 @@ std::unique_ptr<TBitmap> ToBitmap(const QImage& image, const TPictureColours& co
       painter.end();
       strip = over;
     }
+    // Qt's converter writes the bitmap's byte order itself (Format_BGR888), with the same
+    // colours as its RGB888 conversion, so that each row is then one copy.
     const QImage bgr = strip.convertToFormat(QImage::Format_BGR888);
     if (bgr.isNull()) throw EOutOfResources();
     for (int y = 0; y < rows; ++y)
-      std::memcpy(bitmap->ScanLine(top + y), bgr.constScanLine(y), static_cast<size_t>(rowBytes));
+      std::memcpy(bits + (top + y) * bitsStride, bgr.constScanLine(y), static_cast<size_t>(w) * 3);
   }
+}
+
+}  // namespace
+
+bool ConvertsToSrgb(const QColorSpace& space) {
+  return space.isValid() && space != QColorSpace(QColorSpace::SRgb);
+}
+
+std::unique_ptr<TBitmap> ToBitmap(const QImage& image) {
+  return ToBitmap(image, TPictureColours{});
+}
+
+std::unique_ptr<TBitmap> ToBitmap(const QImage& image, const TPictureColours& colours) {
+  if (image.isNull()) return nullptr;
+  const int w = image.width(), h = image.height();
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(pf24bit);
+  bitmap->SetSizeForOverwrite(w, h);
+  const int64_t rowBytes = int64_t{w} * 3;
+  const int stripRows = static_cast<int>(std::clamp<int64_t>(kStripBytes / rowBytes, 1, h));
+  // The bitmap's own rows, top to bottom, taken here once so that both threads only write.
+  uint8_t* const bits = bitmap->ScanLine(0);
+  const int64_t stride = bitmap->RowStride();
+  if (int64_t{w} * h < kTwoThreadPixels || h < 2 * stripRows) {
+    ConvertRows(image, colours, bits, stride, 0, h, stripRows);
+    return bitmap;
+  }
+  // The lower half on another thread, in whole strips; an exception of either half is raised
+  // once both have ended.
+  const int middle = (h / 2 + stripRows - 1) / stripRows * stripRows;
+  std::future<void> lower;
+  try {
+    lower = std::async(std::launch::async,
+                       [&] { ConvertRows(image, colours, bits, stride, middle, h, stripRows); });
+  } catch (const std::system_error&) {
+    // No thread to be had: all of it here.
+    ConvertRows(image, colours, bits, stride, 0, h, stripRows);
+    return bitmap;
+  }
+  try {
+    ConvertRows(image, colours, bits, stride, 0, middle, stripRows);
+  } catch (...) {
+    lower.wait();
+    throw;
+  }
+  lower.get();
   return bitmap;
 }
 

@@ -3,10 +3,15 @@
 // lazily, the palette formats) out of one.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QColorSpace>
 #include <QImage>
 #include <QMetaEnum>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -65,6 +70,41 @@ INSTANTIATE_TEST_SUITE_P(QImageFormats, FromEveryFormat,
                          [](const ::testing::TestParamInfo<QImage::Format>& info) {
                            return FormatName(info.param);
                          });
+
+// A picture large enough to be converted in two halves at once: every row as the plain loop
+// gives it, for a picture with alpha over a background, one converted to sRGB and a plain one,
+// with a last strip that is short.
+TEST(QtConvert, ALargePictureConvertedInTwoHalvesHasEveryRow) {
+  constexpr int w = 2001, h = 2300;
+  const QImage base = RandomPicture(w, h, 3);
+  struct Case {
+    const char* name;
+    QImage image;
+    TPictureColours colours;
+  };
+  QImage adobe = base.convertToFormat(QImage::Format_RGB888);
+  adobe.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+  const Case cases[] = {
+      {"RGB888", base.convertToFormat(QImage::Format_RGB888), {}},
+      {"ARGB32 over a background",
+       base.convertToFormat(QImage::Format_ARGB32),
+       {false, QColor(30, 160, 220)}},
+      {"Adobe RGB to sRGB", adobe, {true, QColor()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<TBitmap> bitmap = ToBitmap(c.image, c.colours);
+    ASSERT_NE(bitmap, nullptr);
+    // The same picture a strip at a time, through the small path: one strip's rows each.
+    for (int top = 0; top < h; top += 500) {
+      const QImage part = c.image.copy(0, top, w, std::min(500, h - top));
+      const std::unique_ptr<TBitmap> want = ToBitmap(part, c.colours);
+      for (int y = 0; y < part.height(); ++y)
+        ASSERT_EQ(0, std::memcmp(bitmap->ScanLine(top + y), want->ScanLine(y), size_t{w} * 3))
+            << "row " << top + y;
+    }
+  }
+}
 
 TEST(QtConvert, ANullImageIsNoBitmapAndAnEmptyBitmapNoImage) {
   EXPECT_EQ(ToBitmap(QImage()), nullptr);
