@@ -158,6 +158,7 @@ class ViewerWindow : public QMainWindow {
   // Runs action now, or once the whole picture is in while a reduced decode is shown.
   void whenWhole(std::function<void()> action);
   bool deferUntilWhole(QEvent* event);
+  void cancelWaitingBand();
   std::function<QSize(QSize)> shownSizeFor() const;
   void showProgress(const QString& path, qint64 done, qint64 total);
   void endLoading();
@@ -226,6 +227,7 @@ class ViewerWindow : public QMainWindow {
   QSize FWholeSize;  // while a reduced decode is shown: the whole picture's size
   std::vector<std::function<void()>> FAfterWhole;  // what waits for the whole picture
   QString FWholeError;  // why the whole picture of the reduced one shown could not be read
+  bool FBandWaiting = false;  // a zoom band released over the reduced picture waits for the whole
 };
 
 }  // namespace qx::viewer

@@ -392,8 +392,9 @@ void ImageEffectWidget::setView(const QSize& displaySize, const QPoint& scrollPo
   d->Run([&] {
     if (displaySize.width() < 1 || displaySize.height() < 1)
       throw EInvalidGraphicOperation("The display size must be at least one pixel");
-    d->View->ZoomToSize(displaySize.width(), displaySize.height(),
-                        TPoint{scrollPos.x(), scrollPos.y()});
+    d->View->ZoomToSize(displaySize.width(), displaySize.height(), d->View->ScrollPos());
+    // Held within the pan range, where the view's own pan stops.
+    d->View->ScrollTo(scrollPos.x(), scrollPos.y());
     d->View->Invalidate();
   });
 }

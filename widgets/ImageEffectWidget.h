@@ -154,8 +154,9 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   void refineImage(const PreparedImage& picture);
   /// Zooms the original to that display size (zoomed once, from the original) at that scroll
   /// position, both in the display bitmap's own (device) pixels as displaySize() and
-  /// scrollPos() give them, as one step of the history. Sides below 1 are refused with
-  /// errorOccurred.
+  /// scrollPos() give them, as one step of the history. The scroll position is held within the
+  /// pan range on each axis, from 0 up to the display side less the picture area's, where a pan
+  /// stops. Sides below 1 are refused with errorOccurred.
   void setView(const QSize& displaySize, const QPoint& scrollPos);
   /// Its size; (0, 0) without a picture.
   QSize imageSize() const;
