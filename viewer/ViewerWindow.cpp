@@ -754,9 +754,9 @@ bool ViewerWindow::deferUntilWhole(QEvent* event) {
                         FImage->view().MouseMode() == mmZoomBand;
       if (event->type() == QEvent::MouseButtonRelease && !band) return FBandWaiting;
       if (event->type() == QEvent::MouseButtonPress && !history && !corner) return FBandWaiting;
-      auto copy = std::make_shared<QMouseEvent>(event->type(), at, FImage->mapToGlobal(at),
-                                                mouse->button(), mouse->buttons(),
-                                                mouse->modifiers());
+      auto copy =
+          std::make_shared<QMouseEvent>(event->type(), at, FImage->mapToGlobal(at), mouse->button(),
+                                        mouse->buttons(), mouse->modifiers());
       if (band) {
         // The band stays on the screen, its gesture open, until its release is made on the
         // whole picture; the view takes no other gesture meanwhile.
@@ -766,6 +766,8 @@ bool ViewerWindow::deferUntilWhole(QEvent* event) {
           FBandWaiting = false;
           QCoreApplication::sendEvent(FImage, copy.get());
         });
+        // A whole picture known not to come is waited for by nothing.
+        if (!FWholeError.isEmpty()) cancelWaitingBand();
       } else {
         whenWhole([this, copy] { QCoreApplication::sendEvent(FImage, copy.get()); });
       }
