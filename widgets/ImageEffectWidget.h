@@ -142,8 +142,9 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   /// The original picture, as QImage::Format_RGB888.
   QImage image() const;
   /// A picture of the same size in place of the original (the next frame of an animation, an
-  /// edit): the display size and scroll position stay, the view does not reset and the history
-  /// stays. A picture of another size is taken as setImage takes it.
+  /// edit): the display size and scroll position stay, the view does not reset (no viewReset)
+  /// and the history stays; viewChanged says that the pixels shown changed. A picture of another
+  /// size is taken as setImage takes it.
   void replaceImage(const QImage& image);
   /// The same picture at another resolution in place of the original (one decoded reduced for a
   /// quick first look, then whole): the screen shows the same, the display size, the scroll
