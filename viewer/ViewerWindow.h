@@ -226,7 +226,7 @@ class ViewerWindow : public QMainWindow {
   bool FRefitPending = false;
   QSize FWholeSize;  // while a reduced decode is shown: the whole picture's size
   std::vector<std::function<void()>> FAfterWhole;  // what waits for the whole picture
-  QString FWholeError;  // why the whole picture of the reduced one shown could not be read
+  QString FWholeError;        // why the whole picture of the reduced one shown could not be read
   bool FBandWaiting = false;  // a zoom band released over the reduced picture waits for the whole
 };
 
