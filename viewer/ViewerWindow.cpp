@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -26,6 +27,7 @@
 #include <QToolButton>
 #include <QTransform>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -774,6 +776,8 @@ bool ViewerWindow::deferUntilWhole(QEvent* event) {
       return true;
     }
     case QEvent::NativeGesture: {
+      if (static_cast<QNativeGestureEvent*>(event)->gestureType() != Qt::ZoomNativeGesture)
+        return false;
       std::shared_ptr<QEvent> copy(event->clone());
       whenWhole([this, copy] { QCoreApplication::sendEvent(FImage, copy.get()); });
       return true;

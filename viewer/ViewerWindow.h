@@ -56,7 +56,8 @@ class ViewerWindow : public QMainWindow {
   bool showNext();
   bool showPrevious();
   // Whether the picture shown is a reduced decode whose whole picture is still being read; the
-  // readout, the crop, a save, rotate and flip, 1:1 and zooming in wait for the whole picture.
+  // readout, the crop, a save, rotate and flip, and the view's zooms (its gestures, keys and the
+  // menu's, a fit larger than the reduced picture) wait for the whole picture.
   bool showingReduced() const { return FWholeSize.isValid(); }
   // The picture's size, also while a reduced decode of it is shown.
   QSize pictureSize() const;

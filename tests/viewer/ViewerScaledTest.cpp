@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -496,6 +497,13 @@ TEST_F(ViewerScaled, EveryZoomOverTheReducedPictureIsTheWholePicturesOwn) {
        [&] {
          wheel(centre() + QPointF(-13.6, 9.3), 360);
          wheel(centre() + QPointF(21.2, -5.4), -120);
+       }},
+      {"a pinch",
+       [&] {
+         const QPointF at = centre() + QPointF(17.3, -8.6);
+         QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(),
+                                   2, at, at, widget().mapToGlobal(at), 0.6, QPointF());
+         QApplication::sendEvent(&widget(), &pinch);
        }},
       {"the key +", [&] { QTest::keyClick(&widget(), Qt::Key_Plus); }},
       {"zoom in from the menu", [&] { window->zoomInAction()->trigger(); }},
