@@ -726,9 +726,10 @@ void ViewerWindow::whenWhole(std::function<void()> action) {
 // While a reduced decode is shown, the view's own zooms and its reset wait for the whole
 // picture and are then made as the same gesture makes them on it: the wheel, a pinch, the keys,
 // a double-click or a press on the corner square (the reset), the history's steps and a zoom
-// band's release. Each zoom of the view either starts from the original's size (a band, a fit,
-// a reset, a step of the history) or may land between pixels the reduced picture does not hold,
-// so none is made from the reduced pixels.
+// band's release. A band, the widget's fit, a reset and a step of the history are sized from the
+// original, which the reduced picture is not, and the wheel's, the pinch's and the keys' zooms
+// would round their sizes and their anchor on the reduced picture's coarser grid: none is made
+// from the reduced pixels.
 bool ViewerWindow::deferUntilWhole(QEvent* event) {
   if (!showingReduced()) return false;
   switch (event->type()) {

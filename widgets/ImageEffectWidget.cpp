@@ -399,7 +399,7 @@ void ImageEffectWidget::setView(const QSize& displaySize, const QPoint& scrollPo
       throw EInvalidGraphicOperation("The display size must be at least one pixel");
     d->View->ZoomToSize(displaySize.width(), displaySize.height(), d->View->ScrollPos());
     // Held within the pan range, where the view's own pan stops.
-    d->View->ScrollTo(scrollPos.x(), scrollPos.y());
+    d->View->SetScrollPos(scrollPos.x(), scrollPos.y());
     d->View->Invalidate();
   });
 }
