@@ -526,6 +526,12 @@ TEST_F(ViewerScaled, EveryZoomOverTheReducedPictureIsTheWholePicturesOwn) {
          send(QEvent::MouseButtonPress, Qt::BackButton, Qt::BackButton, centre());
          send(QEvent::MouseButtonRelease, Qt::BackButton, Qt::NoButton, centre());
        }},
+      {"fit in a window made larger",
+       [&] {
+         window->resize(1100, 820);
+         QApplication::processEvents();
+         window->fitAction()->trigger();
+       }},
   };
   const auto shown = [this] {
     QApplication::processEvents();
@@ -540,6 +546,9 @@ TEST_F(ViewerScaled, EveryZoomOverTheReducedPictureIsTheWholePicturesOwn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // On the whole picture, fitted as it opens.
+    window->fitAction()->setChecked(false);
+    window->resize(640, 480);
+    QApplication::processEvents();
     window->loader().forgetAll();
     window->openFile(path);
     ASSERT_TRUE(QTest::qWaitFor(
@@ -550,6 +559,9 @@ TEST_F(ViewerScaled, EveryZoomOverTheReducedPictureIsTheWholePicturesOwn) {
     EXPECT_NE(whole.Display, fitted);  // the case zooms
 
     // Over the reduced picture, fitted alike.
+    window->fitAction()->setChecked(false);
+    window->resize(640, 480);
+    QApplication::processEvents();
     window->loader().forgetAll();
     OpenReduced(path);
     ASSERT_EQ(widget().displaySize(), fitted);
