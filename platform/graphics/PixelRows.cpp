@@ -180,6 +180,12 @@ bool FitsOneLoad(const std::vector<int64_t>& offsets, int32_t first, int32_t las
 TColumnPlan::TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelFormat from,
                          TPixelFormat to, bool steps)
     : FCount(count), FFrom(from), FTo(to) {
+  if (count > 0) {
+    const auto [lowest, highest] = std::minmax_element(sourceColumns, sourceColumns + count);
+    const int bits = from == pf1bit ? 1 : from == pf8bit ? 8 : from == pf24bit ? 24 : 32;
+    FSourceFirst = int64_t{*lowest} * bits / 8;
+    FSourceEnd = ((int64_t{*highest} + 1) * bits + 7) / 8;
+  }
   if (!steps) return;
   FOffsets.resize(static_cast<size_t>(count));
   const int in = from == pf24bit ? 3 : 4, out = to == pf24bit ? 3 : 4;
@@ -267,6 +273,12 @@ void TColumnPlan::MakePairs() {
   }
   FPairSource = std::move(sources);
   FPairPattern = std::move(pattern);
+}
+
+void TColumnPlan::Prefetch(const uint8_t* row) const {
+  // Into the second-level cache, which takes more lines in flight than the first.
+  constexpr int64_t kLine = 64;
+  for (int64_t at = FSourceFirst; at < FSourceEnd; at += kLine) __builtin_prefetch(row + at, 0, 2);
 }
 
 const uint8_t* TColumnPlan::LastRowCopy(const TRowBlock& block, std::vector<uint8_t>& copy) const {
