@@ -11,6 +11,9 @@
 
 #include "bench/BenchSupport.h"
 #include "viewer/PictureFile.h"
+#ifdef QX_BENCH_WIDGET
+#include "qximageview/PreparedImage.h"
+#endif
 
 namespace qx::bench {
 namespace {
@@ -69,6 +72,27 @@ void ViewerRead(benchmark::State& state, bool reduced) {
   }
 }
 
+#ifdef QX_BENCH_WIDGET
+// After the reduced decode, on the reading thread: the view's 24-bit picture, and with it the
+// smooth zoom-out fitted to the view, as the viewer makes them ready before the window shows it.
+void PrepareReduced(benchmark::State& state, bool zoom) {
+  viewer::TReadRequest request;
+  request.Path = PhotoJpeg();
+  request.ShownAt = Fitted;
+  const viewer::TLoadedPicture picture = viewer::LoadPicture(request);
+  if (!picture.Ok()) {
+    state.SkipWithError(picture.Error.toStdString().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    PreparedImage prepared(picture.Image);
+    if (zoom && !prepared.prepareZoom(Fitted(picture.ClaimedSize)))
+      state.SkipWithError("the zoom was not made");
+    benchmark::DoNotOptimize(prepared.byteCount());
+  }
+}
+#endif
+
 }  // namespace
 
 void RegisterDecodeBenchmarks() {
@@ -81,6 +105,14 @@ void RegisterDecodeBenchmarks() {
                [](benchmark::State& s) { ViewerRead(s, true); })}) {
     b->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
   }
+#ifdef QX_BENCH_WIDGET
+  for (auto* b : {Figure(group, "the reduced picture made ready, 24 bits",
+                         [](benchmark::State& s) { PrepareReduced(s, false); }),
+                  Figure(group, "the reduced picture made ready, 24 bits and fitted zoom",
+                         [](benchmark::State& s) { PrepareReduced(s, true); })}) {
+    b->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
+  }
+#endif
 }
 
 }  // namespace qx::bench

@@ -20,6 +20,7 @@
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "viewer/ColourProfile.h"
 #include "viewer/FileNames.h"
+#include "viewer/Trace.h"
 #include "viewer/TruncationCheck.h"
 
 namespace qx::viewer {
@@ -199,6 +200,7 @@ TLoadedPicture LoadPicture(const QString& path) {
 }
 
 TLoadedPicture LoadPicture(const TReadRequest& request) {
+  TraceMark("read starts");
   const QString& path = request.Path;
   QString reason;
   struct stat status {};
@@ -313,6 +315,7 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
         !image.colorSpace().iccProfile().isEmpty() || CarriesIccProfile(device);
   if (device.Cancelled()) return Cancelled(path);
   out.Image = std::move(image);
+  TraceMark(out.Reduced() ? "decoded reduced" : "decoded whole");
   return out;
 }
 

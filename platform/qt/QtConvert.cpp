@@ -107,6 +107,21 @@ std::unique_ptr<TBitmap> ToBitmap(const QImage& image, const TPictureColours& co
   const qsizetype sourceStride = image.bytesPerLine();
   const bool toSrgb = colours.ToSrgb && ConvertsToSrgb(image.colorSpace());
   const bool compose = colours.Background.isValid() && image.hasAlphaChannel();
+  if (!toSrgb && image.format() == QImage::Format_RGB32) {
+    // What the decoders of photographs give, opaque and with no colours to change: the 24 bits
+    // in one pass, with no strip copied between.
+    for (int y = 0; y < h; ++y) {
+      const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      uint8_t* to = bitmap->ScanLine(y);
+      for (int x = 0; x < w; ++x, to += 3) {
+        const QRgb c = from[x];
+        to[0] = static_cast<uint8_t>(qBlue(c));
+        to[1] = static_cast<uint8_t>(qGreen(c));
+        to[2] = static_cast<uint8_t>(qRed(c));
+      }
+    }
+    return bitmap;
+  }
   for (int top = 0; top < h; top += stripRows) {
     const int rows = std::min(stripRows, h - top);
     // The strip's rows of the source, read in place (a change copies them).
