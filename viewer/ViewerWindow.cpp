@@ -627,6 +627,7 @@ void ViewerWindow::openFile(const QString& path) {
   }
   if (absolute.isEmpty()) {
     FEarlyFile.clear();
+    FEarlyResult.reset();
     FLoader->cancel();
     FLoadingFile.clear();
     pictureLoaded(absolute, LoadPicture(absolute));
@@ -645,10 +646,16 @@ void ViewerWindow::openFile(const QString& path) {
   updateActions();
   FAfterWhole.clear();
   updateReadShape();
-  // The read begun before the window was built is the one asked for: it goes on.
-  const bool early = absolute == FEarlyFile && FLoader->loading(absolute);
+  // The read begun before the window was built is the one asked for: it goes on, or its
+  // result is shown now.
+  const bool early = absolute == FEarlyFile;
+  const std::shared_ptr<TLoadedPicture> result = std::move(FEarlyResult);
   FEarlyFile.clear();
-  if (!early) FLoader->load(absolute, shownSizeFor());
+  FEarlyResult.reset();
+  if (early && result)
+    pictureLoaded(absolute, *result);
+  else if (!early || !FLoader->loading(absolute))
+    FLoader->load(absolute, shownSizeFor());
 }
 
 void ViewerWindow::openFiles(const QStringList& paths) {
@@ -687,7 +694,28 @@ void ViewerWindow::restoreTitle() {
                            .arg(DisplayFileName(QFileInfo(FCurrentFile).fileName()), kProgram));
 }
 
+namespace {
+
+// What the window shows of a picture; the bytes held against the budget stay the loader's.
+TLoadedPicture ShownPart(const TLoadedPicture& picture) {
+  TLoadedPicture out;
+  out.Image = picture.Image;
+  out.Error = picture.Error;
+  out.ClaimedSize = picture.ClaimedSize;
+  out.Prepared = picture.Prepared;
+  out.Reduction = picture.Reduction;
+  out.ProfileNotUnderstood = picture.ProfileNotUnderstood;
+  return out;
+}
+
+}  // namespace
+
 void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& picture) {
+  // The read begun before the window ended before its file was opened: it is shown then.
+  if (FLoadingFile.isEmpty() && !FEarlyFile.isEmpty() && path == FEarlyFile) {
+    FEarlyResult = std::make_shared<TLoadedPicture>(ShownPart(picture));
+    return;
+  }
   // The reduced picture's whole one, read again after another request stopped its read.
   if (FLoadingFile.isEmpty() && path == FCurrentFile && showingReduced() && picture.Ok() &&
       !picture.Reduced()) {
@@ -749,6 +777,11 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
 }
 
 void ViewerWindow::pictureRefined(const QString& path, const TLoadedPicture& picture) {
+  // The whole picture in place of the reduced one kept for the file not yet opened.
+  if (FEarlyResult && path == FEarlyFile && picture.Ok()) {
+    FEarlyResult = std::make_shared<TLoadedPicture>(ShownPart(picture));
+    return;
+  }
   if (path != FCurrentFile || !showingReduced() || !FLoadingFile.isEmpty()) return;
   FLoadingLabel->hide();
   std::vector<std::function<void()>> waiting;

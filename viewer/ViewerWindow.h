@@ -234,6 +234,7 @@ class ViewerWindow : public QMainWindow {
   QString FWholeError;  // why the whole picture of the reduced one shown could not be read
   bool FTracedPaint = false;
   QString FEarlyFile;  // the file of the read begun before the window, until a file is opened
+  std::shared_ptr<TLoadedPicture> FEarlyResult;  // that read's, ended before its file was opened
 };
 
 // The first picture's read, begun before its window is built, which takes longer than the read:
