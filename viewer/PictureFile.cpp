@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <mutex>
 
 #include "qximageview/platform/graphics/Bitmap.h"
@@ -163,6 +165,26 @@ QSize Transposed(QSize size, QImageIOHandler::Transformations transformation) {
   return (transformation & QImageIOHandler::TransformationRotate90) ? size.transposed() : size;
 }
 
+// A picture of that size for the decoder to write into, in the bitmaps' own memory, which maps a
+// large one in huge pages: the first writes into the fresh pages of a picture the decoder makes
+// itself are otherwise a good part of a reduced decode. Null where there is none to give (the
+// decoder then makes its own).
+QImage DecoderTarget(QSize size, QImage::Format format) {
+  if (format != QImage::Format_RGB32 || size.isEmpty()) return QImage();
+  try {
+    auto pixels = std::make_unique<TBitmap>();
+    pixels->SetPixelFormat(pf32bit);
+    pixels->SetSizeForOverwrite(size.width(), size.height());
+    uchar* bits = pixels->ScanLine(0);
+    const auto stride = static_cast<qsizetype>(pixels->RowStride());
+    return QImage(
+        bits, size.width(), size.height(), stride, format,
+        [](void* owner) { delete static_cast<TBitmap*>(owner); }, pixels.release());
+  } catch (const std::exception&) {
+    return QImage();
+  }
+}
+
 }  // namespace
 
 QString OpenError(const QString& path, const QString& reason) {
@@ -286,11 +308,13 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
     device.seek(at);
   }
 
-  QImage image;
+  QImage image = expected.isValid()
+                     ? DecoderTarget(Transposed(expected, transformation), reader.imageFormat())
+                     : QImage();
   QString corruption;
   {
     const DecoderWarnings warnings;
-    image = reader.read();
+    if (!reader.read(&image)) image = QImage();
     corruption = warnings.Corruption();
   }
   if (device.Cancelled()) return Cancelled(path);

@@ -114,9 +114,10 @@ QStringList FilesGiven(const QCommandLineParser& parser) {
 std::unique_ptr<qx::viewer::EarlyRead> StartFirstRead(const QStringList& arguments, QSize window) {
   TOptions options;
   DescribeOptions(options, [](const char* source) { return QString::fromUtf8(source); });
-  if (!options.Parser.parse(arguments) || options.Parser.isSet(QStringLiteral("help")) ||
-      options.Parser.isSet(QStringLiteral("version")))
-    return nullptr;
+  // Those the parse below ends the program for, before the window.
+  if (!options.Parser.parse(arguments)) return nullptr;
+  for (const char* ends : {"help", "help-all", "version"})
+    if (options.Parser.isSet(QString::fromLatin1(ends))) return nullptr;
   const qint64 limit = MemoryLimitBytes(options);
   const QStringList files = FilesGiven(options.Parser);
   if (limit < 0 || files.isEmpty() || files.front().isEmpty()) return nullptr;
