@@ -677,7 +677,7 @@ void TQXImageEffectView::ScrollBy(int64_t dx, int64_t dy) {
     Invalidate();
 }
 
-void TQXImageEffectView::ScrollTo(int64_t x, int64_t y) {
+void TQXImageEffectView::SetScrollPos(int64_t x, int64_t y) {
   const TRect area = Layout().PictureArea;
   const int64_t mostX =
       std::max<int64_t>(0, int64_t{FImageRect.Right} - std::max<int64_t>(0, area.Width()));
@@ -685,6 +685,10 @@ void TQXImageEffectView::ScrollTo(int64_t x, int64_t y) {
       std::max<int64_t>(0, int64_t{FImageRect.Bottom} - std::max<int64_t>(0, area.Height()));
   FScrollPos = TPoint{static_cast<int32_t>(std::clamp<int64_t>(x, 0, mostX)),
                       static_cast<int32_t>(std::clamp<int64_t>(y, 0, mostY))};
+}
+
+void TQXImageEffectView::ScrollTo(int64_t x, int64_t y) {
+  SetScrollPos(x, y);
   if (FForceRepaint)
     Repaint();
   else

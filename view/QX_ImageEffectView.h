@@ -232,6 +232,8 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   /// Moves the scroll position to (x, y) held within the pan range on each axis (0 up to the
   /// display bitmap's side less the picture area's), with the pan step's repaint.
   void ScrollTo(int64_t x, int64_t y);
+  /// The same without the repaint: does not invalidate.
+  void SetScrollPos(int64_t x, int64_t y);
   /// Ends a zoom or crop band without zooming or selecting, and erases it.
   void CancelBand();
   /// The bitmap the next zoom resizes: the original, or the last zoom's result.

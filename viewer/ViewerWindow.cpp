@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -28,6 +29,7 @@
 #include <QToolButton>
 #include <QTransform>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -579,7 +581,7 @@ void ViewerWindow::createMenusAndToolBar() {
 
 bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched != FImage) return QMainWindow::eventFilter(watched, event);
-  if (deferUntilWhole(event)) return true;
+  if (event->type() != QEvent::MouseMove && deferUntilWhole(event)) return true;
   switch (event->type()) {
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
@@ -589,6 +591,8 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
       // A press erases the selection, kept or not.
       if (event->type() != QEvent::MouseMove) FKeepSelection = false;
       updatePointer();
+      // A band waiting for the whole picture stays where it was released.
+      if (FBandWaiting) return true;
       break;
     case QEvent::Leave:
       FPointer.reset();
@@ -644,6 +648,7 @@ void ViewerWindow::openFile(const QString& path) {
   FProgress->setValue(-1);
   FProgressDelay->start();
   updateActions();
+  cancelWaitingBand();
   FAfterWhole.clear();
   updateReadShape();
   // The read begun before the window was built is the one asked for: it goes on, or its
@@ -788,6 +793,7 @@ void ViewerWindow::pictureRefined(const QString& path, const TLoadedPicture& pic
   waiting.swap(FAfterWhole);
   if (!picture.Ok()) {
     // The reduced picture stays in view; what waited for the whole one cannot be done.
+    cancelWaitingBand();
     FWholeError = picture.Error;
     showMessage(picture.Error);
     emit wholePictureShown(path, false);
@@ -838,27 +844,94 @@ void ViewerWindow::whenWhole(std::function<void()> action) {
   FLoadingLabel->show();
 }
 
-// While a reduced decode is shown, the view's own zooms past it and its reset (to the reduced
-// picture's natural size) wait for the whole picture, and then act as they would have.
+// While a reduced decode is shown, the view's own zooms and its reset wait for the whole
+// picture and are then made as the same gesture makes them on it: the wheel, a pinch, the keys,
+// a double-click or a press on the corner square (the reset), the history's steps and a zoom
+// band's release. A band, the widget's fit, a reset and a step of the history are sized from the
+// original, which the reduced picture is not, and the wheel's, the pinch's and the keys' zooms
+// would round their sizes and their anchor on the reduced picture's coarser grid: none is made
+// from the reduced pixels.
 bool ViewerWindow::deferUntilWhole(QEvent* event) {
   if (!showingReduced()) return false;
   switch (event->type()) {
-    case QEvent::Wheel:
+    case QEvent::Wheel: {
+      const auto* wheel = static_cast<QWheelEvent*>(event);
+      // At the device pixel the widget took it at, which a copy's rounded position may not be.
+      const QPointF at = FImage->pointerPosition(*wheel);
+      auto copy = std::make_shared<QWheelEvent>(
+          at, FImage->mapToGlobal(at), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+          wheel->modifiers(), wheel->phase(), wheel->inverted());
+      whenWhole([this, copy] { QCoreApplication::sendEvent(FImage, copy.get()); });
+      return true;
+    }
+    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-      break;
-    case QEvent::KeyPress: {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key != Qt::Key_Plus && key != Qt::Key_Equal && key != Qt::Key_Minus && key != Qt::Key_0 &&
-          key != Qt::Key_Home)
+    case QEvent::MouseButtonRelease: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPointF at = FImage->pointerPosition(*mouse);
+      const QRectF area = FImage->pictureAreaF();
+      const bool history =
+          mouse->button() == Qt::BackButton || mouse->button() == Qt::ForwardButton;
+      const bool corner = FImage->showBorder() && at.x() >= area.right() && at.y() >= area.bottom();
+      const bool band = event->type() == QEvent::MouseButtonRelease &&
+                        mouse->button() == Qt::RightButton &&
+                        FImage->view().MouseMode() == mmZoomBand;
+      if (event->type() == QEvent::MouseButtonRelease && !band) return FBandWaiting;
+      if (event->type() == QEvent::MouseButtonPress && !history && !corner) return FBandWaiting;
+      auto copy =
+          std::make_shared<QMouseEvent>(event->type(), at, FImage->mapToGlobal(at), mouse->button(),
+                                        mouse->buttons(), mouse->modifiers());
+      if (band) {
+        // The band stays on the screen, its gesture open, until its release is made on the
+        // whole picture; the view takes no other gesture meanwhile.
+        FBandWaiting = true;
+        whenWhole([this, copy] {
+          if (!FBandWaiting) return;  // ended without zooming meanwhile
+          FBandWaiting = false;
+          QCoreApplication::sendEvent(FImage, copy.get());
+        });
+        // A whole picture known not to come is waited for by nothing.
+        if (!FWholeError.isEmpty()) cancelWaitingBand();
+      } else {
+        whenWhole([this, copy] { QCoreApplication::sendEvent(FImage, copy.get()); });
+      }
+      return true;
+    }
+    case QEvent::NativeGesture: {
+      if (static_cast<QNativeGestureEvent*>(event)->gestureType() != Qt::ZoomNativeGesture)
         return false;
-      break;
+      std::shared_ptr<QEvent> copy(event->clone());
+      whenWhole([this, copy] { QCoreApplication::sendEvent(FImage, copy.get()); });
+      return true;
+    }
+    case QEvent::KeyPress: {
+      const auto* keyEvent = static_cast<QKeyEvent*>(event);
+      const int key = keyEvent->key();
+      if (key == Qt::Key_Escape) {
+        // Ends a waiting band, as it ends one being drawn.
+        FBandWaiting = false;
+        return false;
+      }
+      const bool step = (keyEvent->modifiers() & Qt::AltModifier) &&
+                        (key == Qt::Key_Left || key == Qt::Key_Right);
+      if (!step && key != Qt::Key_Plus && key != Qt::Key_Equal && key != Qt::Key_Minus &&
+          key != Qt::Key_0 && key != Qt::Key_Home && key != Qt::Key_F)
+        return false;
+      std::shared_ptr<QEvent> copy(event->clone());
+      whenWhole([this, copy] { QCoreApplication::sendEvent(FImage, copy.get()); });
+      return true;
     }
     default:
       return false;
   }
-  std::shared_ptr<QEvent> copy(event->clone());
-  whenWhole([this, copy] { QCoreApplication::sendEvent(FImage, copy.get()); });
-  return true;
+}
+
+// A band whose zoom waits for a whole picture that will not come ends without zooming.
+void ViewerWindow::cancelWaitingBand() {
+  if (!FBandWaiting) return;
+  FBandWaiting = false;
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(FImage, &escape);
 }
 
 // The display size placePicture will give a picture of that size in the view as it is now.
@@ -1105,7 +1178,15 @@ void ViewerWindow::zoomOriginalTo(const QSize& size, const QPoint& scroll) {
 
 void ViewerWindow::fitView() {
   const QSize size = fittedSize(FEnlarge->isChecked());
-  if (!size.isEmpty()) zoomOriginalTo(size, QPoint(0, 0));
+  if (size.isEmpty()) return;
+  // A fit larger than the reduced picture shown (a window made larger) shows the whole one's
+  // pixels.
+  const QSize shown = FImage->imageSize();
+  if (showingReduced() && (size.width() > shown.width() || size.height() > shown.height())) {
+    whenWhole([this] { fitView(); });
+    return;
+  }
+  zoomOriginalTo(size, QPoint(0, 0));
 }
 
 std::optional<ViewerWindow::TKeptZoom> ViewerWindow::keptZoom() const {
@@ -1128,13 +1209,8 @@ void ViewerWindow::placePicture(const std::optional<TKeptZoom>& keep) {
   const QSize picture = pictureSize();
   if (picture.isEmpty()) return;
   if (keep) {
-    const QSize size = KeptSize(picture, *keep);
-    const QSize area = (FImage->pictureAreaF().size() * FImage->devicePixelScale()).toSize();
-    // Within the pan's range of the new picture.
-    const QPoint scroll(
-        std::clamp(keep->Scroll.x(), 0, std::max(0, size.width() - area.width())),
-        std::clamp(keep->Scroll.y(), 0, std::max(0, size.height() - area.height())));
-    zoomOriginalTo(size, scroll);
+    // The view holds the scroll within the pan's range of the new picture.
+    zoomOriginalTo(KeptSize(picture, *keep), keep->Scroll);
     return;
   }
   const QSize fitted = fittedSize(FFit->isChecked() && FEnlarge->isChecked());

@@ -60,7 +60,8 @@ class ViewerWindow : public QMainWindow {
   bool showNext();
   bool showPrevious();
   // Whether the picture shown is a reduced decode whose whole picture is still being read; the
-  // readout, the crop, a save, rotate and flip, 1:1 and zooming in wait for the whole picture.
+  // readout, the crop, a save, rotate and flip, and the view's zooms (its gestures, keys and the
+  // menu's, a fit larger than the reduced picture) wait for the whole picture.
   bool showingReduced() const { return FWholeSize.isValid(); }
   // The picture's size, also while a reduced decode of it is shown.
   QSize pictureSize() const;
@@ -164,6 +165,7 @@ class ViewerWindow : public QMainWindow {
   // Runs action now, or once the whole picture is in while a reduced decode is shown.
   void whenWhole(std::function<void()> action);
   bool deferUntilWhole(QEvent* event);
+  void cancelWaitingBand();
   std::function<QSize(QSize)> shownSizeFor() const;
   void showProgress(const QString& path, qint64 done, qint64 total);
   void endLoading();
@@ -231,7 +233,8 @@ class ViewerWindow : public QMainWindow {
   bool FRefitPending = false;
   QSize FWholeSize;  // while a reduced decode is shown: the whole picture's size
   std::vector<std::function<void()>> FAfterWhole;  // what waits for the whole picture
-  QString FWholeError;  // why the whole picture of the reduced one shown could not be read
+  QString FWholeError;        // why the whole picture of the reduced one shown could not be read
+  bool FBandWaiting = false;  // a zoom band released over the reduced picture waits for the whole
   bool FTracedPaint = false;
   QString FEarlyFile;  // the file of the read begun before the window, until a file is opened
   std::shared_ptr<TLoadedPicture> FEarlyResult;  // that read's, ended before its file was opened

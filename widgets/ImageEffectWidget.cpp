@@ -163,7 +163,7 @@ struct ImageEffectWidget::Impl {
   std::vector<TStep> History;
   size_t Current = 0;
   bool Restoring = false;
-  bool Refining = false;  // a finer picture in place: the view's reset inside it is no reset
+  bool Refining = false;  // a picture in place of the original: the view's reset inside is none
   bool WheelZoom = true;
   double WheelZoomFactor = 1.25;
   bool WheelZoomNeedsCtrl = false;
@@ -339,11 +339,16 @@ void ImageEffectWidget::replaceImage(const QImage& image) {
   // The reset of SetBitmap takes the view to natural size at the corner: back to where it was.
   const bool moved =
       w != original->Width() || h != original->Height() || scroll.X != 0 || scroll.Y != 0;
+  // The view's reset inside is no reset, and the view where it was no step.
+  d->Restoring = true;
+  d->Refining = true;
   d->Run([&] {
     d->SetPicture(image);
     if (moved) d->View->ZoomToSize(w, h, scroll);
     d->View->Invalidate();
   });
+  d->Restoring = false;
+  d->Refining = false;
 }
 
 // QImage or PreparedImage alike.
@@ -392,8 +397,9 @@ void ImageEffectWidget::setView(const QSize& displaySize, const QPoint& scrollPo
   d->Run([&] {
     if (displaySize.width() < 1 || displaySize.height() < 1)
       throw EInvalidGraphicOperation("The display size must be at least one pixel");
-    d->View->ZoomToSize(displaySize.width(), displaySize.height(),
-                        TPoint{scrollPos.x(), scrollPos.y()});
+    d->View->ZoomToSize(displaySize.width(), displaySize.height(), d->View->ScrollPos());
+    // Held within the pan range, where the view's own pan stops.
+    d->View->SetScrollPos(scrollPos.x(), scrollPos.y());
     d->View->Invalidate();
   });
 }

@@ -142,8 +142,9 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   /// The original picture, as QImage::Format_RGB888.
   QImage image() const;
   /// A picture of the same size in place of the original (the next frame of an animation, an
-  /// edit): the display size and scroll position stay, the view does not reset and the history
-  /// stays. A picture of another size is taken as setImage takes it.
+  /// edit): the display size and scroll position stay, the view does not reset (no viewReset)
+  /// and the history stays; viewChanged says that the pixels shown changed. A picture of another
+  /// size is taken as setImage takes it.
   void replaceImage(const QImage& image);
   /// The same picture at another resolution in place of the original (one decoded reduced for a
   /// quick first look, then whole): the screen shows the same, the display size, the scroll
@@ -154,8 +155,9 @@ class QX_WIDGETS_EXPORT ImageEffectWidget : public QWidget {
   void refineImage(const PreparedImage& picture);
   /// Zooms the original to that display size (zoomed once, from the original) at that scroll
   /// position, both in the display bitmap's own (device) pixels as displaySize() and
-  /// scrollPos() give them, as one step of the history. Sides below 1 are refused with
-  /// errorOccurred.
+  /// scrollPos() give them, as one step of the history. The scroll position is held within the
+  /// pan range on each axis, from 0 up to the display side less the picture area's, where a pan
+  /// stops. Sides below 1 are refused with errorOccurred.
   void setView(const QSize& displaySize, const QPoint& scrollPos);
   /// Its size; (0, 0) without a picture.
   QSize imageSize() const;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,8 +19,10 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #ifdef QX_TEST_LIBJPEG
 #include <jpeglib.h>
@@ -446,6 +449,172 @@ TEST_F(ViewerScaled, ZoomsPastTheReducedPictureAndEditsWaitForTheWholeOne) {
   EXPECT_TRUE(window->loadingText().isEmpty());
   window->actualSizeAction()->trigger();
   EXPECT_EQ(widget().displaySize(), QSize(2400, 3200));
+}
+
+// What a view shows, as the widget reports it and on the screen.
+struct TShownView {
+  QSize Display;
+  QPoint Scroll;
+  QSizeF Zoom;
+  std::vector<QPoint> Pixels;  // pixelAt over a grid of the picture area
+  QImage Frame;
+};
+
+// Every zoom of the view asked for over the reduced picture (the gestures, the keys, the menu)
+// waits for the whole one, showing the wait, and then gives exactly what the same zoom gives on
+// the whole picture: the same display, scroll, zoom(), pixelAt and frame, device pixel by device
+// pixel. The positions fall inside logical pixels, where the device pixel under them counts.
+TEST_F(ViewerScaled, EveryZoomOverTheReducedPictureIsTheWholePicturesOwn) {
+  const QString path = SaveJpeg(QStringLiteral("large.jpg"), PatternPicture(3200, 2400));
+  const auto send = [this](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+                           QPointF at) {
+    QMouseEvent event(type, at, widget().mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&widget(), &event);
+  };
+  const auto band = [this, send](QPointF from, QPointF to) {
+    send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, from);
+    send(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, (from + to) / 2);
+    send(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, to);
+    send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, to);
+  };
+  const auto wheel = [this](QPointF at, int delta) {
+    QWheelEvent event(at, widget().mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget(), &event);
+  };
+  const auto centre = [this] { return widget().pictureAreaF().center(); };
+  struct Case {
+    const char* name;
+    std::function<void()> zoom;
+  };
+  const Case cases[] = {
+      {"a zoom band",
+       [&] { band(centre() - QPointF(60.3, 40.6), centre() + QPointF(30.7, 20.2)); }},
+      {"a zoom band drawn right to left",
+       [&] { band(centre() + QPointF(70.6, 50.3), centre() - QPointF(20.2, 10.7)); }},
+      {"the wheel in", [&] { wheel(centre() + QPointF(33.4, -21.7), 120); }},
+      {"the wheel in and out",
+       [&] {
+         wheel(centre() + QPointF(-13.6, 9.3), 360);
+         wheel(centre() + QPointF(21.2, -5.4), -120);
+       }},
+      {"a pinch",
+       [&] {
+         const QPointF at = centre() + QPointF(17.3, -8.6);
+         QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(),
+                                   2, at, at, widget().mapToGlobal(at), 0.6, QPointF());
+         QApplication::sendEvent(&widget(), &pinch);
+       }},
+      {"the key +", [&] { QTest::keyClick(&widget(), Qt::Key_Plus); }},
+      {"zoom in from the menu", [&] { window->zoomInAction()->trigger(); }},
+      {"1:1 from the menu", [&] { window->actualSizeAction()->trigger(); }},
+      {"a double-click",
+       [&] {
+         send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, centre());
+         send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, centre());
+       }},
+      {"a press on the corner square",
+       [&] {
+         const QPointF corner = widget().pictureAreaF().bottomRight() + QPointF(2.5, 2.5);
+         send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, corner);
+         send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, corner);
+       }},
+      {"back to the natural size",
+       [&] { QTest::keyClick(&widget(), Qt::Key_Left, Qt::AltModifier); }},
+      {"the mouse's back button",
+       [&] {
+         send(QEvent::MouseButtonPress, Qt::BackButton, Qt::BackButton, centre());
+         send(QEvent::MouseButtonRelease, Qt::BackButton, Qt::NoButton, centre());
+       }},
+      {"fit in a window made larger",
+       [&] {
+         window->resize(1100, 820);
+         QApplication::processEvents();
+         window->fitAction()->trigger();
+       }},
+  };
+  const auto shown = [this] {
+    QApplication::processEvents();
+    TShownView view{widget().displaySize(), widget().scrollPos(), widget().zoom(), {}, Frame()};
+    const QRectF area = widget().pictureAreaF();
+    for (int j = 0; j < 6; ++j)
+      for (int i = 0; i < 8; ++i)
+        view.Pixels.push_back(widget().pixelAt(
+            area.topLeft() + QPointF(area.width() * (i + 0.4) / 8, area.height() * (j + 0.6) / 6)));
+    return view;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // On the whole picture, fitted as it opens.
+    window->fitAction()->setChecked(false);
+    window->resize(640, 480);
+    QApplication::processEvents();
+    window->loader().forgetAll();
+    window->openFile(path);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return !window->isLoading() && !window->showingReduced(); }, 10000));
+    const QSize fitted = widget().displaySize();
+    c.zoom();
+    const TShownView whole = shown();
+    EXPECT_NE(whole.Display, fitted);  // the case zooms
+
+    // Over the reduced picture, fitted alike.
+    window->fitAction()->setChecked(false);
+    window->resize(640, 480);
+    QApplication::processEvents();
+    window->loader().forgetAll();
+    OpenReduced(path);
+    ASSERT_EQ(widget().displaySize(), fitted);
+    c.zoom();
+    QTest::qWait(20);  // the window answers meanwhile, and waits
+    EXPECT_EQ(widget().displaySize(), fitted);
+    EXPECT_TRUE(window->loadingText().contains(QStringLiteral("whole")))
+        << window->loadingText().toStdString();
+    ReleaseWhole();
+    const TShownView after = shown();
+    EXPECT_TRUE(window->loadingText().isEmpty());
+    EXPECT_EQ(after.Display, whole.Display);
+    EXPECT_EQ(after.Scroll, whole.Scroll);
+    EXPECT_EQ(after.Zoom, whole.Zoom);
+    EXPECT_EQ(after.Pixels, whole.Pixels);
+    EXPECT_EQ(Difference(after.Frame, whole.Frame).Largest, 0);
+  }
+}
+
+// A zoom band released over the reduced picture whose whole picture cannot be read ends without
+// zooming, as it ends when Escape is pressed while it waits; the view then takes gestures again.
+TEST_F(ViewerScaled, AWaitingZoomBandEndsWithoutZoomingWhenTheWholePictureFailsOrOnEscape) {
+  const QString path = SaveJpeg(QStringLiteral("large.jpg"), SmoothPicture(3200, 2400));
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "the whole picture fails");
+    window->loader().forgetAll();
+    OpenReduced(path);
+    const QSize fitted = widget().displaySize();
+    const QPoint at = widget().pictureArea().center();
+    QTest::mousePress(&widget(), Qt::RightButton, Qt::NoModifier, at - QPoint(50, 40));
+    QTest::mouseMove(&widget(), at);
+    QTest::mouseRelease(&widget(), Qt::RightButton, Qt::NoModifier, at + QPoint(30, 20));
+    EXPECT_EQ(widget().view().MouseMode(), mmZoomBand);  // waits, drawn
+    if (escape) {
+      QTest::keyClick(&widget(), Qt::Key_Escape);
+      ReleaseWhole();
+    } else {
+      gate.FailWhole();
+      gate.Release();
+      ASSERT_TRUE(QTest::qWaitFor([this] { return !window->message().isEmpty(); }, 10000));
+    }
+    EXPECT_EQ(widget().view().MouseMode(), mmNone);
+    EXPECT_EQ(widget().displaySize(), fitted);
+    // A new band zooms (from the whole picture, or waits no more for one that will not come).
+    window->clearMessage();
+    QTest::mousePress(&widget(), Qt::RightButton, Qt::NoModifier, at - QPoint(50, 40));
+    QTest::mouseMove(&widget(), at);
+    QTest::mouseRelease(&widget(), Qt::RightButton, Qt::NoModifier, at + QPoint(30, 20));
+    if (escape)
+      EXPECT_GT(widget().displaySize().width(), fitted.width());
+    else
+      EXPECT_TRUE(window->message().contains(QStringLiteral("The disk went away")));
+  }
 }
 
 // A neighbour is read ahead reduced first, so that Page Down shows it at once even while its whole

@@ -89,12 +89,20 @@ class Viewer : public ::testing::Test {
     return test::WriteFile(dir, name, bytes);
   }
 
+  // The tests place the pointer and read the frame in device pixels, the widget's own (its
+  // display bitmap's and its grab's), so that each runs alike at every device pixel ratio; an
+  // event is sent at the middle of the device pixel, as a pointer over it lies.
+  double Ratio() { return widget().devicePixelScale(); }
+  QPointF Logical(QPoint device) { return (QPointF(device) + QPointF(0.5, 0.5)) / Ratio(); }
+  // The picture area, in device pixels.
+  QRect Area() {
+    const TRect a = widget().view().Layout().PictureArea;
+    return QRect(a.Left, a.Top, a.Right - a.Left, a.Bottom - a.Top);
+  }
   void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint at) {
-    QWidget* target = host();
-    const QPoint local = target->mapFrom(&widget(), at);
-    QMouseEvent event(type, QPointF(local), target->mapToGlobal(QPointF(local)), button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
+    const QPointF local = Logical(at);
+    QMouseEvent event(type, local, widget().mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(host(), &event);
   }
   void Drag(Qt::MouseButton button, QPoint from, QPoint to) {
     Mouse(QEvent::MouseButtonPress, button, button, from);
@@ -107,28 +115,21 @@ class Viewer : public ::testing::Test {
   // keeps there. Centred, it is inside the picture area along an axis the picture does not
   // fill; scrolled, it is before the area's corner.
   QPoint DisplayOrigin() {
-    const QPointF corner = widget().mapFromPicture(QPointF(0, 0));
-    return QPoint(static_cast<int>(std::floor(corner.x())),
-                  static_cast<int>(std::floor(corner.y())));
+    const QPointF corner = widget().mapFromPicture(QPointF(0, 0)) * Ratio();
+    return QPoint(static_cast<int>(std::lround(corner.x())),
+                  static_cast<int>(std::lround(corner.y())));
   }
   // The widget point over the display bitmap's pixel (x, y).
   QPoint OnDisplay(int x, int y) { return DisplayOrigin() + QPoint(x, y); }
   // The first widget point of the picture area that shows the display bitmap.
   QPoint FirstShown() {
-    const QPoint origin = DisplayOrigin(), area = widget().pictureArea().topLeft();
+    const QPoint origin = DisplayOrigin(), area = Area().topLeft();
     return QPoint(std::max(origin.x(), area.x()), std::max(origin.y(), area.y()));
   }
-  // A zoom band from the display pixel at corner that makes the picture 200 %: half the picture
-  // area's width (made even), kept aspect.
+  // The picture at 200 %, the display pixel at corner (of the picture at natural size) at the
+  // picture area's corner as far as the pan's range allows: one zoom of the original.
   void Zoom200(QPoint corner) {
-    if (widget().pictureArea().width() % 2) {
-      window->resize(window->width() + 1, window->height());
-      Settle();
-    }
-    const QRect area = widget().pictureArea();
-    widget().setKeepAspect(true);
-    widget().zoomToRect(
-        QRect(OnDisplay(corner.x(), corner.y()), QSize(area.width() / 2, area.height() / 3)));
+    widget().setView(widget().imageSize() * 2, corner * 2);
     Settle();
   }
   // The readout the pointer at a widget point gives.
@@ -255,7 +256,7 @@ TEST_F(Viewer, TheReadoutNamesTheOriginalsPixelAtEveryZoom) {
   const QImage picture = PatternPicture(315, 415);
   ASSERT_TRUE(Open(Save("p.png", picture)));
   Settle();
-  const QRect area = widget().pictureArea();
+  const QRect area = Area();
   ASSERT_GT(area.width(), 100);
   const QPoint points[] = {{0, 0}, {1, 0}, {37, 58}, {99, 101}, {150, 203}};
 
@@ -272,7 +273,7 @@ TEST_F(Viewer, TheReadoutNamesTheOriginalsPixelAtEveryZoom) {
     SCOPED_TRACE(what);
     const QSize display = widget().displaySize();
     const QPoint origin = DisplayOrigin();
-    const QRect shown = widget().pictureArea();
+    const QRect shown = Area();
     for (const QPoint offset : points) {
       const QPoint p = FirstShown() + offset;
       const int dx = p.x() - origin.x(), dy = p.y() - origin.y();
@@ -335,7 +336,7 @@ TEST_F(Viewer, FitAndActualSize) {
   Settle();
   window->fitAction()->trigger();
   Settle();
-  const QRect area = widget().pictureArea();
+  const QRect area = Area();
   const QSize fitted = widget().displaySize();
   // Whole, with its aspect kept: as wide as the picture area.
   EXPECT_EQ(fitted.width(), area.width());
@@ -343,7 +344,7 @@ TEST_F(Viewer, FitAndActualSize) {
   // A fitted picture follows the window's size.
   window->resize(window->width() - 200, window->height());
   Settle();
-  EXPECT_EQ(widget().displaySize().width(), widget().pictureArea().width());
+  EXPECT_EQ(widget().displaySize().width(), Area().width());
   EXPECT_LT(widget().displaySize().width(), fitted.width());
   window->actualSizeAction()->trigger();
   Settle();
@@ -385,9 +386,14 @@ TEST_F(Viewer, TheCropHoldsTheOriginalsPixelsUnderTheSelection) {
   ASSERT_EQ(window->zoomText(), "200%");
   selectAndCheck("zoomed", OnDisplay(171, 191), OnDisplay(110, 140), QRect(55, 70, 31, 26));
   // A pan, then a selection reaching past the picture area and the picture: clipped to both.
-  const QRect area = widget().pictureArea();
+  // The window made smaller than the picture at 200 % at every ratio, so that it pans.
+  window->resize(300, 300);
+  Settle();
+  const QRect area = Area();
+  ASSERT_LT(area.width(), 630);
+  ASSERT_LT(area.height(), 830);
   const QPoint before = DisplayOrigin();
-  Drag(Qt::LeftButton, area.topLeft() + QPoint(200, 200), area.topLeft() + QPoint(150, 170));
+  Drag(Qt::LeftButton, area.topLeft() + QPoint(120, 120), area.topLeft() + QPoint(70, 90));
   const QPoint o = DisplayOrigin();
   ASSERT_NE(o, before);
   const QPoint far(area.right() + 40, area.bottom() + 40);
@@ -567,7 +573,7 @@ TEST_F(ViewerConventions, PicturesOpenShrunkToFitOrAtNaturalSize) {
     ASSERT_TRUE(Open(Save(QStringLiteral("%1.png").arg(c.Name),
                           PatternPicture(c.Picture.width(), c.Picture.height()))));
     const QSize shown = widget().displaySize();
-    const QRect area = widget().pictureArea();
+    const QRect area = Area();
     if (c.Fills) {
       EXPECT_TRUE(shown.width() == area.width() || shown.height() == area.height())
           << shown.width() << "x" << shown.height();
@@ -630,9 +636,13 @@ TEST_F(ViewerConventions, ZoomInAndOutAndThePixelGridFromTheMenu) {
   QTest::keyClick(window.get(), Qt::Key_Plus);
   Settle();
   EXPECT_EQ(widget().displaySize(), QSize(1600, 1200));
+  QTest::keyClick(window.get(), Qt::Key_Plus);
+  Settle();
+  EXPECT_EQ(widget().displaySize(), QSize(3200, 2400));
+  // Half, still above the fit of the whole picture at every ratio.
   window->zoomOutAction()->trigger();
   Settle();
-  EXPECT_EQ(widget().displaySize(), QSize(800, 600));
+  EXPECT_EQ(widget().displaySize(), QSize(1600, 1200));
   EXPECT_FALSE(widget().pixelGrid());
   window->pixelGridAction()->trigger();
   EXPECT_TRUE(widget().pixelGrid());
@@ -654,14 +664,11 @@ TEST_F(ViewerConventions, ALeftDragMovesThePictureWithTheHand) {
                         {"straight down", {200, 100}, {200, 140}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QPoint grabbed = widget().pixelAt(c.from);
+    const QPoint grabbed = widget().pixelAt(Logical(c.from));
     const QPoint scroll = widget().scrollPos();
     Drag(Qt::LeftButton, c.from, c.to);
-    EXPECT_EQ(widget().pixelAt(c.to), grabbed);
-    const double k = widget().devicePixelScale();
-    const QPoint moved = widget().scrollPos() - scroll;
-    EXPECT_NEAR(moved.x(), (c.from.x() - c.to.x()) * k, 1);
-    EXPECT_NEAR(moved.y(), (c.from.y() - c.to.y()) * k, 1);
+    EXPECT_EQ(widget().pixelAt(Logical(c.to)), grabbed);
+    EXPECT_EQ(widget().scrollPos() - scroll, c.from - c.to);
     EXPECT_EQ(widget().displaySize(), QSize(3200, 2400));  // a pan, never a zoom
   }
 }
@@ -784,7 +791,7 @@ TEST_F(ViewerConventions, KeepZoomBetweenPicturesKeepsTheZoomAndThePosition) {
   ASSERT_EQ(window->currentFile(), b);
   EXPECT_EQ(widget().displaySize(), QSize(600, 800));
   // Held within the new picture's pan range: it is narrower than the picture area.
-  ASSERT_LT(600, widget().pictureArea().width());
+  ASSERT_LT(600, Area().width());
   EXPECT_EQ(widget().scrollPos(), QPoint(0, scroll.y()));
   EXPECT_EQ(window->zoomText(), "200%");
   // Off, the next picture opens as usual.
@@ -821,7 +828,8 @@ TEST_F(ViewerConventions, ASmallPictureSitsInTheMiddleOnANeutralGrey) {
   EXPECT_EQ(widget().backgroundColor(), grey);
   EXPECT_EQ(widget().alignment(), Qt::AlignCenter);
   const QImage frame = widget().grab().toImage().convertToFormat(QImage::Format_RGB888);
-  const QRect area = widget().pictureArea();
+  ASSERT_EQ(frame.size(), QSize(widget().view().Width(), widget().view().Height()));
+  const QRect area = Area();
   const QPoint origin = DisplayOrigin();
   ASSERT_GT(origin.x(), area.left() + 1);
   ASSERT_GT(origin.y(), area.top() + 1);

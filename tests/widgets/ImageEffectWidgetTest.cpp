@@ -508,6 +508,125 @@ TEST_F(WidgetTest, RefineImageKeepsTheViewOnScreenAndTheHistory) {
   EXPECT_EQ(widget.imageSize(), QSize(0, 0));
 }
 
+// A scroll position past the picture's ends is held where the view's own pan stops: a grab
+// pan dragged far past each end comes to rest at the same place.
+TEST_F(WidgetTest, SetViewHoldsTheScrollWhereThePanStops) {
+  Show(300, 200);
+  widget.setImage(PictureImage());
+  widget.setPanMode(ImageEffectWidget::GrabPan);
+  struct Case {
+    const char* name;
+    QSize display;
+    QPoint scroll;
+    QPoint drag;  // a drag that pans far the same way
+  };
+  const Case cases[] = {
+      {"past the right and bottom ends", {600, 450}, {5000, 4000}, {-2000, -2000}},
+      {"before the start", {600, 450}, {-30, -7}, {2000, 2000}},
+      {"past the right end only", {600, 450}, {5000, 60}, {-2000, 0}},
+      {"a display smaller than the area", {120, 90}, {50, 40}, {-2000, -2000}},
+  };
+  const QRect area = widget.pictureArea();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    widget.setView(c.display, c.scroll);
+    const QPoint held = widget.scrollPos();
+    EXPECT_EQ(widget.displaySize(), c.display);
+    EXPECT_GE(held.x(), 0);
+    EXPECT_GE(held.y(), 0);
+    EXPECT_LE(held.x(), std::max(0, c.display.width() - area.width()));
+    EXPECT_LE(held.y(), std::max(0, c.display.height() - area.height()));
+    // The pan from inside the range, the same way, stops at the same place.
+    widget.setView(c.display, QPoint(1, 1));
+    const QPoint from = area.center();
+    QTest::mousePress(Host(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(Host(), from + c.drag / 2);
+    QTest::mouseMove(Host(), from + c.drag);
+    QTest::mouseRelease(Host(), Qt::LeftButton, Qt::NoModifier, from + c.drag);
+    const QPoint panned = widget.scrollPos();
+    // Along the axes the drag pans; the frame too where it pans both.
+    if (c.drag.x() != 0) {
+      EXPECT_EQ(held.x(), panned.x());
+    }
+    if (c.drag.y() != 0) {
+      EXPECT_EQ(held.y(), panned.y());
+    }
+    if (c.drag.x() != 0 && c.drag.y() != 0) {
+      const QImage pannedFrame = Grab(widget);
+      widget.setView(c.display, c.scroll);
+      EXPECT_EQ(Grab(widget), pannedFrame);
+    }
+  }
+  EXPECT_TRUE(errors.isEmpty());
+}
+
+// A picture of the same size takes the original's place under the same view: display, scroll,
+// zoom and history stay, the frame shows the new pixels as a setImage with the same view would,
+// viewChanged is emitted (the pixels shown changed) and viewReset is not. A picture of another
+// size is taken as setImage takes it: a reset, with its signals, and the history cleared.
+TEST_F(WidgetTest, ReplaceImageKeepsTheViewForAPictureOfTheSameSize) {
+  Show(300, 200);
+  const auto picture = [](int w, int h, int seed) {
+    QImage image(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        image.setPixel(x, y,
+                       qRgb((x * 7 + seed) & 0xFF, (y * 5 + 3 * seed) & 0xFF, (x ^ y) & 0xFF));
+    return image;
+  };
+  struct Case {
+    const char* name;
+    QSize display;
+    QPoint scroll;
+  };
+  for (const Case& c : {Case{"zoomed and scrolled", {500, 370}, {40, 30}},
+                        Case{"at natural size, scrolled", {400, 300}, {25, 17}},
+                        Case{"at natural size from the corner", {400, 300}, {0, 0}}}) {
+    SCOPED_TRACE(c.name);
+    widget.setImage(picture(400, 300, 1));
+    widget.setView(QSize(200, 150), QPoint(0, 0));  // a step before
+    widget.setView(c.display, c.scroll);
+    const bool back = widget.canGoBack();
+    QSignalSpy changed(&widget, &ImageEffectWidget::viewChanged);
+    QSignalSpy resets(&widget, &ImageEffectWidget::viewReset);
+    const QImage next = picture(400, 300, 77);
+    widget.replaceImage(next);
+    EXPECT_EQ(widget.image(), next.convertToFormat(QImage::Format_RGB888));
+    EXPECT_EQ(widget.displaySize(), c.display);
+    EXPECT_EQ(widget.scrollPos(), c.scroll);
+    EXPECT_EQ(widget.zoom(), QSizeF(c.display.width() / 400.0, c.display.height() / 300.0));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(widget.canGoBack(), back);
+    EXPECT_FALSE(widget.canGoForward());
+    // One step back is the step before, as it was before the replacement.
+    widget.back();
+    EXPECT_EQ(widget.displaySize(), QSize(200, 150));
+    widget.forward();
+    EXPECT_EQ(widget.displaySize(), c.display);
+    EXPECT_EQ(widget.scrollPos(), c.scroll);
+    const QImage shown = Grab(widget);
+    ImageEffectWidget fresh;
+    fresh.resize(widget.size());
+    fresh.setImage(next);
+    fresh.setView(c.display, c.scroll);
+    EXPECT_EQ(shown, Grab(fresh));
+  }
+
+  // Another size: as setImage.
+  widget.setView(QSize(500, 370), QPoint(40, 30));
+  QSignalSpy changed(&widget, &ImageEffectWidget::viewChanged);
+  QSignalSpy resets(&widget, &ImageEffectWidget::viewReset);
+  widget.replaceImage(picture(250, 120, 5));
+  EXPECT_EQ(widget.imageSize(), QSize(250, 120));
+  EXPECT_EQ(widget.displaySize(), QSize(250, 120));
+  EXPECT_EQ(widget.scrollPos(), QPoint(0, 0));
+  EXPECT_EQ(resets.count(), 1);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_FALSE(widget.canGoBack());
+  EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(WidgetTest, APictureBeyondTheMemoryLimitIsAnErrorAndTheOldPictureStays) {
   widget.setImage(PictureImage(20, 10));
   const int64_t limit = TBitmap::MemoryLimit();
