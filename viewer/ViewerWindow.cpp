@@ -30,6 +30,7 @@
 #include <QTransform>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -196,7 +197,7 @@ EarlyRead::EarlyRead(const QString& path, QSizeF area, TDecoder decoder)
 }
 
 EarlyRead::~EarlyRead() {
-  FShape->Release();
+  if (FShape) FShape->Release();
 }
 
 QSizeF EarlyRead::AreaAtMost(QSize window) {
@@ -218,7 +219,8 @@ ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(pare
 ViewerWindow::ViewerWindow(std::unique_ptr<EarlyRead> early, QWidget* parent)
     : QMainWindow(parent) {
   if (early) {
-    FReadShape = early->FShape;
+    // The window's now: the read made ready as the window sets them.
+    FReadShape = std::move(early->FShape);
     FLoader = early->FLoader.release();
     FEarlyFile = early->FPath;
   } else {
@@ -579,7 +581,22 @@ void ViewerWindow::createMenusAndToolBar() {
   tools->addAction(FCopySelection);
 }
 
+void ViewerWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (QWindow* window = windowHandle(); window && !FExposeWatched) {
+    FExposeWatched = true;
+    window->installEventFilter(this);
+  }
+}
+
 bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose) {
+    // A read that ended while the window was being mapped is shown in the first frame, rather
+    // than after a frame without it.
+    watched->removeEventFilter(this);
+    QCoreApplication::sendPostedEvents(FLoader, QEvent::MetaCall);
+    return false;
+  }
   if (watched != FImage) return QMainWindow::eventFilter(watched, event);
   if (event->type() != QEvent::MouseMove && deferUntilWhole(event)) return true;
   switch (event->type()) {

@@ -148,6 +148,8 @@ class ViewerWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
   // Escape leaves full screen.
   void keyPressEvent(QKeyEvent* event) override;
+  // The first frame carries the picture when its read has ended by then (see eventFilter).
+  void showEvent(QShowEvent* event) override;
 
  private:
   friend class EarlyRead;
@@ -236,6 +238,7 @@ class ViewerWindow : public QMainWindow {
   QString FWholeError;        // why the whole picture of the reduced one shown could not be read
   bool FBandWaiting = false;  // a zoom band released over the reduced picture waits for the whole
   bool FTracedPaint = false;
+  bool FExposeWatched = false;
   QString FEarlyFile;  // the file of the read begun before the window, until a file is opened
   std::shared_ptr<TLoadedPicture> FEarlyResult;  // that read's, ended before its file was opened
 };

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -464,9 +465,14 @@ TEST_F(ViewerLoading, FilesGivenTogetherAreBrowsedInTheirOrder) {
 // is read once; the picture opens with the fitted zoom made ahead for the window as laid out.
 class ViewerEarlyRead : public ViewerLoading {
  protected:
-  void Rebuild(std::unique_ptr<EarlyRead> early) {
+  // builtFor: how long the window takes to build, handling no events meanwhile.
+  void Rebuild(std::unique_ptr<EarlyRead> early, int builtFor = 0) {
     window.reset();
     window = std::make_unique<ViewerWindow>(std::move(early));
+    QThread::msleep(builtFor);
+    delivered.reset();
+    QObject::connect(&window->loader(), &PictureLoader::loaded, window.get(),
+                     [this](const QString&, const TLoadedPicture& p) { delivered = p.Prepared; });
     window->resize(640, 480);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -478,6 +484,7 @@ class ViewerEarlyRead : public ViewerLoading {
   int TimesAsked(const QString& name) const {
     return static_cast<int>(Names(decoder.Asked()).count(name));
   }
+  std::shared_ptr<const PreparedImage> delivered;  // the last picture the loader delivered
 };
 
 TEST_F(ViewerEarlyRead, TheWindowTakesTheReadOverAndTheFileIsReadOnce) {
@@ -496,7 +503,8 @@ TEST_F(ViewerEarlyRead, TheWindowTakesTheReadOverAndTheFileIsReadOnce) {
         QThread::msleep(10);
       ASSERT_EQ(TimesAsked(name), 1);
     }
-    Rebuild(std::move(early));
+    // A read ended while the window is built waits for it to be laid out.
+    Rebuild(std::move(early), endsFirst ? 200 : 0);
     std::vector<bool> finished;
     QObject::connect(window.get(), &ViewerWindow::loadFinished, window.get(),
                      [&finished](const QString&, bool ok) { finished.push_back(ok); });
@@ -510,6 +518,10 @@ TEST_F(ViewerEarlyRead, TheWindowTakesTheReadOverAndTheFileIsReadOnce) {
     EXPECT_EQ(TimesAsked(name), 1);
     const QSize fitted = widget().displaySize();
     EXPECT_LT(fitted.width(), 640);
+    // The fitted zoom was made on the reading thread, for the window as it was laid out.
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->preparedZoom(), fitted);
+    EXPECT_EQ(delivered->background(), widget().backgroundColor());
     EXPECT_TRUE(widget().view().DisplayBitmap().SharesPixelsWith(widget().view().OfferedZoom()));
     EXPECT_EQ(ToQImage(widget().view().DisplayBitmap()),
               ShownDirectly(PatternPicture(1200, 900), widget()));
@@ -596,6 +608,41 @@ TEST_F(ViewerEarlyRead, AReducedFirstPictureIsFollowedByItsWholeOne) {
     EXPECT_EQ(TimesAsked("large.jpg") - asked, 2);
     EXPECT_EQ(window->message(), QString());
   }
+}
+
+// The read ended before the window is first shown: the first frame has the picture, with no
+// frame of the empty view before it.
+TEST_F(ViewerEarlyRead, AReadEndedBeforeTheWindowShowsIsInItsFirstFrame) {
+  const QStringList paths = Folder({"first.png"});
+  window.reset();
+  window = std::make_unique<ViewerWindow>(Early(paths[0]));
+  window->resize(640, 480);
+  window->openFiles({paths[0]});
+  // As in the program, no events are handled until the window is shown; the read ends meanwhile.
+  for (int i = 0; i < 500 && (TimesAsked("first.png") == 0 || decoder.Waiting() > 0); ++i)
+    QThread::msleep(10);
+  QThread::msleep(200);
+  int emptyFrames = 0, frames = 0;
+  struct PaintWatch : QObject {
+    std::function<void()> OnPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) OnPaint();
+      return false;
+    }
+  } watch;
+  watch.OnPaint = [&] {
+    ++frames;
+    if (widget().imageSize().isEmpty()) ++emptyFrames;
+  };
+  widget().installEventFilter(&watch);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  Settle();
+  widget().removeEventFilter(&watch);
+  EXPECT_GT(frames, 0);
+  EXPECT_EQ(emptyFrames, 0);
+  EXPECT_EQ(window->currentFile(), paths[0]);
+  EXPECT_EQ(widget().displaySize(), QSize(20, 16));
 }
 
 }  // namespace
