@@ -7,6 +7,8 @@
 
 #include "qximageview/platform/controls/Screen.h"
 #include "qximageview/platform/graphics/Canvas.h"
+#include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/PixelRows.h"
 #include "qximageview/platform/graphics/RealMath.h"
 
 namespace qx {
@@ -493,7 +495,7 @@ void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes
   TControlCanvas frame(*this);
   if (!shown.IsEmpty()) {
     frame.CopyRect(
-        shown, FDisplayBitmap->Canvas(),
+        shown, PaintSource().Canvas(),
         TRect{static_cast<int32_t>(shown.Left + X), static_cast<int32_t>(shown.Top + Y),
               static_cast<int32_t>(shown.Right + X), static_cast<int32_t>(shown.Bottom + Y)});
   }
@@ -527,6 +529,36 @@ void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes
     frame.Brush().SetColor(shape.Brush);
     frame.Rectangle(shape.Bounds);
   }
+}
+
+TBitmap& TQXImageEffectView::PaintSource() {
+  // Copying an enlargement through its maps costs each paint a column table and a shuffle per
+  // few pixels; a 32-bit copy made once per display bitmap makes every paint, pan steps
+  // included, a plain copy of rows. Bounded, so that the copy costs at most that much memory
+  // and its making stays short; a stored 24-bit bitmap converts as fast as its copy would copy.
+  constexpr int64_t kMostCopyBytes = int64_t{4} << 20;
+  TBitmap& shown = *FDisplayBitmap;
+  if (!FShownCopy.Empty() && FShownFrom.SharesPixelsWith(shown) &&
+      FShownFrom.Width() == shown.Width() && FShownFrom.Height() == shown.Height())
+    return FShownCopy;
+  FShownFrom.Assign(nullptr);
+  FShownCopy.Assign(nullptr);
+  const int64_t bytes = int64_t{4} * shown.Width() * shown.Height();
+  if (shown.Empty() || !shown.ReadAccess().RowMap || bytes > kMostCopyBytes ||
+      rows::ReferencePaths())
+    return shown;
+  try {
+    FShownCopy.SetPixelFormat(pf32bit);
+    FShownCopy.SetSizeForOverwrite(shown.Width(), shown.Height());
+    FShownCopy.Canvas().SetCopyMode(cmSrcCopy);
+    FShownCopy.Canvas().Draw(0, 0, shown);
+  } catch (const EOutOfResources&) {
+    // Without the memory for the copy the paint reads the display bitmap, as it can.
+    FShownCopy.Assign(nullptr);
+    return shown;
+  }
+  FShownFrom.Assign(&shown);
+  return FShownCopy;
 }
 
 void TQXImageEffectView::ComposeInBuffer(const TRect& source,

@@ -295,6 +295,9 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   // drawn onto it in one transfer, where drawing straight would not give the same bytes.
   void ComposeOnSurface(const std::vector<TFrameShape>& shapes);
   void ComposeInBuffer(const TRect& source, const std::vector<TFrameShape>& shapes);
+  // What a paint copies the display bitmap's pixels from: the display bitmap itself, or, while
+  // it is an enlargement held as its source's pixels and small enough, its 32-bit copy.
+  TBitmap& PaintSource();
   // The sides the zoom and the pan scale against: the border is subtracted whether or not it is
   // shown.
   int64_t VisibleWidth() const { return int64_t{Width()} - FBorderWidth; }
@@ -333,6 +336,10 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   bool FGrabPan = false;
   TPoint FPanStart;  // the scroll position at the pan's press
   uint64_t FResetCount = 0;
+  // The display bitmap as it was when FShownCopy was made from it (sharing its pixels, so that
+  // any change to them, which gives the display bitmap pixels of its own, tells), and that copy.
+  TBitmap FShownFrom;
+  TBitmap FShownCopy;
 };
 
 /// Whether SelectRect holds a selection (a crop band kept, or drawn on the screen): any rectangle

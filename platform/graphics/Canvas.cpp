@@ -34,15 +34,18 @@ struct Span {
   uint32_t bits = 0;
 };
 
-// n bytes from one row to another: a narrow run (a strip, a thumb) in two overlapping moves of
-// a fixed size, which cost less than starting a copy of any size.
-inline void CopyRun(uint8_t* d, const uint8_t* s, size_t n) {
-  auto twoMoves = [d, s, n](auto block) {
+// The n bytes at s into rows rows, the first at d, stride bytes apart: a narrow run (a strip, a
+// thumb) is held in two registers and stored as two overlapping moves of a fixed size per row,
+// which cost less than starting a copy of any size.
+void CopyDown(uint8_t* d, const uint8_t* s, int64_t stride, int32_t rows, size_t n) {
+  auto twoMoves = [=](auto block) mutable {
     decltype(block) first, last;
     std::memcpy(&first, s, sizeof first);
     std::memcpy(&last, s + n - sizeof last, sizeof last);
-    std::memcpy(d, &first, sizeof first);
-    std::memcpy(d + n - sizeof last, &last, sizeof last);
+    for (int32_t y = 0; y < rows; ++y, d += stride) {
+      std::memcpy(d, &first, sizeof first);
+      std::memcpy(d + n - sizeof last, &last, sizeof last);
+    }
   };
   struct Bytes16 {
     uint8_t b[16];
@@ -54,7 +57,7 @@ inline void CopyRun(uint8_t* d, const uint8_t* s, size_t n) {
   else if (n >= 4 && n < 8)
     twoMoves(uint32_t{});
   else
-    std::memcpy(d, s, n);
+    for (int32_t y = 0; y < rows; ++y, d += stride) std::memcpy(d, s, n);
 }
 
 // Fills the spans, already clipped, in every row of [top, bottom): one pass over the rows.
@@ -65,7 +68,9 @@ void FillSpans(TBitmap& target, int32_t top, int32_t bottom, std::initializer_li
   uint8_t* row = target.ScanLine(top);
   const int64_t stride = target.RowStride();
   // Spans that join into one run of whole-byte pixels (a rectangle's sides and inside): the
-  // first row is filled span by span, the others copy it in one piece.
+  // first row is filled span by span, the others get it in one piece, loaded once: a load of the
+  // row just above from stores still in flight waits for them, and where it spans two
+  // overlapping ones it waits until they reach the cache, row after row.
   int32_t runLeft = 0, runRight = 0, pieces = 0;
   bool joined = format != pf1bit;
   for (const Span span : spans) {
@@ -80,9 +85,10 @@ void FillSpans(TBitmap& target, int32_t top, int32_t bottom, std::initializer_li
   const bool copyRows = joined && pieces > 1;
   for (int32_t y = top; y < bottom; ++y, row += stride) {
     if (copyRows && y > top) {
-      CopyRun(row + int64_t{runLeft} * bytes, row - stride + int64_t{runLeft} * bytes,
-              static_cast<size_t>(int64_t{runRight} - runLeft) * bytes);
-      continue;
+      const uint8_t* run = row - stride + int64_t{runLeft} * bytes;
+      CopyDown(row + int64_t{runLeft} * bytes, run, stride, bottom - y,
+               static_cast<size_t>(int64_t{runRight} - runLeft) * bytes);
+      break;
     }
     for (const Span span : spans) {  // a copy: the stores below cannot alias it
       const int64_t width = int64_t{span.right} - span.left;
@@ -158,10 +164,40 @@ struct AxisMap {
   std::vector<int32_t> source;  // source coordinate for each drawn destination coordinate
 };
 
+// The coordinates of one axis that an unscaled, unmirrored transfer draws: count of them from
+// destFirst, from sourceFirst on.
+struct AxisRun {
+  int32_t destFirst = 0, sourceFirst = 0, count = 0;
+};
+
+// Along an axis where the transfer is a shift (unscaled, not mirrored), the destination
+// coordinates within [clipLo, clipHi) whose source lies within [srcLo, srcHi): one run.
+// False where the axis is scaled or mirrored.
+bool ShiftRun(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, int32_t clipHi,
+              int32_t srcLo, int32_t srcHi, AxisRun& run) {
+  const int64_t dw = int64_t{d1} - d0, sw = int64_t{s1} - s0;
+  if (dw != sw) return false;
+  const int64_t dStart = std::min(d0, d1), sStart = std::min(s0, s1), size = dw < 0 ? -dw : dw;
+  const int64_t first = std::max({int64_t{clipLo}, dStart, dStart + srcLo - sStart});
+  const int64_t last = std::min({int64_t{clipHi}, dStart + size, dStart + srcHi - sStart});
+  run = first < last
+            ? AxisRun{static_cast<int32_t>(first), static_cast<int32_t>(sStart + first - dStart),
+                      static_cast<int32_t>(last - first)}
+            : AxisRun{};
+  return true;
+}
+
 // Destination coordinates within [clipLo, clipHi) whose source lies within [srcLo, srcHi).
 AxisMap MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, int32_t clipHi,
                 int32_t srcLo, int32_t srcHi) {
   AxisMap map;
+  AxisRun run;
+  if (ShiftRun(d0, d1, s0, s1, clipLo, clipHi, srcLo, srcHi, run)) {
+    map.destFirst = run.destFirst;
+    map.source.resize(static_cast<size_t>(run.count));
+    for (int32_t i = 0; i < run.count; ++i) map.source[i] = run.sourceFirst + i;
+    return map;
+  }
   const int64_t dw = int64_t{d1} - d0, sw = int64_t{s1} - s0;
   const bool mirror = (dw < 0) != (sw < 0);
   const int64_t dStart = std::min(d0, d1), dSize = dw < 0 ? -dw : dw;
@@ -169,17 +205,6 @@ AxisMap MapAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t clipLo, 
   const int64_t lo = std::max<int64_t>(dStart, clipLo);
   const int64_t hi = std::min<int64_t>(dStart + dSize, clipHi);
   if (lo >= hi) return map;
-  if (dSize == sSize && !mirror) {
-    // Unscaled: a shift, and the part inside the source is one run.
-    const int64_t first = std::max(lo, dStart + srcLo - sStart);
-    const int64_t last = std::min(hi, dStart + srcHi - sStart);
-    map.destFirst = static_cast<int32_t>(first);
-    if (first < last) map.source.reserve(static_cast<size_t>(last - first));
-    for (int64_t d = first; d < last; ++d) {
-      map.source.push_back(static_cast<int32_t>(sStart + d - dStart));
-    }
-    return map;
-  }
   map.source.resize(static_cast<size_t>(hi - lo));
   size_t kept = 0;
   rows::SourceIndices index(lo - dStart, dSize, sSize, mirror);
@@ -292,6 +317,44 @@ constexpr RowPath kRowPaths[] = {
      CopyPlanned, CopyMappedReference, true, true},
     {[](const RowJob&) { return true; }, CopyPixels, CopyPixels, false, false},
 };
+
+// Blit where it is a plain shifted copy of stored pixels: d and clip in the target's
+// coordinates, drawn is what it drew. False, having drawn nothing, elsewhere.
+bool BlitShifted(TBitmap& target, TCopyMode mode, const TRect& clip, const TRect& d,
+                 const TBitmap& source, const TBitmap::TReadAccess& read, const TRect& sourceRect,
+                 const TRect& sourceClip, TRect& drawn) {
+  // A plain copy of stored pixels, unscaled and unmirrored, between formats whose rows are
+  // copied whole (the paint's copy of the picture area): both axes are shifts, and the rows go
+  // without the per-pixel tables of the general path. The reference paths take that path.
+  const TPixelFormat sf = source.PixelFormat(), df = target.PixelFormat();
+  const bool same = sf == df && (sf == pf24bit || sf == pf32bit);
+  if (rows::ReferencePaths() || mode != cmSrcCopy || read.ColumnMap || read.RowMap ||
+      !(same || (sf == pf24bit && df == pf32bit)))
+    return false;
+  AxisRun cols, rows;
+  if (!ShiftRun(d.Left, d.Right, sourceRect.Left, sourceRect.Right, clip.Left, clip.Right,
+                sourceClip.Left, sourceClip.Right, cols) ||
+      !ShiftRun(d.Top, d.Bottom, sourceRect.Top, sourceRect.Bottom, clip.Top, clip.Bottom,
+                sourceClip.Top, sourceClip.Bottom, rows))
+    return false;
+  drawn = TRect{};
+  if (cols.count == 0 || rows.count == 0) return true;
+  const int in = sf == pf24bit ? 3 : 4, out = df == pf24bit ? 3 : 4;
+  const uint8_t* from =
+      read.Rows + int64_t{rows.sourceFirst} * read.Stride + int64_t{cols.sourceFirst} * in;
+  // Rows lie a fixed stride apart; the first writable row gives the target its own pixels.
+  uint8_t* to = target.ScanLine(rows.destFirst) + int64_t{cols.destFirst} * out;
+  const int64_t stride = target.RowStride();
+  if (same) {
+    for (int32_t y = 0; y < rows.count; ++y, from += read.Stride, to += stride)
+      std::memcpy(to, from, static_cast<size_t>(cols.count) * in);
+  } else {
+    rows::Copy24To32Rows(from, read.Stride, to, stride, cols.count, rows.count);
+  }
+  drawn = TRect{cols.destFirst, rows.destFirst, cols.destFirst + cols.count,
+                rows.destFirst + rows.count};
+  return true;
+}
 
 }  // namespace
 
@@ -502,6 +565,12 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
   if (clip.IsEmpty()) return;
   if (d.Width() == 0 || d.Height() == 0 || sourceRect.Width() == 0 || sourceRect.Height() == 0)
     return;
+  const TBitmap::TReadAccess read = source.ReadAccess();
+  TRect drawn;
+  if (BlitShifted(*target, FCopyMode, clip, d, source, read, sourceRect, sourceClip, drawn)) {
+    if (!drawn.IsEmpty()) Changed(drawn);
+    return;
+  }
   const AxisMap cols = MapAxis(d.Left, d.Right, sourceRect.Left, sourceRect.Right, clip.Left,
                                clip.Right, sourceClip.Left, sourceClip.Right);
   AxisMap rows = MapAxis(d.Top, d.Bottom, sourceRect.Top, sourceRect.Bottom, clip.Top, clip.Bottom,
@@ -514,7 +583,6 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
   job.count = static_cast<int32_t>(cols.source.size());
   job.x0 = cols.destFirst;
   // A stretch not yet made is read through its own maps, composed with this transfer's.
-  const TBitmap::TReadAccess read = source.ReadAccess();
   std::vector<int32_t> composed;
   if (read.ColumnMap) {
     composed.resize(static_cast<size_t>(job.count));

@@ -48,40 +48,44 @@ bool HasAvx512Vbmi() {
   return has;
 }
 
-// Eight pixels a step: one load of exactly their 24 bytes, one byte permutation across the
+// Destination byte j takes byte 3 (j / 4) + j % 4 of sixteen 24-bit pixels; every fourth is
+// zeroed (by the mask).
+__attribute__((target("avx512f"))) __m512i SpreadSixteen() {
+  return _mm512_set_epi32(0x002F2E2D, 0x002C2B2A, 0x00292827, 0x00262524, 0x00232221, 0x00201F1E,
+                          0x001D1C1B, 0x001A1918, 0x00171615, 0x00141312, 0x0011100F, 0x000E0D0C,
+                          0x000B0A09, 0x00080706, 0x00050403, 0x00020100);
+}
+constexpr uint64_t kZeroFourth = 0x7777777777777777ull;
+
+// Up to fifteen pixels, the load and the store masked to their bytes: masked-off bytes are
+// neither read nor written, so nothing past the rows is touched.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void Copy24To32Masked(
+    const uint8_t* src, uint8_t* dst, int32_t n, __m512i spread) {
+  const __m512i v = _mm512_maskz_loadu_epi8((uint64_t{1} << (3 * n)) - 1, src);
+  _mm512_mask_storeu_epi8(dst, (uint64_t{1} << (4 * n)) - 1,
+                          _mm512_maskz_permutexvar_epi8(kZeroFourth, spread, v));
+}
+
+// Sixteen pixels a step: one load of exactly their 48 bytes, one byte permutation across the
 // register that also zeroes the fourth bytes, one store. Does every pixel.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t Copy24To32Vbmi(
     const uint8_t* src, uint8_t* dst, int32_t count) {
-  // Destination byte j takes byte 3 (j / 4) + j % 4 of the eight pixels; every fourth is zeroed.
-  const __m256i spread = _mm256_setr_epi8(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0, 12, 13,
-                                          14, 0, 15, 16, 17, 0, 18, 19, 20, 0, 21, 22, 23, 0);
-  // Sixteen pixels a step the same way, from 48 bytes.
-  const __m512i spread16 =
-      _mm512_set_epi32(0x002F2E2D, 0x002C2B2A, 0x00292827, 0x00262524, 0x00232221, 0x00201F1E,
-                       0x001D1C1B, 0x001A1918, 0x00171615, 0x00141312, 0x0011100F, 0x000E0D0C,
-                       0x000B0A09, 0x00080706, 0x00050403, 0x00020100);
+  const __m512i spread = SpreadSixteen();
+  // The first pixels up to a 64-byte boundary of the destination, so that no store of the
+  // steps after them is split across two cache lines.
   int32_t i = 0;
+  if ((reinterpret_cast<uintptr_t>(dst) & 3) == 0) {
+    i = std::min<int32_t>(count,
+                          static_cast<int32_t>((-reinterpret_cast<uintptr_t>(dst) & 63) / 4));
+    if (i > 0) Copy24To32Masked(src, dst, i, spread);
+  }
   for (; i + 16 <= count; i += 16) {
     const __m512i v = _mm512_maskz_loadu_epi8(0x0000FFFFFFFFFFFFull, src + int64_t{i} * 3);
     _mm512_storeu_si512(dst + int64_t{i} * 4,
-                        _mm512_maskz_permutexvar_epi8(0x7777777777777777ull, spread16, v));
+                        _mm512_maskz_permutexvar_epi8(kZeroFourth, spread, v));
   }
-  for (; i + 8 <= count; i += 8) {
-    const __m256i v = _mm256_maskz_loadu_epi8(0x00FFFFFFu, src + int64_t{i} * 3);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + int64_t{i} * 4),
-                        _mm256_maskz_permutexvar_epi8(0x77777777u, spread, v));
-  }
-  // The last pixels the same way, the load and the store masked to their bytes: masked-off
-  // bytes are neither read nor written, so nothing past the rows is touched.
-  if (i < count) {
-    const int32_t left = count - i;  // 1 to 7
-    const __m256i v = _mm256_maskz_loadu_epi8((1u << (3 * left)) - 1, src + int64_t{i} * 3);
-    _mm256_mask_storeu_epi8(dst + int64_t{i} * 4,
-                            static_cast<__mmask32>((uint64_t{1} << (4 * left)) - 1),
-                            _mm256_maskz_permutexvar_epi8(0x77777777u, spread, v));
-    i = count;
-  }
-  return i;
+  if (i < count) Copy24To32Masked(src + int64_t{i} * 3, dst + int64_t{i} * 4, count - i, spread);
+  return count;
 }
 
 // Eight pixels a step: two loads into the halves of one register, one byte shuffle (the
@@ -176,6 +180,12 @@ bool FitsOneLoad(const std::vector<int64_t>& offsets, int32_t first, int32_t las
 TColumnPlan::TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelFormat from,
                          TPixelFormat to, bool steps)
     : FCount(count), FFrom(from), FTo(to) {
+  if (count > 0) {
+    const auto [lowest, highest] = std::minmax_element(sourceColumns, sourceColumns + count);
+    const int bits = from == pf1bit ? 1 : from == pf8bit ? 8 : from == pf24bit ? 24 : 32;
+    FSourceFirst = int64_t{*lowest} * bits / 8;
+    FSourceEnd = ((int64_t{*highest} + 1) * bits + 7) / 8;
+  }
   if (!steps) return;
   FOffsets.resize(static_cast<size_t>(count));
   const int in = from == pf24bit ? 3 : 4, out = to == pf24bit ? 3 : 4;
@@ -263,6 +273,12 @@ void TColumnPlan::MakePairs() {
   }
   FPairSource = std::move(sources);
   FPairPattern = std::move(pattern);
+}
+
+void TColumnPlan::Prefetch(const uint8_t* row) const {
+  // Into the second-level cache, which takes more lines in flight than the first.
+  constexpr int64_t kLine = 64;
+  for (int64_t at = FSourceFirst; at < FSourceEnd; at += kLine) __builtin_prefetch(row + at, 0, 2);
 }
 
 const uint8_t* TColumnPlan::LastRowCopy(const TRowBlock& block, std::vector<uint8_t>& copy) const {
@@ -390,6 +406,19 @@ bool StreamsWrites(int64_t bytes) {
   // anything reads it, so its lines are not worth reading in first.
   constexpr int64_t kStreamedBytes = int64_t{16} << 20;
   return bytes >= kStreamedBytes;
+}
+
+void Copy24To32Rows(const uint8_t* src, int64_t srcStride, uint8_t* dst, int64_t dstStride,
+                    int32_t count, int32_t rows) {
+#if defined(__x86_64__)
+  if (HasAvx512Vbmi()) {
+    for (int32_t y = 0; y < rows; ++y, src += srcStride, dst += dstStride)
+      Copy24To32Vbmi(src, dst, count);
+    return;
+  }
+#endif
+  for (int32_t y = 0; y < rows; ++y, src += srcStride, dst += dstStride)
+    Copy24To32(src, dst, count);
 }
 
 void Copy24To32(const uint8_t* src, uint8_t* dst, int32_t count) {

@@ -120,11 +120,15 @@ class TColumnPlan {
  private:
   // Pairs of wide steps from one load, where each pair's bytes fit one (FPairSource).
   void MakePairs();
+  // Asks for the plan's bytes of the source row at row into the cache, without waiting.
+  void Prefetch(const uint8_t* row) const;
   // The bytes of the block's last row with kSourceSlack bytes after them.
   const uint8_t* LastRowCopy(const TRowBlock& block, std::vector<uint8_t>& copy) const;
 
   int32_t FCount;
   TPixelFormat FFrom, FTo;
+  // The bytes of a source row that the plan's pixels lie in: [FSourceFirst, FSourceEnd).
+  int64_t FSourceFirst = 0, FSourceEnd = 0;
   std::vector<int64_t> FOffsets;
   // Per step: the first source byte read and the shuffle. Every step but the last writes
   // FStepBytes bytes, so that where a step writes follows from its index alone.
@@ -153,6 +157,13 @@ void TColumnPlan::CopyRows(const TRowBlock& block, const int32_t* rowMap, int32_
   if (stream) made = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(first + bytes));
   for (int32_t i = 0; i < rows; ++i, dst += dstStride) {
     const int32_t sy = rowMap[i];
+    if (stream && (i == 0 || sy != rowMap[i - 1])) {
+      // The streamed stores keep the memory busy, and the next source row, read after them,
+      // would wait for it: that row is asked for now, to arrive while this one goes out.
+      int32_t next = i + 1;
+      while (next < rows && rowMap[next] == sy) ++next;
+      if (next < rows) Prefetch(block.Rows + rowMap[next] * block.Stride);
+    }
     if (repeat && i > 0 && sy == rowMap[i - 1]) {
       if (stream)
         StreamCopy(dst + first, made.get() + first, static_cast<size_t>(bytes));
@@ -175,6 +186,9 @@ void TColumnPlan::CopyRows(const TRowBlock& block, const int32_t* rowMap, int32_
 // count consecutive 24-bit pixels into 32-bit ones; the paint's conversion.
 void Copy24To32(const uint8_t* src, uint8_t* dst, int32_t count);
 void Copy24To32Reference(const uint8_t* src, uint8_t* dst, int32_t count);
+// Copy24To32 on rows rows, each stride bytes after the one before, the routine chosen once.
+void Copy24To32Rows(const uint8_t* src, int64_t srcStride, uint8_t* dst, int64_t dstStride,
+                    int32_t count, int32_t rows);
 
 // For tests: while a scope that is on lives, every block transfer takes the reference row
 // routines and computes every row itself, and no stretch is held lazily. Scopes nest; the state

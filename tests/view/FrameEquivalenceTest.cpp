@@ -330,5 +330,69 @@ INSTANTIATE_TEST_SUITE_P(States, FrameEquivalence,
                                   std::get<1>(info.param).name;
                          });
 
+// A paint may keep what it copied from the display bitmap for the paints after it: every change
+// that gives the display bitmap other pixels, of the same size or not, must show in the next
+// frame. The steps run one after another on one view, each followed by a repaint whose bytes
+// must equal the buffered paint of that state.
+TEST(FrameEquivalence, EachChangeOfTheDisplayBitmapShowsInTheNextFrame) {
+  Scene s(kSizes[0]);
+  const TRect band{30, 40, 30 + (s.W() - 7) / 2, 40 + (s.H() - 7) / 2};
+  auto first = Picture(s.W() * 5 / 4, s.H() * 5 / 4);
+  // The same size as the first, other bytes: a zoom of it has the first one's sizes and maps.
+  auto second = Picture(s.W() * 5 / 4, s.H() * 5 / 4);
+  for (int32_t y = 0; y < second->Height(); ++y) {
+    uint8_t* row = second->ScanLine(y);
+    for (int32_t x = 0; x < second->Width() * 3; ++x) row[x] ^= static_cast<uint8_t>(0x5A + x);
+  }
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } steps[] = {
+      {"first picture zoomed", [&] { s.view.SetBitmap(first.get()), s.view.ZoomToRect(band); }},
+      {"panned", [&] { s.Pan(23, 17); }},
+      {"zoomed again",
+       [&] {
+         s.view.ZoomToRect(TRect{10, 10, 80, 110});
+       }},
+      {"reset", [&] { s.view.DblClick(); }},
+      {"the same band again", [&] { s.view.ZoomToRect(band); }},
+      {"another picture of the same size, the same band",
+       [&] { s.view.SetBitmap(second.get()), s.view.ZoomToRect(band); }},
+      {"the working picture changed and zoomed from",
+       [&] {
+         s.view.SetUseOriginalBitmap(false);
+         s.view.GetBitmap()->Assign(first.get());
+         s.view.DblClick();
+         s.view.ZoomToRect(band);
+       }},
+      {"zoomed out smoothly and in again",
+       [&] {
+         s.view.SetSmoothZoomOut(true);
+         s.view.ZoomToSize(s.W() / 3, s.H() / 3, TPoint{0, 0});
+         s.view.ZoomToRect(TRect{5, 5, 40, 60});
+       }},
+      {"an enlargement too large to keep",
+       [&] {
+         s.view.ZoomToSize(s.W() * 12, s.H() * 12, TPoint{s.W() * 5, s.H() * 5});
+       }},
+      {"back to a small one",
+       [&] {
+         s.view.ZoomToSize(s.W() * 2, s.H() * 2, TPoint{9, 9});
+       }},
+      {"the picture removed",
+       [&] { s.view.SetAllowEmptyPicture(true), s.view.SetBitmap(nullptr); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    s.window.PaintCycle();
+    TBitmap expected;
+    expected.Assign(&s.window.Surface());
+    ASSERT_EQ(BufferedPaint(s.view, expected, s.view.BoundsRect()), "");
+    s.view.Repaint();
+    ASSERT_TRUE(SameBytes(s.window.Surface(), expected));
+  }
+}
+
 }  // namespace
 }  // namespace qx

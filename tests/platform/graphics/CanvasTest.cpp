@@ -159,6 +159,31 @@ TEST_P(CanvasRectangleTest, EveryPixelMatchesTheExpectation) {
   }
 }
 
+// Every width from one pixel to wider than the row copies' fixed moves, and heights that give
+// the rows between the top and bottom edges, at a few columns of a wider bitmap.
+TEST_P(CanvasRectangleTest, EveryWidthAndHeightMatchesTheExpectation) {
+  constexpr int32_t kW = 48, kH = 9;
+  for (int32_t width = 1; width <= 40; ++width) {
+    for (int32_t height = 1; height <= 6; ++height) {
+      for (int32_t left : {0, 1, 3}) {
+        for (int32_t penWidth : {1, 2}) {
+          const RectangleCase c{"", Rect(left, 1, left + width, 1 + height), penWidth};
+          SCOPED_TRACE(testing::Message()
+                       << width << " x " << height << " at " << left << ", pen " << penWidth);
+          TBitmap b;
+          MakeBitmap(b, GetParam(), Picture(kW, kH, clWhite));
+          TCanvas& canvas = b.Canvas();
+          canvas.Pen().SetColor(clBlack);
+          canvas.Pen().SetWidth(penWidth);
+          canvas.Brush().SetColor(clRed);
+          canvas.Rectangle(c.corners);
+          ASSERT_TRUE(SamePicture(ExpectedRectangle(c, kW, kH, clWhite, clBlack, clRed), b));
+        }
+      }
+    }
+  }
+}
+
 // Three colours are needed to tell pen, brush and background apart, so no 1-bit case.
 INSTANTIATE_TEST_SUITE_P(Formats, CanvasRectangleTest, ::testing::Values(pf8bit, pf24bit, pf32bit),
                          [](const auto& info) { return std::string(FormatName(info.param)); });

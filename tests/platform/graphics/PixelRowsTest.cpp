@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qximageview/platform/graphics/Bitmap.h"
@@ -128,6 +129,25 @@ TEST(Copy24To32, CopiesTheReferenceBytesWithoutReadingPastTheRow) {
   }
 }
 
+// At every placement of the destination against the cache lines (and off the pixels' own
+// alignment), every length of the first run before a line boundary and of the last after one.
+TEST(Copy24To32, CopiesTheReferenceBytesAtEveryDestinationAlignment) {
+  const uint32_t seed = test::TestSeed();
+  SCOPED_TRACE(test::SeedTrace(seed));
+  std::mt19937 rng(seed);
+  for (int32_t count : {1, 2, 15, 16, 17, 31, 33, 47, 64, 194, 201}) {
+    GuardedBytes source(static_cast<size_t>(count) * 3);
+    for (int32_t i = 0; i < count * 3; ++i) source.Data()[i] = static_cast<uint8_t>(rng());
+    for (size_t offset = 0; offset < 68; ++offset) {
+      GuardedRow fast(offset + static_cast<size_t>(count) * 4),
+          reference(offset + static_cast<size_t>(count) * 4);
+      rows::Copy24To32(source.Data(), fast.Data() + offset, count);
+      rows::Copy24To32Reference(source.Data(), reference.Data() + offset, count);
+      ASSERT_EQ(fast.Bytes, reference.Bytes) << count << " pixels at byte " << offset;
+    }
+  }
+}
+
 // The streamed copy at every head and tail misalignment: the bytes of a plain copy, none
 // outside, none read past the source.
 TEST(StreamCopy, CopiesThePlainBytesAtAnyAlignment) {
@@ -208,6 +228,21 @@ std::unique_ptr<TBitmap> RandomBitmap(std::mt19937& rng, TPixelFormat format, in
 constexpr TPixelFormat kFormats[] = {pf1bit, pf8bit, pf24bit, pf32bit};
 constexpr TCopyMode kModes[] = {cmSrcCopy, cmSrcCopy, cmSrcInvert, cmNotSrcCopy};
 
+// The states of two copies of start after draw in copy mode mode on their canvases, the first
+// on the fast paths, the second on the reference paths.
+template <class Draw>
+auto FastAndReference(const TBitmap& start, TCopyMode mode, Draw draw) {
+  TBitmap fast, reference;
+  fast.Assign(&start);
+  reference.Assign(&start);
+  for (TBitmap* target : {&fast, &reference}) {
+    rows::TReferencePaths paths(target == &reference);
+    target->Canvas().SetCopyMode(mode);
+    draw(target->Canvas());
+  }
+  return std::pair{test::StateOf(fast), test::StateOf(reference)};
+}
+
 // Whole transfers, with the row copies taken from the row before and the fast copies, against
 // the same transfers on the reference paths: random sizes, formats, rectangles (mirrored,
 // clipped, partly outside) and copy modes.
@@ -224,20 +259,42 @@ TEST(BlockTransferFastPaths, GiveTheReferenceBytes) {
     const TRect from{coordinate(rng), coordinate(rng), coordinate(rng), coordinate(rng)};
     const TCopyMode mode = kModes[rng() % 4];
     const bool stretch = round % 2 == 0;
-    TBitmap fast, reference;
-    fast.Assign(start.get());
-    reference.Assign(start.get());
-    for (TBitmap* target : {&fast, &reference}) {
-      rows::TReferencePaths paths(target == &reference);
-      target->Canvas().SetCopyMode(mode);
+    const auto [fast, reference] = FastAndReference(*start, mode, [&](TCanvas& canvas) {
       if (stretch)
-        target->Canvas().StretchDraw(dest, *source);
+        canvas.StretchDraw(dest, *source);
       else
-        target->Canvas().CopyRect(dest, source->Canvas(), from);
-    }
-    ASSERT_EQ(test::StateOf(fast), test::StateOf(reference))
-        << "round " << round << ": " << test::FormatName(sf) << " to " << test::FormatName(df)
-        << (stretch ? ", stretched" : ", copied");
+        canvas.CopyRect(dest, source->Canvas(), from);
+    });
+    ASSERT_EQ(fast, reference) << "round " << round << ": " << test::FormatName(sf) << " to "
+                               << test::FormatName(df) << (stretch ? ", stretched" : ", copied");
+  }
+}
+
+// Copies whose source and destination rectangles have the same size, the paint's own kind:
+// shifted anywhere, clipped on either side, partly or wholly off the source, corners in either
+// order (both reversed is still a shift; one reversed mirrors), between all formats.
+TEST(BlockTransferFastPaths, UnscaledCopiesGiveTheReferenceBytes) {
+  const uint32_t seed = test::TestSeed();
+  SCOPED_TRACE(test::SeedTrace(seed));
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int32_t> side(1, 40), coordinate(-10, 50), size(-45, 45);
+  for (int round = 0; round < 1200; ++round) {
+    const TPixelFormat sf = kFormats[rng() % 4], df = kFormats[rng() % 4];
+    auto source = RandomBitmap(rng, sf, side(rng), side(rng));
+    auto start = RandomBitmap(rng, df, side(rng), side(rng));
+    const int32_t w = size(rng), h = size(rng);
+    const int32_t dx = coordinate(rng), dy = coordinate(rng);
+    const int32_t sx = coordinate(rng), sy = coordinate(rng);
+    const int flip = round % 4;  // 0: none, 1: both rectangles reversed, 2 and 3: one of them
+    const TRect dest =
+        flip == 1 || flip == 2 ? TRect{dx + w, dy + h, dx, dy} : TRect{dx, dy, dx + w, dy + h};
+    const TRect from =
+        flip == 1 || flip == 3 ? TRect{sx + w, sy + h, sx, sy} : TRect{sx, sy, sx + w, sy + h};
+    const auto [fast, reference] =
+        FastAndReference(*start, kModes[rng() % 4],
+                         [&](TCanvas& canvas) { canvas.CopyRect(dest, source->Canvas(), from); });
+    ASSERT_EQ(fast, reference) << "round " << round << ": " << test::FormatName(sf) << " to "
+                               << test::FormatName(df);
   }
 }
 
