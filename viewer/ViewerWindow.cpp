@@ -202,10 +202,9 @@ EarlyRead::~EarlyRead() {
 
 QSizeF EarlyRead::AreaAtMost(QSize window) {
   const QFont font = QApplication::font();
-  const qreal line =
-      font.pixelSize() > 0
-          ? font.pixelSize()
-          : font.pointSizeF() * QApplication::primaryScreen()->logicalDotsPerInchY() / 72;
+  const QScreen* screen = QApplication::primaryScreen();
+  const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96;
+  const qreal line = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72;
   const QSizeF area(window.width(), std::max<qreal>(1, window.height() - 2 * std::floor(line)));
   return area * qApp->devicePixelRatio();
 }
