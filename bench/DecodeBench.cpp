@@ -91,7 +91,6 @@ void ViewerRead(benchmark::State& state, bool reduced) {
 enum class TPngSteps { Read, Prepared, Zoomed };
 
 void ViewerPng(benchmark::State& state, TPngSteps steps) {
-  const QSize fitted = QSize(kScreenW, kScreenH).scaled(QSize(1280, 800), Qt::KeepAspectRatio);
   for (auto _ : state) {
     viewer::TReadRequest request;
     request.Path = GrainyPng();
@@ -101,13 +100,34 @@ void ViewerPng(benchmark::State& state, TPngSteps steps) {
 #ifdef QX_BENCH_WIDGET
     PreparedImage prepared(picture.Image);
     picture.Image = QImage();
-    if (steps == TPngSteps::Zoomed) prepared.prepareZoom(fitted);
+    if (steps == TPngSteps::Zoomed) prepared.prepareZoom(Fitted(QSize(kScreenW, kScreenH)));
     benchmark::DoNotOptimize(prepared.byteCount());
 #else
     state.SkipWithError("built without the widget");
 #endif
   }
 }
+
+#ifdef QX_BENCH_WIDGET
+// After the reduced decode, on the reading thread: the view's 24-bit picture, and with it the
+// smooth zoom-out fitted to the view, as the viewer makes them ready before the window shows it.
+void PrepareReduced(benchmark::State& state, bool zoom) {
+  viewer::TReadRequest request;
+  request.Path = PhotoJpeg();
+  request.ShownAt = Fitted;
+  const viewer::TLoadedPicture picture = viewer::LoadPicture(request);
+  if (!picture.Ok()) {
+    state.SkipWithError(picture.Error.toStdString().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    PreparedImage prepared(picture.Image);
+    if (zoom && !prepared.prepareZoom(Fitted(picture.ClaimedSize)))
+      state.SkipWithError("the zoom was not made");
+    benchmark::DoNotOptimize(prepared.byteCount());
+  }
+}
+#endif
 
 }  // namespace
 
@@ -134,6 +154,15 @@ void RegisterDecodeBenchmarks() {
                [](benchmark::State& s) { ViewerPng(s, TPngSteps::Zoomed); })}) {
     b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
   }
+
+#ifdef QX_BENCH_WIDGET
+  for (auto* b : {Figure(group, "the reduced picture made ready, 24 bits",
+                         [](benchmark::State& s) { PrepareReduced(s, false); }),
+                  Figure(group, "the reduced picture made ready, 24 bits and fitted zoom",
+                         [](benchmark::State& s) { PrepareReduced(s, true); })}) {
+    b->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
+  }
+#endif
 }
 
 }  // namespace qx::bench

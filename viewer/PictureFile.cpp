@@ -15,12 +15,15 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <mutex>
 
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "viewer/ColourProfile.h"
 #include "viewer/FileNames.h"
 #include "viewer/PngDecode.h"
+#include "viewer/Trace.h"
 #include "viewer/TruncationCheck.h"
 
 namespace qx::viewer {
@@ -163,6 +166,26 @@ QSize Transposed(QSize size, QImageIOHandler::Transformations transformation) {
   return (transformation & QImageIOHandler::TransformationRotate90) ? size.transposed() : size;
 }
 
+// A picture of that size for the decoder to write into, in the bitmaps' own memory, which maps a
+// large one in huge pages: the first writes into the fresh pages of a picture the decoder makes
+// itself are otherwise a good part of a reduced decode. Null where there is none to give (the
+// decoder then makes its own).
+QImage DecoderTarget(QSize size, QImage::Format format) {
+  if (format != QImage::Format_RGB32 || size.isEmpty()) return QImage();
+  try {
+    auto pixels = std::make_unique<TBitmap>();
+    pixels->SetPixelFormat(pf32bit);
+    pixels->SetSizeForOverwrite(size.width(), size.height());
+    uchar* bits = pixels->ScanLine(0);
+    const auto stride = static_cast<qsizetype>(pixels->RowStride());
+    return QImage(
+        bits, size.width(), size.height(), stride, format,
+        [](void* owner) { delete static_cast<TBitmap*>(owner); }, pixels.release());
+  } catch (const std::exception&) {
+    return QImage();
+  }
+}
+
 }  // namespace
 
 QString OpenError(const QString& path, const QString& reason) {
@@ -200,6 +223,7 @@ TLoadedPicture LoadPicture(const QString& path) {
 }
 
 TLoadedPicture LoadPicture(const TReadRequest& request) {
+  TraceMark("read starts");
   const QString& path = request.Path;
   QString reason;
   struct stat status {};
@@ -296,8 +320,11 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
   }
   QString corruption;
   if (image.isNull()) {
+    image = expected.isValid()
+                ? DecoderTarget(Transposed(expected, transformation), reader.imageFormat())
+                : QImage();
     const DecoderWarnings warnings;
-    image = reader.read();
+    if (!reader.read(&image)) image = QImage();
     corruption = warnings.Corruption();
   }
   if (device.Cancelled()) return Cancelled(path);
@@ -322,6 +349,7 @@ TLoadedPicture LoadPicture(const TReadRequest& request) {
         !image.colorSpace().iccProfile().isEmpty() || CarriesIccProfile(device);
   if (device.Cancelled()) return Cancelled(path);
   out.Image = std::move(image);
+  TraceMark(out.Reduced() ? "decoded reduced" : "decoded whole");
   return out;
 }
 

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <utility>
 
+#include "viewer/Trace.h"
+
 namespace qx::viewer {
 
 namespace {
@@ -80,7 +82,10 @@ std::shared_ptr<PictureLoader::TTask> PictureLoader::start(const QString& path, 
                 Qt::QueuedConnection);
           };
           *picture = decoder(request);
-          if (picture->Ok() && !cancel->load()) Prepare(*picture, path, prepare);
+          if (picture->Ok() && !cancel->load()) {
+            Prepare(*picture, path, prepare);
+            TraceMark("prepared");
+          }
         }
         if (cancel->load()) picture->Cancelled = true;
         QMetaObject::invokeMethod(

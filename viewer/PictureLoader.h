@@ -54,6 +54,8 @@ class PictureLoader : public QObject {
   void cancel();
   // The file of the request to show; empty when there is none.
   QString pending() const { return FShow ? FShow->Path : QString(); }
+  // Whether the request to show is the read of that file, not yet delivered.
+  bool loading(const QString& path) const { return FShow && !FShow->Refine && FShow->Path == path; }
 
   // The pictures to read ahead, most wanted first; those kept from before and not listed are
   // dropped (the picture last delivered stays kept, as the way back). A picture the budget has

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
@@ -28,8 +30,11 @@
 #include <QTransform>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -44,6 +49,7 @@
 #include "viewer/FolderPictures.h"
 #include "viewer/FolderWatch.h"
 #include "viewer/PictureFile.h"
+#include "viewer/Trace.h"
 
 namespace qx::viewer {
 
@@ -127,35 +133,105 @@ struct ViewerWindow::TReadShape {
     bool KeepAspect = true;
     bool Enlarge = false;
   };
+  // known false: the window is not laid out yet, and Get waits until it is (Set), or Release.
+  explicit TReadShape(bool known = true) : Known(known) {}
   TValues Get() const {
-    const std::lock_guard<std::mutex> hold(Lock);
+    std::unique_lock<std::mutex> hold(Lock);
+    // Bounded, so that no read can hang on a window that never comes.
+    KnownNow.wait_for(hold, std::chrono::seconds(2), [this] { return Known; });
     return Values;
   }
   void Set(const TValues& values) {
-    const std::lock_guard<std::mutex> hold(Lock);
-    Values = values;
+    {
+      const std::lock_guard<std::mutex> hold(Lock);
+      Values = values;
+      Known = true;
+    }
+    KnownNow.notify_all();
   }
-  // What a read makes of the picture it decoded, on the reading thread.
-  static PreparedImage Prepare(const QImage& image, const TValues& v) {
-    PreparedImage picture(image, v.ColorManaged, v.Background);
+  // Nothing waits any longer: the window is going, or never came.
+  void Release() {
+    {
+      const std::lock_guard<std::mutex> hold(Lock);
+      Known = true;
+    }
+    KnownNow.notify_all();
+  }
+  // What a read makes of the picture it decoded, on the reading thread. The zoom is fitted to
+  // the area as it is once the picture is converted: a window still being laid out has had
+  // that long to take its size.
+  static PreparedImage Prepare(const QImage& image, const TReadShape& shape) {
+    const TValues colours = shape.Get();
+    PreparedImage picture(image, colours.ColorManaged, colours.Background);
+    TraceMark("converted for the view");
+    const TValues v = shape.Get();
     if (v.Zoom) {
       const QSize fitted = FittedSize(image.size(), v.Area, v.KeepAspect, v.Enlarge);
       if (fitted.isValid() && fitted != image.size()) picture.prepareZoom(fitted);
     }
     return picture;
   }
+  // A loader whose reads are made ready for the window as this gives it.
+  static std::unique_ptr<PictureLoader> Loader(TDecoder decoder,
+                                               const std::shared_ptr<TReadShape>& shape) {
+    auto loader = std::make_unique<PictureLoader>(std::move(decoder), ViewerMemoryBudget());
+    loader->setPrepare([shape](const QImage& image) { return TReadShape::Prepare(image, *shape); });
+    return loader;
+  }
 
   mutable std::mutex Lock;
+  mutable std::condition_variable KnownNow;
+  bool Known;
   TValues Values;
 };
 
-ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(parent) {
-  setWindowTitle(kProgram);
-  FLoader = new PictureLoader(std::move(decoder), ViewerMemoryBudget(), this);
-  FReadShape = std::make_shared<TReadShape>();
-  FLoader->setPrepare([shape = FReadShape](const QImage& image) {
-    return TReadShape::Prepare(image, shape->Get());
+EarlyRead::EarlyRead(const QString& path, QSizeF area, TDecoder decoder)
+    : FPath(QFileInfo(path).absoluteFilePath()),
+      FShape(std::make_shared<ViewerWindow::TReadShape>(false)),
+      FLoader(ViewerWindow::TReadShape::Loader(std::move(decoder), FShape)) {
+  TraceMark("first read requested");
+  // As the window shows a picture it opens: at most fitted, keeping its aspect.
+  FLoader->load(FPath, [area](QSize picture) {
+    return ViewerWindow::FittedSize(picture, area, true, false);
   });
+}
+
+EarlyRead::~EarlyRead() {
+  if (FShape) FShape->Release();
+}
+
+QSizeF EarlyRead::AreaAtMost(QSize window) {
+  const QFont font = QApplication::font();
+  const QScreen* screen = QApplication::primaryScreen();
+  const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96;
+  const qreal line = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72;
+  const QSizeF area(window.width(), std::max<qreal>(1, window.height() - 2 * std::floor(line)));
+  return area * qApp->devicePixelRatio();
+}
+
+ViewerWindow::ViewerWindow(QWidget* parent, TDecoder decoder) : QMainWindow(parent) {
+  FReadShape = std::make_shared<TReadShape>();
+  FLoader = TReadShape::Loader(std::move(decoder), FReadShape).release();
+  build();
+}
+
+ViewerWindow::ViewerWindow(std::unique_ptr<EarlyRead> early, QWidget* parent)
+    : QMainWindow(parent) {
+  if (early) {
+    // The window's now: the read made ready as the window sets them.
+    FReadShape = std::move(early->FShape);
+    FLoader = early->FLoader.release();
+    FEarlyFile = early->FPath;
+  } else {
+    FReadShape = std::make_shared<TReadShape>();
+    FLoader = TReadShape::Loader(DecodePictureFile, FReadShape).release();
+  }
+  build();
+}
+
+void ViewerWindow::build() {
+  setWindowTitle(kProgram);
+  FLoader->setParent(this);
   connect(FLoader, &PictureLoader::loaded, this, &ViewerWindow::pictureLoaded);
   connect(FLoader, &PictureLoader::progress, this, &ViewerWindow::showProgress);
   connect(FLoader, &PictureLoader::refined, this, &ViewerWindow::pictureRefined);
@@ -287,6 +363,7 @@ ViewerWindow::~ViewerWindow() {
 }
 
 bool ViewerWindow::stopWorkers(int msecs) {
+  FReadShape->Release();
   const bool reads = FLoader->stopAll(msecs);
   const bool listing = FFolder->stop(msecs);
   const bool frames = FAnimation->stopAll(msecs);
@@ -503,7 +580,22 @@ void ViewerWindow::createMenusAndToolBar() {
   tools->addAction(FCopySelection);
 }
 
+void ViewerWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (QWindow* window = windowHandle(); window && !FExposeWatched) {
+    FExposeWatched = true;
+    window->installEventFilter(this);
+  }
+}
+
 bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose) {
+    // A read that ended while the window was being mapped is shown in the first frame, rather
+    // than after a frame without it.
+    watched->removeEventFilter(this);
+    QCoreApplication::sendPostedEvents(FLoader, QEvent::MetaCall);
+    return false;
+  }
   if (watched != FImage) return QMainWindow::eventFilter(watched, event);
   if (event->type() != QEvent::MouseMove && deferUntilWhole(event)) return true;
   switch (event->type()) {
@@ -521,6 +613,12 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Leave:
       FPointer.reset();
       updatePointer();
+      break;
+    case QEvent::Paint:
+      if (Tracing() && !FImage->imageSize().isEmpty() && !FTracedPaint) {
+        FTracedPaint = true;
+        TraceMark("first paint with a picture");
+      }
       break;
     case QEvent::Resize:
       // Once the widget has taken its new size.
@@ -548,6 +646,8 @@ void ViewerWindow::openFile(const QString& path) {
     if (!absolute.isEmpty()) FFolder->setFolder(QFileInfo(absolute).absolutePath());
   }
   if (absolute.isEmpty()) {
+    FEarlyFile.clear();
+    FEarlyResult.reset();
     FLoader->cancel();
     FLoadingFile.clear();
     pictureLoaded(absolute, LoadPicture(absolute));
@@ -567,7 +667,16 @@ void ViewerWindow::openFile(const QString& path) {
   cancelWaitingBand();
   FAfterWhole.clear();
   updateReadShape();
-  FLoader->load(absolute, shownSizeFor());
+  // The read begun before the window was built is the one asked for: it goes on, or its
+  // result is shown now.
+  const bool early = absolute == FEarlyFile;
+  const std::shared_ptr<TLoadedPicture> result = std::move(FEarlyResult);
+  FEarlyFile.clear();
+  FEarlyResult.reset();
+  if (early && result)
+    pictureLoaded(absolute, *result);
+  else if (!early || !FLoader->loading(absolute))
+    FLoader->load(absolute, shownSizeFor());
 }
 
 void ViewerWindow::openFiles(const QStringList& paths) {
@@ -606,7 +715,28 @@ void ViewerWindow::restoreTitle() {
                            .arg(DisplayFileName(QFileInfo(FCurrentFile).fileName()), kProgram));
 }
 
+namespace {
+
+// What the window shows of a picture; the bytes held against the budget stay the loader's.
+TLoadedPicture ShownPart(const TLoadedPicture& picture) {
+  TLoadedPicture out;
+  out.Image = picture.Image;
+  out.Error = picture.Error;
+  out.ClaimedSize = picture.ClaimedSize;
+  out.Prepared = picture.Prepared;
+  out.Reduction = picture.Reduction;
+  out.ProfileNotUnderstood = picture.ProfileNotUnderstood;
+  return out;
+}
+
+}  // namespace
+
 void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& picture) {
+  // The read begun before the window ended before its file was opened: it is shown then.
+  if (FLoadingFile.isEmpty() && !FEarlyFile.isEmpty() && path == FEarlyFile) {
+    FEarlyResult = std::make_shared<TLoadedPicture>(ShownPart(picture));
+    return;
+  }
   // The reduced picture's whole one, read again after another request stopped its read.
   if (FLoadingFile.isEmpty() && path == FCurrentFile && showingReduced() && picture.Ok() &&
       !picture.Reduced()) {
@@ -637,6 +767,7 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
     return;
   }
   FCurrentFile = path;
+  TraceMark("picture set in the view");
   const QColorSpace fileSpace = FImage->pictureColorSpace();
   const bool converted = FImage->pictureColorConverted();
   FPictureSpace = converted || !fileSpace.isValid() ? QColorSpace(QColorSpace::SRgb) : fileSpace;
@@ -660,12 +791,18 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
   FAnimation->start(path, picture.Prepared ? picture.Prepared->size() : picture.Image.size());
   updateStatus();
   updateActions();
+  TraceMark("picture placed");
   emit loadFinished(path, true);
   // A reduced picture's whole read goes first; reading ahead follows it.
   if (!showingReduced()) prefetchNeighbours();
 }
 
 void ViewerWindow::pictureRefined(const QString& path, const TLoadedPicture& picture) {
+  // The whole picture in place of the reduced one kept for the file not yet opened.
+  if (FEarlyResult && path == FEarlyFile && picture.Ok()) {
+    FEarlyResult = std::make_shared<TLoadedPicture>(ShownPart(picture));
+    return;
+  }
   if (path != FCurrentFile || !showingReduced() || !FLoadingFile.isEmpty()) return;
   FLoadingLabel->hide();
   std::vector<std::function<void()>> waiting;

@@ -30,6 +30,7 @@ class ImageEffectWidget;
 namespace qx::viewer {
 
 class AnimationPlayer;
+class EarlyRead;
 class FolderWatch;
 
 // The picture viewer's main window: one picture on the image view widget, the status bar that
@@ -41,6 +42,9 @@ class ViewerWindow : public QMainWindow {
  public:
   // decoder reads the files, on worker threads (the tests give one of their own).
   explicit ViewerWindow(QWidget* parent = nullptr, TDecoder decoder = DecodePictureFile);
+  // A window that takes over the read begun before it (none: as the one above): opening that
+  // file first shows it when that read ends, without reading it again.
+  explicit ViewerWindow(std::unique_ptr<EarlyRead> early, QWidget* parent = nullptr);
   ~ViewerWindow() override;
 
   // Starts reading the picture in the file, superseding a read under way; the window names it
@@ -144,8 +148,12 @@ class ViewerWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
   // Escape leaves full screen.
   void keyPressEvent(QKeyEvent* event) override;
+  // The first frame carries the picture when its read has ended by then (see eventFilter).
+  void showEvent(QShowEvent* event) override;
 
  private:
+  friend class EarlyRead;
+  void build();
   void createActions();
   void createMenusAndToolBar();
   void chooseFile();
@@ -229,6 +237,36 @@ class ViewerWindow : public QMainWindow {
   std::vector<std::function<void()>> FAfterWhole;  // what waits for the whole picture
   QString FWholeError;        // why the whole picture of the reduced one shown could not be read
   bool FBandWaiting = false;  // a zoom band released over the reduced picture waits for the whole
+  bool FTracedPaint = false;
+  bool FExposeWatched = false;
+  QString FEarlyFile;  // the file of the read begun before the window, until a file is opened
+  std::shared_ptr<TLoadedPicture> FEarlyResult;  // that read's, ended before its file was opened
+};
+
+// The first picture's read, begun before its window is built, which takes longer than the read:
+// the window built with it takes the read over, and the picture is made ready for the window as
+// it is once laid out (the read waits for that, as the picture cannot show before).
+class EarlyRead {
+ public:
+  // Starts reading path, to be shown in a picture area of at most area device pixels: a JPEG
+  // larger than that is decoded reduced only to a size that still covers it.
+  EarlyRead(const QString& path, QSizeF area, TDecoder decoder = DecodePictureFile);
+  // Ends the read when no window took it.
+  ~EarlyRead();
+  EarlyRead(const EarlyRead&) = delete;
+  EarlyRead& operator=(const EarlyRead&) = delete;
+  // The most the picture area of a window of that size (in its own pixels) can be, in device
+  // pixels: the window less a line of text each for the menu bar and the status bar, at the
+  // largest device pixel ratio of the screens.
+  static QSizeF AreaAtMost(QSize window);
+  // The file, as the window names it.
+  const QString& path() const { return FPath; }
+
+ private:
+  friend class ViewerWindow;
+  QString FPath;
+  std::shared_ptr<ViewerWindow::TReadShape> FShape;
+  std::unique_ptr<PictureLoader> FLoader;
 };
 
 }  // namespace qx::viewer

@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QUrl>
+#include <QWindow>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "qximageview/platform/qt/Termination.h"
 #include "qximageview/platform/qt/Translation.h"
 #include "viewer/FileNames.h"
 #include "viewer/MemoryBudget.h"
+#include "viewer/Trace.h"
 #include "viewer/ViewerWindow.h"
 
 namespace {
@@ -19,6 +23,9 @@ constexpr int kWorkerGraceMs = 250;
 
 constexpr int kUsageError = 2;
 
+// The window's size unless -geometry gives another.
+constexpr QSize kWindowSize(960, 720);
+
 // The arguments Qt left, each by its bytes: a file name need not be UTF-8.
 QStringList ArgumentsByBytes(int argc, char** argv) {
   QStringList arguments;
@@ -26,10 +33,128 @@ QStringList ArgumentsByBytes(int argc, char** argv) {
   return arguments;
 }
 
+// The size Qt's -geometry [=][W{xX}H][{+-}X{+-}Y] gives the window, as Qt reads it; empty when
+// none is given.
+QSize GeometrySize(int argc, char** argv) {
+  QSize size;
+  for (int i = 1; i + 1 < argc; ++i) {
+    QByteArray option(argv[i]);
+    if (option.startsWith("--")) option.remove(0, 1);
+    if (option != "-geometry" && option != "-qwindowgeometry") continue;
+    QByteArray spec(argv[++i]);
+    if (spec.startsWith('=')) spec.remove(0, 1);
+    qsizetype cross = spec.indexOf('x');
+    if (cross < 0) cross = spec.indexOf('X');
+    if (cross <= 0) continue;
+    qsizetype end = cross + 1;
+    while (end < spec.size() && spec[end] >= '0' && spec[end] <= '9') ++end;
+    bool wide = false, high = false;
+    const int w = spec.left(cross).toInt(&wide);
+    const int h = spec.mid(cross + 1, end - cross - 1).toInt(&high);
+    if (wide && high && w > 0 && h > 0) size = QSize(w, h);
+  }
+  return size;
+}
+
+// The options; text translates their descriptions (the first look at the arguments, before the
+// translations are loaded, needs none).
+struct TOptions {
+  QCommandLineParser Parser;
+  QCommandLineOption MemoryLimit{QStringLiteral("memory-limit")};
+};
+
+void DescribeOptions(TOptions& options, const std::function<QString(const char*)>& text) {
+  QCommandLineParser& parser = options.Parser;
+  parser.setApplicationDescription(text(
+      QT_TRANSLATE_NOOP("main",
+                        "Shows a picture: zoom, pan, read its pixels, save or copy a crop.\n"
+                        "Every argument after -- is a file, also one that starts with a dash.")));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  options.MemoryLimit.setDescription(text(QT_TRANSLATE_NOOP(
+      "main",
+      "Memory for the pictures held, in MiB (default: a quarter of the machine's memory, "
+      "at most 4096).")));
+  options.MemoryLimit.setValueName(text(QT_TRANSLATE_NOOP("main", "MiB")));
+  parser.addOption(options.MemoryLimit);
+  parser.addPositionalArgument(
+      text(QT_TRANSLATE_NOOP("main", "FILE")),
+      text(QT_TRANSLATE_NOOP("main",
+                             "The pictures to show (files or file:// URLs), browsed "
+                             "with Page Down in the order given.")),
+      text(QT_TRANSLATE_NOOP("main", "[--] [FILE...]")));
+}
+
+// 1 PiB: far past any machine, and no overflow.
+constexpr qint64 kMostMiB = qint64{1} << 30;
+
+// The --memory-limit given in bytes; 0 when none is given, -1 when it is no number in range.
+qint64 MemoryLimitBytes(const TOptions& options) {
+  if (!options.Parser.isSet(options.MemoryLimit)) return 0;
+  bool number = false;
+  const qint64 mebibytes = options.Parser.value(options.MemoryLimit).toLongLong(&number);
+  return number && mebibytes >= 1 && mebibytes <= kMostMiB ? mebibytes << 20 : -1;
+}
+
+QStringList FilesGiven(const QCommandLineParser& parser) {
+  QStringList files;
+  for (const QString& argument : parser.positionalArguments()) {
+    // A URL of another host stays as given, so that its error names it.
+    const QString local = argument.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)
+                              ? QUrl(argument).toLocalFile()
+                              : QString();
+    files.push_back(local.isEmpty() ? argument : local);
+  }
+  return files;
+}
+
+// The first picture's read, begun as soon as the arguments are known: in parallel with the
+// translations, the fonts and the window, which take longer than the read. None when the
+// arguments ask for something else (help, a version) or are wrong: their own parse says so.
+std::unique_ptr<qx::viewer::EarlyRead> StartFirstRead(const QStringList& arguments, QSize window) {
+  TOptions options;
+  DescribeOptions(options, [](const char* source) { return QString::fromUtf8(source); });
+  // Those the parse below ends the program for, before the window.
+  if (!options.Parser.parse(arguments)) return nullptr;
+  for (const char* ends : {"help", "help-all", "version"})
+    if (options.Parser.isSet(QString::fromLatin1(ends))) return nullptr;
+  const qint64 limit = MemoryLimitBytes(options);
+  const QStringList files = FilesGiven(options.Parser);
+  if (limit < 0 || files.isEmpty() || files.front().isEmpty()) return nullptr;
+  // The read reserves against the budget as it will be.
+  if (limit > 0) qx::viewer::ViewerMemoryBudget().SetLimit(limit);
+  return std::make_unique<qx::viewer::EarlyRead>(files.front(),
+                                                 qx::viewer::EarlyRead::AreaAtMost(window));
+}
+
+// The window's first expose: the X server has mapped it.
+class ExposeTrace : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && !FSeen) {
+      FSeen = true;
+      qx::viewer::TraceMark("window exposed");
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool FSeen = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  qx::viewer::TraceMark("main");
+  QSize geometry = GeometrySize(argc, argv);
   QApplication application(argc, argv);  // takes Qt's own options out of argv
+  qx::viewer::TraceMark("application built");
+  // Qt sizes the window by the option only where it took it out (its X11 platform).
+  if (!GeometrySize(argc, argv).isEmpty()) geometry = QSize();
+  const QStringList arguments = ArgumentsByBytes(argc, argv);
+  const QSize windowSize = geometry.isEmpty() ? kWindowSize : geometry;
+  std::unique_ptr<qx::viewer::EarlyRead> firstRead = StartFirstRead(arguments, windowSize);
   QApplication::setApplicationName(QStringLiteral("qximageview"));
   QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
   // SIGTERM and SIGINT end the event loop as closing the window does, so the program exits 0.
@@ -39,61 +164,37 @@ int main(int argc, char** argv) {
   // The texts are marked for lupdate where they stand and translated here.
   const auto text = [](const char* source) { return QCoreApplication::translate("main", source); };
 
-  QCommandLineParser options;
-  options.setApplicationDescription(text(
-      QT_TRANSLATE_NOOP("main",
-                        "Shows a picture: zoom, pan, read its pixels, save or copy a crop.\n"
-                        "Every argument after -- is a file, also one that starts with a dash.")));
-  options.addHelpOption();
-  options.addVersionOption();
-  const QCommandLineOption memoryLimit(
-      QStringLiteral("memory-limit"),
-      text(QT_TRANSLATE_NOOP(
-          "main",
-          "Memory for the pictures held, in MiB (default: a quarter of the machine's memory, "
-          "at most 4096).")),
-      text(QT_TRANSLATE_NOOP("main", "MiB")));
-  options.addOption(memoryLimit);
-  options.addPositionalArgument(
-      text(QT_TRANSLATE_NOOP("main", "FILE")),
-      text(QT_TRANSLATE_NOOP("main",
-                             "The pictures to show (files or file:// URLs), browsed "
-                             "with Page Down in the order given.")),
-      text(QT_TRANSLATE_NOOP("main", "[--] [FILE...]")));
-  options.process(ArgumentsByBytes(argc, argv));
-  if (options.isSet(memoryLimit)) {
-    bool number = false;
-    const qint64 mebibytes = options.value(memoryLimit).toLongLong(&number);
-    constexpr qint64 kMost = qint64{1} << 30;  // 1 PiB: far past any machine, and no overflow
-    if (!number || mebibytes < 1 || mebibytes > kMost) {
-      std::fprintf(
-          stderr, "qximageview: %s\n",
-          text(QT_TRANSLATE_NOOP("main", "--memory-limit takes a number of MiB from 1 to %1"))
-              .arg(kMost)
-              .toLocal8Bit()
-              .constData());
-      return kUsageError;
-    }
-    qx::viewer::ViewerMemoryBudget().SetLimit(mebibytes << 20);
+  TOptions options;
+  DescribeOptions(options, text);
+  options.Parser.process(arguments);
+  const qint64 memoryLimit = MemoryLimitBytes(options);
+  if (memoryLimit < 0) {
+    std::fprintf(
+        stderr, "qximageview: %s\n",
+        text(QT_TRANSLATE_NOOP("main", "--memory-limit takes a number of MiB from 1 to %1"))
+            .arg(kMostMiB)
+            .toLocal8Bit()
+            .constData());
+    return kUsageError;
   }
+  if (memoryLimit > 0) qx::viewer::ViewerMemoryBudget().SetLimit(memoryLimit);
+  qx::viewer::TraceMark("options parsed");
 
-  qx::viewer::ViewerWindow window;
+  // The window takes over the first read rather than beginning it again.
+  qx::viewer::ViewerWindow window(std::move(firstRead));
+  qx::viewer::TraceMark("window built");
   // Whoever started the program from a terminal sees the messages there too.
   QObject::connect(&window, &qx::viewer::ViewerWindow::messageShown, [](const QString& text) {
     std::fprintf(stderr, "qximageview: %s\n", text.toLocal8Bit().constData());
   });
   qx::QuitWhenWindowDestroyed(window);
-  window.resize(960, 720);
+  // The size -geometry gives at once: the picture is made ready for it as it is read.
+  window.resize(windowSize);
   window.show();
-  QStringList files;
-  for (const QString& argument : options.positionalArguments()) {
-    // A URL of another host stays as given, so that its error names it.
-    const QString local = argument.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)
-                              ? QUrl(argument).toLocalFile()
-                              : QString();
-    files.push_back(local.isEmpty() ? argument : local);
-  }
-  window.openFiles(files);
+  qx::viewer::TraceMark("window shown");
+  if (qx::viewer::Tracing()) window.windowHandle()->installEventFilter(new ExposeTrace(&window));
+  window.openFiles(FilesGiven(options.Parser));
+  qx::viewer::TraceMark("first file requested");
   const int code = application.exec();
   // A read that cannot stop at once (a decoder deep in a large picture) must not hold up the
   // end: its result is wanted by nobody, and nothing is left to save.

@@ -18,10 +18,11 @@ namespace qx {
 
 namespace {
 
-// Blocks from this size on are mapped on their own, in huge pages where the system has them:
-// a fresh zoomed picture then costs one page fault per 2 MiB instead of one per 4 KiB.
-constexpr size_t kMappedBlock = size_t{4} << 20;
+// Blocks from one huge page on are mapped on their own, in huge pages where the system has them:
+// a fresh picture then costs one page fault per 2 MiB instead of one per 4 KiB (where setting a
+// page's entry is expensive, as in some virtual machines, 15 ms against 1 for 4 MiB).
 constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kMappedBlock = kHugePage;
 
 struct BlockRelease {
   size_t mappedBytes = 0;  // 0: allocated with new[]
@@ -94,9 +95,13 @@ void CheckAvailable(int64_t bytes) {
   }
 }
 
-// A mapping aligned to the huge page size, so that all of it can be backed by huge pages.
+// A mapping aligned to the huge page size, so that its huge pages can be backed by huge pages.
+// A block under two of them keeps its tail in small pages, where a huge one would be mostly
+// waste; from two on, the last huge page is whole.
 Block MapBytes(size_t bytes) {
-  const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  const size_t small = static_cast<size_t>(sysconf(_SC_PAGE_SIZE));
+  const size_t length = bytes >= 2 * kHugePage ? (bytes + kHugePage - 1) / kHugePage * kHugePage
+                                               : (bytes + small - 1) / small * small;
   void* area = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (area == MAP_FAILED) throw EOutOfResources();
@@ -105,7 +110,8 @@ Block MapBytes(size_t bytes) {
   if (lead) munmap(base, lead);
   if (kHugePage - lead) munmap(base + lead + length, kHugePage - lead);
 #ifdef MADV_HUGEPAGE
-  madvise(base + lead, length, MADV_HUGEPAGE);  // advice only: without it, small pages
+  // Advice only: without it, small pages.
+  madvise(base + lead, length / kHugePage * kHugePage, MADV_HUGEPAGE);
 #endif
   return Block(base + lead, BlockRelease{length, false});
 }

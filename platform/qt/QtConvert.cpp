@@ -98,6 +98,21 @@ void ConvertRows(const QImage& image, const TPictureColours& colours, uint8_t* b
   const qsizetype sourceStride = image.bytesPerLine();
   const bool toSrgb = colours.ToSrgb && ConvertsToSrgb(image.colorSpace());
   const bool compose = colours.Background.isValid() && image.hasAlphaChannel();
+  if (!toSrgb && image.format() == QImage::Format_RGB32) {
+    // What the decoders of photographs give, opaque and with no colours to change: the 24 bits
+    // in one pass, with no strip copied between.
+    for (int y = top; y < bottom; ++y) {
+      const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      uint8_t* to = bits + y * bitsStride;
+      for (int x = 0; x < w; ++x, to += 3) {
+        const QRgb c = from[x];
+        to[0] = static_cast<uint8_t>(qBlue(c));
+        to[1] = static_cast<uint8_t>(qGreen(c));
+        to[2] = static_cast<uint8_t>(qRed(c));
+      }
+    }
+    return;
+  }
   for (; top < bottom; top += stripRows) {
     const int rows = std::min(stripRows, bottom - top);
     // The strip's rows of the source, read in place (a change copies them).

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -457,6 +458,191 @@ TEST_F(ViewerLoading, FilesGivenTogetherAreBrowsedInTheirOrder) {
   Press(Qt::Key_PageUp);
   Settle();
   EXPECT_EQ(window->currentFile(), paths[2]);
+}
+
+// The first picture's read begun before the window is built, as the program begins it: the
+// window takes it over, whether it ended while the window was built or still runs, and the file
+// is read once; the picture opens with the fitted zoom made ahead for the window as laid out.
+class ViewerEarlyRead : public ViewerLoading {
+ protected:
+  // builtFor: how long the window takes to build, handling no events meanwhile.
+  void Rebuild(std::unique_ptr<EarlyRead> early, int builtFor = 0) {
+    window.reset();
+    window = std::make_unique<ViewerWindow>(std::move(early));
+    QThread::msleep(builtFor);
+    delivered.reset();
+    QObject::connect(&window->loader(), &PictureLoader::loaded, window.get(),
+                     [this](const QString&, const TLoadedPicture& p) { delivered = p.Prepared; });
+    window->resize(640, 480);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  std::unique_ptr<EarlyRead> Early(const QString& path) {
+    return std::make_unique<EarlyRead>(path, EarlyRead::AreaAtMost(QSize(640, 480)),
+                                       decoder.Decoder());
+  }
+  int TimesAsked(const QString& name) const {
+    return static_cast<int>(Names(decoder.Asked()).count(name));
+  }
+  std::shared_ptr<const PreparedImage> delivered;  // the last picture the loader delivered
+};
+
+TEST_F(ViewerEarlyRead, TheWindowTakesTheReadOverAndTheFileIsReadOnce) {
+  for (const bool endsFirst : {true, false}) {
+    SCOPED_TRACE(endsFirst ? "the read ends while the window is built" : "the read outlasts it");
+    window.reset();
+    const QString name = endsFirst ? "early1.png" : "early2.png";
+    const QString path = dir.filePath(name);
+    ASSERT_TRUE(PatternPicture(1200, 900).save(path));
+    if (!endsFirst) decoder.Hold(name);
+    std::unique_ptr<EarlyRead> early = Early(path);
+    EXPECT_EQ(early->path(), QFileInfo(path).absoluteFilePath());
+    if (endsFirst) {
+      // As in the program, no events are handled before the window is built.
+      for (int i = 0; i < 500 && (TimesAsked(name) == 0 || decoder.Waiting() > 0); ++i)
+        QThread::msleep(10);
+      ASSERT_EQ(TimesAsked(name), 1);
+    }
+    // A read ended while the window is built waits for it to be laid out.
+    Rebuild(std::move(early), endsFirst ? 200 : 0);
+    std::vector<bool> finished;
+    QObject::connect(window.get(), &ViewerWindow::loadFinished, window.get(),
+                     [&finished](const QString&, bool ok) { finished.push_back(ok); });
+    window->openFiles({path});
+    EXPECT_EQ(window->loadingFile(), QFileInfo(path).absoluteFilePath());
+    EXPECT_TRUE(window->windowTitle().startsWith(name)) << window->windowTitle().toStdString();
+    decoder.Release();
+    Settle();
+    EXPECT_EQ(finished, std::vector<bool>({true}));
+    EXPECT_EQ(window->currentFile(), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(TimesAsked(name), 1);
+    const QSize fitted = widget().displaySize();
+    EXPECT_LT(fitted.width(), 640);
+    // The fitted zoom was made on the reading thread, for the window as it was laid out.
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->preparedZoom(), fitted);
+    EXPECT_EQ(delivered->background(), widget().backgroundColor());
+    EXPECT_TRUE(widget().view().DisplayBitmap().SharesPixelsWith(widget().view().OfferedZoom()));
+    EXPECT_EQ(ToQImage(widget().view().DisplayBitmap()),
+              ShownDirectly(PatternPicture(1200, 900), widget()));
+    EXPECT_EQ(window->message(), QString());
+  }
+}
+
+TEST_F(ViewerEarlyRead, AFirstFileThatCannotBeReadSaysWhyInTheWindow) {
+  const QString path =
+      test::WriteFile(dir, "broken.png", QByteArray("\x89PNG\r\n\x1a\nnot a picture"));
+  Rebuild(Early(path));
+  window->openFiles({path});
+  Settle();
+  EXPECT_TRUE(window->message().contains("broken.png")) << window->message().toStdString();
+  EXPECT_EQ(window->currentFile(), QString());
+  EXPECT_EQ(TimesAsked("broken.png"), 1);
+}
+
+TEST_F(ViewerEarlyRead, AnotherFileOpenedDuringTheReadWins) {
+  const QStringList paths = Folder({"first.png", "other.png"});
+  for (const bool opened : {true, false}) {
+    SCOPED_TRACE(opened ? "the first file opened, then another" : "another file opened first");
+    decoder.Hold("first.png");
+    const size_t cancelled = decoder.Cancelled().size();
+    Rebuild(Early(paths[0]));
+    if (opened) window->openFiles({paths[0]});
+    window->openFile(paths[1]);
+    // Superseded, the early read is asked to stop and is never shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.Cancelled().size() == cancelled + 1; }, 5000));
+    decoder.Release();
+    Settle();
+    EXPECT_EQ(window->currentFile(), paths[1]);
+    EXPECT_EQ(widget().displaySize(), QSize(30, 16));
+    EXPECT_TRUE(window->windowTitle().startsWith("other.png"));
+    // The way back to it reads it again.
+    window->openFile(paths[0]);
+    Settle();
+    EXPECT_EQ(window->currentFile(), paths[0]);
+    EXPECT_EQ(widget().displaySize(), QSize(20, 16));
+  }
+}
+
+// No window takes it (the arguments asked for help): the read ends with it, at once.
+TEST_F(ViewerEarlyRead, AReadNoWindowTookEndsWithoutWaiting) {
+  const QStringList paths = Folder({"first.png"});
+  QElapsedTimer clock;
+  clock.start();
+  {
+    std::unique_ptr<EarlyRead> early = Early(paths[0]);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return TimesAsked("first.png") == 1; }, 5000));
+  }
+  EXPECT_LT(clock.elapsed(), 1500);
+}
+
+// A large JPEG read reduced first, taken over at every point of its two reads: the reduced
+// picture shows, and the whole one follows in its place, each file read once per size.
+TEST_F(ViewerEarlyRead, AReducedFirstPictureIsFollowedByItsWholeOne) {
+  const QString path = dir.filePath("large.jpg");
+  ASSERT_TRUE(test::SmoothPicture(2600, 1800).save(path, "jpeg", 90));
+  for (const int eventsFor : {0, 300}) {
+    SCOPED_TRACE(eventsFor ? "events handled before the file is opened" : "opened at once");
+    window.reset();
+    const int asked = TimesAsked("large.jpg");
+    Rebuild(Early(path));
+    // The window laid out and its events handled meanwhile: the read may end, and the whole
+    // read begin, before the file is opened.
+    QTest::qWait(eventsFor);
+    bool whole = false;
+    QObject::connect(window.get(), &ViewerWindow::wholePictureShown, window.get(),
+                     [&whole](const QString&, bool ok) { whole = ok; });
+    window->openFiles({path});
+    // The whole picture in place of the reduced one, or, where its read ended first, at once.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return whole || (window->currentFile() == QFileInfo(path).absoluteFilePath() &&
+                           !window->showingReduced());
+        },
+        10000));
+    Settle();
+    EXPECT_FALSE(window->showingReduced());
+    EXPECT_EQ(window->currentFile(), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(widget().imageSize(), QSize(2600, 1800));
+    EXPECT_LT(widget().displaySize().width(), 640);
+    EXPECT_EQ(TimesAsked("large.jpg") - asked, 2);
+    EXPECT_EQ(window->message(), QString());
+  }
+}
+
+// The read ended before the window is first shown: the first frame has the picture, with no
+// frame of the empty view before it.
+TEST_F(ViewerEarlyRead, AReadEndedBeforeTheWindowShowsIsInItsFirstFrame) {
+  const QStringList paths = Folder({"first.png"});
+  window.reset();
+  window = std::make_unique<ViewerWindow>(Early(paths[0]));
+  window->resize(640, 480);
+  window->openFiles({paths[0]});
+  // As in the program, no events are handled until the window is shown; the read ends meanwhile.
+  for (int i = 0; i < 500 && (TimesAsked("first.png") == 0 || decoder.Waiting() > 0); ++i)
+    QThread::msleep(10);
+  QThread::msleep(200);
+  int emptyFrames = 0, frames = 0;
+  struct PaintWatch : QObject {
+    std::function<void()> OnPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) OnPaint();
+      return false;
+    }
+  } watch;
+  watch.OnPaint = [&] {
+    ++frames;
+    if (widget().imageSize().isEmpty()) ++emptyFrames;
+  };
+  widget().installEventFilter(&watch);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  Settle();
+  widget().removeEventFilter(&watch);
+  EXPECT_GT(frames, 0);
+  EXPECT_EQ(emptyFrames, 0);
+  EXPECT_EQ(window->currentFile(), paths[0]);
+  EXPECT_EQ(widget().displaySize(), QSize(20, 16));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -262,6 +263,33 @@ TEST(BitmapScanLineTest, RowZeroIsTheTopAndRowsAreAStrideApart) {
   // Writing through a row shows in the pixels.
   b.ScanLine(1)[3 * 3 + 1] = 0x80;
   EXPECT_EQ(b.PixelColor(3, 1), RGB(255, 0x80, 255));
+}
+
+// Blocks on either side of the sizes where they are mapped on their own, in part or all in huge
+// pages: every byte of every row is the bitmap's, from the first to the last, and stays as
+// written when the bitmap is copied and the copy written.
+TEST(BitmapScanLineTest, EveryRowIsWritableAtTheSizesMappedOnTheirOwn) {
+  constexpr int32_t kWidth = 1024;  // 3 KiB rows in 24 bits
+  constexpr int64_t kMiB = int64_t{1} << 20;
+  for (const int64_t bytes : {2 * kMiB - 3 * kWidth, 2 * kMiB, 2 * kMiB + 3 * kWidth,
+                              3 * kMiB + 5 * 3 * kWidth, 4 * kMiB, 4 * kMiB + 3 * kWidth}) {
+    SCOPED_TRACE(std::to_string(bytes) + " bytes");
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    const auto rows = static_cast<int32_t>(bytes / (3 * kWidth));
+    b.SetSizeForOverwrite(kWidth, rows);
+    for (int32_t y = 0; y < rows; ++y) std::memset(b.ScanLine(y), y & 0xFF, 3 * kWidth);
+    TBitmap copy;
+    copy.Assign(&b);
+    copy.ScanLine(rows - 1)[3 * kWidth - 1] = 0xAB;
+    for (const int32_t y : {0, rows / 2, rows - 1}) {
+      const uint8_t* row = b.ScanLine(y);
+      EXPECT_EQ(row[0], y & 0xFF) << y;
+      EXPECT_EQ(row[3 * kWidth - 1], y & 0xFF) << y;
+    }
+    EXPECT_EQ(copy.ScanLine(rows - 1)[3 * kWidth - 1], 0xAB);
+    EXPECT_EQ(copy.ScanLine(rows - 1)[0], (rows - 1) & 0xFF);
+  }
 }
 
 TEST(BitmapScanLineTest, RowsOutsideRaiseWithTheMessage) {

@@ -176,6 +176,19 @@ TEST(QtConvert, ABitmapMadeFromAnImageGivesTheImageBack) {
   EXPECT_EQ(ToQImage(*bitmap), image);
 }
 
+// The decoders' own formats, the opaque 32 bits of a photograph among them, give the same 24
+// bits whatever route each takes; an odd width leaves no byte of a row's padding in the picture.
+TEST(QtConvert, EveryOpaqueFormatGivesTheSameBitmap) {
+  const QImage reference = RandomPicture(301, 7, 5).convertToFormat(QImage::Format_RGB888);
+  for (const QImage::Format format :
+       {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+        QImage::Format_RGBX8888, QImage::Format_BGR888}) {
+    const std::unique_ptr<TBitmap> bitmap = ToBitmap(reference.convertToFormat(format));
+    ASSERT_NE(bitmap, nullptr) << format;
+    EXPECT_EQ(ToQImage(*bitmap), reference) << format;
+  }
+}
+
 }  // namespace
 }  // namespace qx
 
