@@ -88,6 +88,9 @@ class DecoderWarnings {
   QString FCorruption;
 };
 
+// The progress reports a read gives at most, besides its end.
+constexpr qint64 kProgressSteps = 100;
+
 // The file as the decoders read it: its reads fail once the request is cancelled, and each one
 // reports how far the file has been read.
 class WatchedFile final : public QIODevice {
@@ -112,7 +115,15 @@ class WatchedFile final : public QIODevice {
     }
     if (FRequest.Progress && FFile.pos() > FFurthest) {
       FFurthest = FFile.pos();
-      FRequest.Progress(FFurthest, FFile.size());
+      // The decoders read a few KiB at a time: a report for each would flood the window's
+      // thread with thousands of events during the start. One per hundredth of the file is
+      // all a percentage shows; the end is always reported.
+      const qint64 size = FFile.size();
+      if (FFurthest >= size ||
+          FFurthest - FReported >= std::max<qint64>(1, size / kProgressSteps)) {
+        FReported = FFurthest;
+        FRequest.Progress(FFurthest, size);
+      }
     }
     return n;
   }
@@ -122,6 +133,7 @@ class WatchedFile final : public QIODevice {
   QFile& FFile;
   const TReadRequest& FRequest;
   qint64 FFurthest = 0;
+  qint64 FReported = 0;
 };
 
 QString PixelCount(QSize size) {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -176,6 +177,38 @@ TEST_F(Files, AReadHoldsItsPictureAgainstTheBudget) {
   EXPECT_TRUE(cancelled.Cancelled);
   EXPECT_FALSE(cancelled.Ok());
   EXPECT_EQ(budget.Used(), 0);
+}
+
+// A large file read a few KiB at a time reports its progress at most once per hundredth of it
+// and at its end, rising: thousands of reports would flood the window's thread.
+TEST_F(Files, ProgressIsReportedByTheHundredthNotByEveryRead) {
+  // Noise, so that the file stays large: hundreds of the JPEG decoder's reads.
+  QImage noise(1000, 1000, QImage::Format_RGB32);
+  std::uint32_t state = 12345;
+  for (int y = 0; y < noise.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+    for (int x = 0; x < noise.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      line[x] = 0xff000000u | (state >> 8);
+    }
+  }
+  TReadRequest request;
+  request.Path = Saved("noise.jpg", noise, "jpg");
+  const qint64 size = QFileInfo(request.Path).size();
+  ASSERT_GT(size, 1 << 19);
+  std::vector<qint64> done;
+  request.Progress = [&done, size](qint64 at, qint64 total) {
+    EXPECT_EQ(total, size);
+    done.push_back(at);
+  };
+  const TLoadedPicture loaded = LoadPicture(request);
+  ASSERT_TRUE(loaded.Ok()) << loaded.Error.toStdString();
+  EXPECT_EQ(loaded.Image.pixel(17, 23), QImage(request.Path).pixel(17, 23));
+  ASSERT_FALSE(done.empty());
+  EXPECT_LE(done.size(), 101u);
+  EXPECT_GE(done.size(), 10u);  // still a progress, not only the end
+  for (size_t i = 1; i < done.size(); ++i) EXPECT_GT(done[i], done[i - 1]);
+  EXPECT_EQ(done.back(), size);
 }
 
 TEST_F(Files, AnUnreadableFileSaysSo) {
