@@ -87,8 +87,9 @@ namespace {
 constexpr int64_t kStripBytes = int64_t{1} << 20;
 // From this many pixels on, the two halves of the picture are converted at once, on the calling
 // thread and one more: the conversion, and the first writes into the fresh bitmap's pages, are
-// the largest step between a large picture read and its view.
-constexpr int64_t kTwoThreadPixels = int64_t{4} << 20;
+// the largest step between a large picture read and its view. A photograph decoded reduced to
+// cover a screen has a megapixel or two, and is what the first picture waits for.
+constexpr int64_t kTwoThreadPixels = int64_t{1} << 20;
 
 // Rows top to bottom - 1 of the picture into the bitmap, whose rows start at bits, a strip of
 // stripRows at a time, with the colours first changed as colours asks.

@@ -86,6 +86,9 @@ TEST(QtConvert, ALargePictureConvertedInTwoHalvesHasEveryRow) {
   adobe.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
   const Case cases[] = {
       {"RGB888", base.convertToFormat(QImage::Format_RGB888), {}},
+      {"RGB32, as the decoders of photographs give it",
+       base.convertToFormat(QImage::Format_RGB32),
+       {}},
       {"ARGB32 over a background",
        base.convertToFormat(QImage::Format_ARGB32),
        {false, QColor(30, 160, 220)}},
