@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <system_error>
 #include <vector>
 
 #include "qximageview/platform/graphics/Exceptions.h"
@@ -242,20 +244,22 @@ void EncodeRow(const Tables& t, const float* linear, int32_t width, uint8_t* out
 // at the source's width, then that one row reduced along the columns. Each source row is
 // decoded once (the row two target rows share is kept), and the column pass runs once per
 // target row.
+// Target rows begin to end - 1 only, with working rows of their own: two such parts may run at
+// once, and give exactly the rows one pass over all gives.
 template <int Bpp>
 void ReduceRows(const Tables& t, SourceRows& rows, const AxisPlan& cols, const AxisPlan& lines,
-                int32_t sourceWidth, TBitmap& made) {
-  const int32_t width = made.Width(), height = made.Height();
+                int32_t sourceWidth, TBitmap& made, int32_t begin, int32_t end) {
+  const int32_t width = made.Width(), height = end;
   const int64_t values = int64_t{sourceWidth} * Bpp;
   // The row kept for the next target row (or a single row taken whole) and the weighted sum,
   // each with one value of slack for the column pass's four-value reads and writes.
   std::vector<float> kept(static_cast<size_t>(values) + 1), sum(kept.size());
   std::vector<float> reduced(static_cast<size_t>(width) * 3 + 1);
   int64_t keptRow = -1;
-  for (int32_t k = 0; k < height; ++k) {
+  for (int32_t k = begin; k < height; ++k) {
     uint8_t* out = made.ScanLine(k);
     const int32_t y0 = lines.first[k], n = lines.count[k];
-    if (k > 0 && n == 1 && lines.count[k - 1] == 1 && lines.first[k - 1] == y0) {
+    if (k > begin && n == 1 && lines.count[k - 1] == 1 && lines.first[k - 1] == y0) {
       // A picked row repeated by an enlargement.
       std::memcpy(out, made.ScanLine(k - 1), static_cast<size_t>(width) * Bpp);
       continue;
@@ -287,6 +291,10 @@ void ReduceRows(const Tables& t, SourceRows& rows, const AxisPlan& cols, const A
   }
 }
 
+// From this many source pixels on, the target's two halves are reduced at once: a photograph
+// decoded reduced to cover a screen has a megapixel or two, and its first view waits for this.
+constexpr int64_t kTwoPartPixels = int64_t{1} << 20;
+
 // The target's bitmap of the result's size, after every size has passed the memory limit.
 void Prepare(const TBitmap& source, TBitmap& made, int32_t width, int32_t height,
              int64_t scratchBytes) {
@@ -309,25 +317,49 @@ uint8_t EncodeSrgb(float linear) {
 }
 
 void Reduce(const TBitmap& source, TBitmap& target, int32_t width, int32_t height,
-            bool averageColumns, bool averageRows) {
+            bool averageColumns, bool averageRows, int parts) {
   TBitmap snapshot;  // the source may be the target
   snapshot.Assign(&source);
   // The working rows of linear values (two of the source's width, up to four values a pixel,
   // and the target row's), the plans and a gathered source row.
   const int64_t floatBytes = int64_t{sizeof(float)};
-  const int64_t scratch =
+  const int64_t partScratch =
       (2 * int64_t{snapshot.Width()} * 4 + int64_t{width} * 3 + 3) * floatBytes +
-      AxisPlan::Bytes(width) + AxisPlan::Bytes(height) + SourceRows::Bytes(snapshot.Width());
+      SourceRows::Bytes(snapshot.Width());
+  const int64_t plans = AxisPlan::Bytes(width) + AxisPlan::Bytes(height);
+  if (parts < 1) parts = int64_t{snapshot.Width()} * snapshot.Height() >= kTwoPartPixels ? 2 : 1;
+  if (height < 2 || 2 * partScratch + plans > TBitmap::MemoryLimit()) parts = 1;
   TBitmap made;
-  Prepare(snapshot, made, width, height, scratch);
+  Prepare(snapshot, made, width, height, parts * partScratch + plans);
   const Tables& t = TheTables();
   const AxisPlan cols(width, snapshot.Width(), averageColumns && width <= snapshot.Width());
   const AxisPlan lines(height, snapshot.Height(), averageRows && height <= snapshot.Height());
-  SourceRows sourceRows(snapshot);
-  if (sourceRows.Bpp() == 4)
-    ReduceRows<4>(t, sourceRows, cols, lines, snapshot.Width(), made);
-  else
-    ReduceRows<3>(t, sourceRows, cols, lines, snapshot.Width(), made);
+  const auto reduceRows = [&](int32_t begin, int32_t end) {
+    SourceRows sourceRows(snapshot);
+    if (sourceRows.Bpp() == 4)
+      ReduceRows<4>(t, sourceRows, cols, lines, snapshot.Width(), made, begin, end);
+    else
+      ReduceRows<3>(t, sourceRows, cols, lines, snapshot.Width(), made, begin, end);
+  };
+  if (parts == 1) {
+    reduceRows(0, height);
+  } else {
+    // The lower half on another thread; an exception of either is raised once both have ended.
+    const int32_t middle = height / 2;
+    std::future<void> lower;
+    try {
+      lower = std::async(std::launch::async, [&] { reduceRows(middle, height); });
+    } catch (const std::system_error&) {
+      lower = {};  // no thread to be had: all of it here
+    }
+    try {
+      reduceRows(0, lower.valid() ? middle : height);
+    } catch (...) {
+      if (lower.valid()) lower.wait();
+      throw;
+    }
+    if (lower.valid()) lower.get();
+  }
   target.Assign(&made);
 }
 

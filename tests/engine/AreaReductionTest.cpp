@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -184,6 +185,48 @@ TEST(AreaReduction, ReadsHeldStretchesAndPaletteFormatsAsTheirColours) {
   EXPECT_EQ(fast.PixelFormat(), pf24bit);
   EXPECT_LE(WorstError(*palette, fast, true, true), 1);
   EXPECT_LE(WorstDifference(fast, twin), 1);
+}
+
+// The target's halves reduced on two threads at once give exactly the pixels of one pass: at
+// the middle row, with rows averaged, picked, and picked repeated, in both formats, from a held
+// stretch and a palette, and at the size a large photograph's reduced decode has.
+TEST(AreaReduction, TwoHalvesAtOnceGiveExactlyOnePassesPixels) {
+  std::mt19937 rng(test::TestSeed());
+  TBitmap held;
+  held.SetPixelFormat(pf24bit);
+  ASSERT_TRUE(held.StretchLazily(*RandomPicture(rng, 13, 9, pf24bit), 40, 31));
+  struct Case {
+    const char* name;
+    std::shared_ptr<const TBitmap> source;
+    int32_t w, h;
+    bool averageColumns, averageRows;
+  };
+  const std::shared_ptr<const TBitmap> photo = RandomPicture(rng, 1410, 793, pf24bit);
+  const Case cases[] = {
+      {"a photograph's reduced decode to the screen", photo, 1280, 720, true, true},
+      {"32-bit, rows averaged", RandomPicture(rng, 301, 203, pf32bit), 97, 61, true, true},
+      {"rows picked", RandomPicture(rng, 301, 203, pf24bit), 97, 61, true, false},
+      {"rows picked and repeated", RandomPicture(rng, 50, 20, pf24bit), 30, 45, true, false},
+      {"two target rows", RandomPicture(rng, 64, 9, pf24bit), 16, 2, true, true},
+      {"a held stretch", std::shared_ptr<const TBitmap>(&held, [](const TBitmap*) {}), 17, 12, true,
+       true},
+      {"a palette", RandomPicture(rng, 23, 19, pf8bit), 7, 5, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap one, two, automatic;
+    reduction::Reduce(*c.source, one, c.w, c.h, c.averageColumns, c.averageRows, 1);
+    reduction::Reduce(*c.source, two, c.w, c.h, c.averageColumns, c.averageRows, 2);
+    reduction::Reduce(*c.source, automatic, c.w, c.h, c.averageColumns, c.averageRows);
+    ASSERT_EQ(two.Width(), c.w);
+    ASSERT_EQ(two.Height(), c.h);
+    EXPECT_EQ(two.PixelFormat(), one.PixelFormat());
+    const size_t rowBytes = size_t(c.w) * (one.PixelFormat() == pf32bit ? 4 : 3);
+    for (int32_t y = 0; y < c.h; ++y) {
+      ASSERT_EQ(0, std::memcmp(one.ScanLine(y), two.ScanLine(y), rowBytes)) << "row " << y;
+      ASSERT_EQ(0, std::memcmp(one.ScanLine(y), automatic.ScanLine(y), rowBytes)) << "row " << y;
+    }
+  }
 }
 
 // Every value of every channel stays exactly itself in a flat area, at factors whose weights
