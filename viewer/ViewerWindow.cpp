@@ -256,9 +256,8 @@ void ViewerWindow::build() {
   FMessageBar = new QFrame(central);
   FMessageBar->setObjectName(QStringLiteral("messageBar"));
   FMessageBar->setFrameShape(QFrame::StyledPanel);
-  FMessageBar->setStyleSheet(
-      QStringLiteral("#messageBar { background: #fbe3e4; border: 1px solid #d9534f; }"
-                     "#messageBar QLabel { color: #6b1012; }"));
+  // Its colours come with its first message (see showMessage): a style sheet set now would be
+  // polished into the start's first frame, where the bar is hidden.
   auto* barLayout = new QHBoxLayout(FMessageBar);
   barLayout->setContentsMargins(8, 4, 4, 4);
   FMessageText = new QLabel(FMessageBar);
@@ -1096,6 +1095,10 @@ void ViewerWindow::copySelection() {
 }
 
 void ViewerWindow::showMessage(const QString& text) {
+  if (FMessageBar->styleSheet().isEmpty())
+    FMessageBar->setStyleSheet(
+        QStringLiteral("#messageBar { background: #fbe3e4; border: 1px solid #d9534f; }"
+                       "#messageBar QLabel { color: #6b1012; }"));
   FMessageText->setText(text);
   FMessageBar->show();
   emit messageShown(text);

@@ -172,6 +172,15 @@ TEST_F(Viewer, StartedWithABadFileItShowsTheMessageOverAnEmptyView) {
   EXPECT_TRUE(widget().image().isNull());
   EXPECT_EQ(window->windowTitle(), "qximageview");
   EXPECT_TRUE(window->isVisible());
+  // The bar in its colours, which it takes with its first message: its border and its ground
+  // beside the text.
+  auto* bar = window->findChild<QWidget*>(QStringLiteral("messageBar"));
+  ASSERT_NE(bar, nullptr);
+  const QImage shown = bar->grab().toImage();
+  const qreal ratio = shown.devicePixelRatio();
+  const int middle = shown.height() / 2;
+  EXPECT_EQ(QColor(shown.pixel(0, middle)), QColor(0xd9534f));
+  EXPECT_EQ(QColor(shown.pixel(qRound(4 * ratio), middle)), QColor(0xfbe3e4));
 }
 
 TEST_F(Viewer, WithNoPictureEveryActionIsHarmless) {
