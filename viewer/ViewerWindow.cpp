@@ -120,8 +120,6 @@ const QColor kBackground(64, 64, 64);
 
 // A read that takes longer than this shows its progress.
 constexpr int kProgressDelayMs = 500;
-// How long the window's first frame may wait for the first picture (see eventFilter).
-constexpr int kFirstFrameWaitMs = 100;
 
 // How reads are made ready for the widget: its colour settings and the fit a picture opens at
 // (placePicture), as the window last was. A read takes a copy of them under the lock once it
@@ -589,30 +587,12 @@ void ViewerWindow::showEvent(QShowEvent* event) {
   }
 }
 
-void ViewerWindow::releaseFirstFrame() {
-  if (!FHeldExpose) return;
-  FHeldExpose = false;
-  if (QWindow* window = windowHandle(); window && window->isExposed()) {
-    QExposeEvent expose(QRegion(QRect(QPoint(), window->size())));
-    QCoreApplication::sendEvent(window, &expose);
-  }
-}
-
 bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == windowHandle() && event->type() == QEvent::Expose) {
     // A read that ended while the window was being mapped is shown in the first frame, rather
     // than after a frame without it.
     watched->removeEventFilter(this);
     QCoreApplication::sendPostedEvents(FLoader, QEvent::MetaCall);
-    if (!FLoadingFile.isEmpty() && FImage->imageSize().isEmpty() && windowHandle()->isExposed()) {
-      // The first picture's read is under way: the first frame waits a moment for it, so that
-      // it is drawn once with the picture instead of once without it and again, the second
-      // frame waiting for the X server to take the first. The window is mapped already, with
-      // the file's name; the loading indicator shows by the end of the wait at the latest.
-      FHeldExpose = true;
-      QTimer::singleShot(kFirstFrameWaitMs, this, &ViewerWindow::releaseFirstFrame);
-      return true;
-    }
     return false;
   }
   if (watched != FImage) return QMainWindow::eventFilter(watched, event);
@@ -768,7 +748,6 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
     // The reduced picture still shown gets its whole picture, whose read the request stopped.
     if (showingReduced()) FLoader->load(FCurrentFile);
     showMessage(picture.Error);
-    releaseFirstFrame();
     restoreTitle();
     updateActions();
     emit loadFinished(path, false);
@@ -812,7 +791,6 @@ void ViewerWindow::pictureLoaded(const QString& path, const TLoadedPicture& pict
   updateStatus();
   updateActions();
   TraceMark("picture placed");
-  releaseFirstFrame();
   emit loadFinished(path, true);
   // A reduced picture's whole read goes first; reading ahead follows it.
   if (!showingReduced()) prefetchNeighbours();

@@ -239,9 +239,6 @@ class ViewerWindow : public QMainWindow {
   bool FBandWaiting = false;  // a zoom band released over the reduced picture waits for the whole
   bool FTracedPaint = false;
   bool FExposeWatched = false;
-  // The first expose, held while the first picture's read is about to end (releaseFirstFrame).
-  bool FHeldExpose = false;
-  void releaseFirstFrame();
   QString FEarlyFile;  // the file of the read begun before the window, until a file is opened
   std::shared_ptr<TLoadedPicture> FEarlyResult;  // that read's, ended before its file was opened
 };

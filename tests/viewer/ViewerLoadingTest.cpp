@@ -485,14 +485,6 @@ class ViewerEarlyRead : public ViewerLoading {
     return static_cast<int>(Names(decoder.Asked()).count(name));
   }
   std::shared_ptr<const PreparedImage> delivered;  // the last picture the loader delivered
-  // Calls OnPaint for each paint of the object it filters.
-  struct PaintWatch : QObject {
-    std::function<void()> OnPaint;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint) OnPaint();
-      return false;
-    }
-  };
 };
 
 TEST_F(ViewerEarlyRead, TheWindowTakesTheReadOverAndTheFileIsReadOnce) {
@@ -631,7 +623,13 @@ TEST_F(ViewerEarlyRead, AReadEndedBeforeTheWindowShowsIsInItsFirstFrame) {
     QThread::msleep(10);
   QThread::msleep(200);
   int emptyFrames = 0, frames = 0;
-  PaintWatch watch;
+  struct PaintWatch : QObject {
+    std::function<void()> OnPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) OnPaint();
+      return false;
+    }
+  } watch;
   watch.OnPaint = [&] {
     ++frames;
     if (widget().imageSize().isEmpty()) ++emptyFrames;
@@ -645,46 +643,6 @@ TEST_F(ViewerEarlyRead, AReadEndedBeforeTheWindowShowsIsInItsFirstFrame) {
   EXPECT_EQ(emptyFrames, 0);
   EXPECT_EQ(window->currentFile(), paths[0]);
   EXPECT_EQ(widget().displaySize(), QSize(20, 16));
-}
-
-// The read still runs when the window is first shown: its first frame waits a moment for the
-// picture, so that a read ending within that moment is drawn once, with the picture; a longer one
-// shows the loading indicator at the end of the moment, and its picture after it.
-TEST_F(ViewerEarlyRead, TheFirstFrameWaitsAMomentForTheFirstPicture) {
-  const QStringList paths = Folder({"first.png"});
-  for (const int readFor : {40, 600}) {
-    SCOPED_TRACE(readFor == 40 ? "the read ends within the moment" : "the read outlasts it");
-    window.reset();
-    decoder.Hold("first.png");
-    window = std::make_unique<ViewerWindow>(Early(paths[0]));
-    window->resize(640, 480);
-    window->openFiles({paths[0]});
-    int emptyFrames = 0, frames = 0;
-    qint64 firstFrameAt = -1;
-    QElapsedTimer clock;
-    PaintWatch watch;
-    watch.OnPaint = [&] {
-      if (frames++ == 0) firstFrameAt = clock.elapsed();
-      if (widget().imageSize().isEmpty()) ++emptyFrames;
-    };
-    widget().installEventFilter(&watch);
-    clock.start();
-    window->show();
-    QTimer::singleShot(readFor, [this] { decoder.Release(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->currentFile().isEmpty(); }, 10000));
-    Settle();
-    widget().removeEventFilter(&watch);
-    EXPECT_EQ(window->currentFile(), paths[0]);
-    EXPECT_EQ(widget().displaySize(), QSize(20, 16));
-    ASSERT_GT(frames, 0);
-    if (readFor == 40) {
-      EXPECT_EQ(emptyFrames, 0);
-    } else {
-      // The loading indicator by the end of the moment, well before the read ends.
-      EXPECT_GT(emptyFrames, 0);
-      EXPECT_LT(firstFrameAt, readFor);
-    }
-  }
 }
 
 }  // namespace
