@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <limits>
-#include <system_error>
 #include <vector>
 
 #include "qximageview/platform/graphics/Exceptions.h"
 #include "qximageview/platform/graphics/PixelRows.h"
+#include "qximageview/platform/graphics/TwoHalves.h"
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -344,21 +343,7 @@ void Reduce(const TBitmap& source, TBitmap& target, int32_t width, int32_t heigh
   if (parts == 1) {
     reduceRows(0, height);
   } else {
-    // The lower half on another thread; an exception of either is raised once both have ended.
-    const int32_t middle = height / 2;
-    std::future<void> lower;
-    try {
-      lower = std::async(std::launch::async, [&] { reduceRows(middle, height); });
-    } catch (const std::system_error&) {
-      lower = {};  // no thread to be had: all of it here
-    }
-    try {
-      reduceRows(0, lower.valid() ? middle : height);
-    } catch (...) {
-      if (lower.valid()) lower.wait();
-      throw;
-    }
-    if (lower.valid()) lower.get();
+    RunInTwoHalves(0, height / 2, height, reduceRows);
   }
   target.Assign(&made);
 }

@@ -1,7 +1,6 @@
 #include "viewer/PngDecode.h"
 
 #include <libdeflate.h>
-#include <sys/mman.h>
 
 #include <QColorSpace>
 #include <QImageReader>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "qximageview/platform/graphics/Bitmap.h"
+#include "qximageview/platform/graphics/FreshMemory.h"
 #include "viewer/MemoryBudget.h"
 
 namespace qx::viewer {
@@ -73,33 +73,24 @@ class TReadBuffers {
   std::vector<TMemoryReservation> FHeld;
 };
 
-// Buffers of the read, and the picture, are mappings of their own advised into huge pages: every
-// fresh 4 KiB page costs a fault when first written, and on a virtual machine the faults of a
-// large picture's pages take longer than its decode.
+// Buffers of the read, and the picture, are mappings of their own in huge pages (MapFreshBytes):
+// on a virtual machine the faults of a large picture's fresh small pages take longer than its
+// decode.
 struct TMapping {
-  void* Base = nullptr;
-  size_t Length = 0;
-  ~TMapping() {
-    if (Base) munmap(Base, Length);
-  }
+  TMappedBytes Bytes;
+  ~TMapping() { UnmapBytes(Bytes); }
 };
 
 std::unique_ptr<TMapping> Map(int64_t bytes) {
   if (bytes <= 0 || static_cast<uint64_t>(bytes) > SIZE_MAX / 2) return nullptr;
   auto mapping = std::make_unique<TMapping>();
-  mapping->Length = static_cast<size_t>(bytes);
-  void* base = mmap(nullptr, mapping->Length, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (base == MAP_FAILED) return nullptr;
-  mapping->Base = base;
-#ifdef MADV_HUGEPAGE
-  madvise(base, mapping->Length, MADV_HUGEPAGE);  // advice only: without it, small pages
-#endif
+  mapping->Bytes = MapFreshBytes(static_cast<size_t>(bytes));
+  if (!mapping->Bytes.Base) return nullptr;
   return mapping;
 }
 
 uint8_t* BytesOf(const std::unique_ptr<TMapping>& mapping) {
-  return static_cast<uint8_t*>(mapping->Base);
+  return mapping->Bytes.Base;
 }
 
 qsizetype BytesPerLine(int width, QImage::Format format) {

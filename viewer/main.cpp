@@ -41,16 +41,16 @@ QSize GeometrySize(int argc, char** argv) {
     QByteArray option(argv[i]);
     if (option.startsWith("--")) option.remove(0, 1);
     if (option != "-geometry" && option != "-qwindowgeometry") continue;
-    QByteArray spec(argv[++i]);
-    if (spec.startsWith('=')) spec.remove(0, 1);
-    qsizetype cross = spec.indexOf('x');
-    if (cross < 0) cross = spec.indexOf('X');
+    QByteArray value(argv[++i]);
+    if (value.startsWith('=')) value.remove(0, 1);
+    qsizetype cross = value.indexOf('x');
+    if (cross < 0) cross = value.indexOf('X');
     if (cross <= 0) continue;
     qsizetype end = cross + 1;
-    while (end < spec.size() && spec[end] >= '0' && spec[end] <= '9') ++end;
+    while (end < value.size() && value[end] >= '0' && value[end] <= '9') ++end;
     bool wide = false, high = false;
-    const int w = spec.left(cross).toInt(&wide);
-    const int h = spec.mid(cross + 1, end - cross - 1).toInt(&high);
+    const int w = value.left(cross).toInt(&wide);
+    const int h = value.mid(cross + 1, end - cross - 1).toInt(&high);
     if (wide && high && w > 0 && h > 0) size = QSize(w, h);
   }
   return size;

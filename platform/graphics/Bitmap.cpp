@@ -11,6 +11,7 @@
 
 #include "qximageview/platform/graphics/Canvas.h"
 #include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/FreshMemory.h"
 #include "qximageview/platform/graphics/PixelAccess.h"
 #include "qximageview/platform/graphics/PixelRows.h"
 
@@ -18,9 +19,7 @@ namespace qx {
 
 namespace {
 
-// Blocks from one huge page on are mapped on their own, in huge pages where the system has them:
-// a fresh picture then costs one page fault per 2 MiB instead of one per 4 KiB (where setting a
-// page's entry is expensive, as in some virtual machines, 15 ms against 1 for 4 MiB).
+// Blocks from one huge page on are mapped on their own (MapFreshBytes).
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kMappedBlock = kHugePage;
 
@@ -30,7 +29,7 @@ struct BlockRelease {
   void operator()(uint8_t* p) const {
     if (borrowed) return;
     if (mappedBytes)
-      munmap(p, mappedBytes);
+      UnmapBytes({p, mappedBytes});
     else
       delete[] p;
   }
@@ -95,25 +94,10 @@ void CheckAvailable(int64_t bytes) {
   }
 }
 
-// A mapping aligned to the huge page size, so that its huge pages can be backed by huge pages.
-// A block under two of them keeps its tail in small pages, where a huge one would be mostly
-// waste; from two on, the last huge page is whole.
 Block MapBytes(size_t bytes) {
-  const size_t small = static_cast<size_t>(sysconf(_SC_PAGE_SIZE));
-  const size_t length = bytes >= 2 * kHugePage ? (bytes + kHugePage - 1) / kHugePage * kHugePage
-                                               : (bytes + small - 1) / small * small;
-  void* area = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (area == MAP_FAILED) throw EOutOfResources();
-  auto* base = static_cast<uint8_t*>(area);
-  const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(base) % kHugePage) % kHugePage;
-  if (lead) munmap(base, lead);
-  if (kHugePage - lead) munmap(base + lead + length, kHugePage - lead);
-#ifdef MADV_HUGEPAGE
-  // Advice only: without it, small pages.
-  madvise(base + lead, length / kHugePage * kHugePage, MADV_HUGEPAGE);
-#endif
-  return Block(base + lead, BlockRelease{length, false});
+  const TMappedBytes mapped = MapFreshBytes(bytes);
+  if (!mapped.Base) throw EOutOfResources();
+  return Block(mapped.Base, BlockRelease{mapped.Length, false});
 }
 
 // Pixel bytes whose contents the caller sets.
@@ -496,6 +480,30 @@ void TBitmap::SetPixelColor(int32_t x, int32_t y, TColor color) {
 TCanvas& TBitmap::Canvas() {
   if (!FCanvas) FCanvas = std::make_unique<TBitmapCanvas>(*this);
   return *FCanvas;
+}
+
+TMappedBytes MapFreshBytes(size_t bytes) {
+  // Aligned to the huge page size, so that its huge pages can be backed by huge pages; from two
+  // on, the last huge page is whole.
+  const size_t small = static_cast<size_t>(sysconf(_SC_PAGE_SIZE));
+  const size_t length = bytes >= 2 * kHugePage ? (bytes + kHugePage - 1) / kHugePage * kHugePage
+                                               : (bytes + small - 1) / small * small;
+  void* area = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (area == MAP_FAILED) return {};
+  auto* base = static_cast<uint8_t*>(area);
+  const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(base) % kHugePage) % kHugePage;
+  if (lead) munmap(base, lead);
+  if (kHugePage - lead) munmap(base + lead + length, kHugePage - lead);
+#ifdef MADV_HUGEPAGE
+  // Advice only: without it, small pages.
+  madvise(base + lead, length / kHugePage * kHugePage, MADV_HUGEPAGE);
+#endif
+  return {base + lead, length};
+}
+
+void UnmapBytes(const TMappedBytes& mapped) {
+  if (mapped.Base) munmap(mapped.Base, mapped.Length);
 }
 
 }  // namespace qx

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <future>
 #include <limits>
-#include <system_error>
 
 #include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/TwoHalves.h"
 
 namespace qx {
 
@@ -168,25 +167,11 @@ std::unique_ptr<TBitmap> ToBitmap(const QImage& image, const TPictureColours& co
     ConvertRows(image, colours, bits, stride, 0, h, stripRows);
     return bitmap;
   }
-  // The lower half on another thread, in whole strips; an exception of either half is raised
-  // once both have ended.
+  // The lower half on another thread, in whole strips.
   const int middle = (h / 2 + stripRows - 1) / stripRows * stripRows;
-  std::future<void> lower;
-  try {
-    lower = std::async(std::launch::async,
-                       [&] { ConvertRows(image, colours, bits, stride, middle, h, stripRows); });
-  } catch (const std::system_error&) {
-    // No thread to be had: all of it here.
-    ConvertRows(image, colours, bits, stride, 0, h, stripRows);
-    return bitmap;
-  }
-  try {
-    ConvertRows(image, colours, bits, stride, 0, middle, stripRows);
-  } catch (...) {
-    lower.wait();
-    throw;
-  }
-  lower.get();
+  RunInTwoHalves(0, middle, h, [&](int from, int to) {
+    ConvertRows(image, colours, bits, stride, from, to, stripRows);
+  });
   return bitmap;
 }
 

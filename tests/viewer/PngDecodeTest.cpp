@@ -45,7 +45,7 @@ int ChannelsOf(int colourType) {
 }
 
 // What goes into a generated PNG.
-struct TSpec {
+struct TPngKind {
   int ColourType = 2;
   int Width = 5, Height = 3;
   std::vector<int> Filters = {0};  // per row, repeated; 5 and more write that byte as it is
@@ -57,7 +57,7 @@ struct TSpec {
 };
 
 // Samples that differ from their neighbours, so that every filter's predictor matters.
-std::vector<uint8_t> Samples(const TSpec& s) {
+std::vector<uint8_t> Samples(const TPngKind& s) {
   std::vector<uint8_t> out(static_cast<size_t>(s.Width) * ChannelsOf(s.ColourType) * s.Height);
   std::mt19937 random(s.Seed);
   for (auto& v : out) v = static_cast<uint8_t>(random());
@@ -69,8 +69,8 @@ int Paeth(int a, int b, int c) {
   return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
 }
 
-// The rows filtered as the spec asks, each after its filter byte, as PNG stores them.
-QByteArray FilteredRows(const TSpec& s, const std::vector<uint8_t>& samples) {
+// The rows filtered, each after its filter byte, as PNG stores them.
+QByteArray FilteredRows(const TPngKind& s, const std::vector<uint8_t>& samples) {
   const int bpp = ChannelsOf(s.ColourType);
   const size_t n = static_cast<size_t>(s.Width) * bpp;
   QByteArray out;
@@ -102,7 +102,7 @@ QByteArray Zlib(const QByteArray& data) {
   return QByteArray(reinterpret_cast<const char*>(packed.data()), static_cast<qsizetype>(size));
 }
 
-QByteArray Header(const TSpec& s) {
+QByteArray Header(const TPngKind& s) {
   QByteArray ihdr(13, '\0');
   qToBigEndian<quint32>(static_cast<quint32>(s.Width), ihdr.data());
   qToBigEndian<quint32>(static_cast<quint32>(s.Height), ihdr.data() + 4);
@@ -111,7 +111,7 @@ QByteArray Header(const TSpec& s) {
   return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr);
 }
 
-QByteArray Png(const TSpec& s, const QByteArray& compressed) {
+QByteArray Png(const TPngKind& s, const QByteArray& compressed) {
   QByteArray out = Header(s) + s.BeforeData;
   const qsizetype piece = (compressed.size() + s.IdatPieces - 1) / s.IdatPieces;
   for (int i = 0; i < s.IdatPieces; ++i) {
@@ -121,7 +121,7 @@ QByteArray Png(const TSpec& s, const QByteArray& compressed) {
   return out + s.AfterData + PngChunk("IEND", {});
 }
 
-QByteArray Png(const TSpec& s) {
+QByteArray Png(const TPngKind& s) {
   return Png(s, Zlib(FilteredRows(s, Samples(s))));
 }
 
@@ -200,7 +200,7 @@ TEST(PngDecode, EveryFilterAndSizeAsQtReadsIt) {
     for (int filter = 0; filter <= 4; ++filter)
       for (int w = 1; w <= 9; ++w)
         for (int h = 1; h <= 3; ++h) {
-          TSpec s;
+          TPngKind s;
           s.ColourType = type, s.Width = w, s.Height = h, s.Filters = {filter};
           s.Seed = static_cast<uint32_t>(type * 1000 + filter * 100 + w * 10 + h);
           SCOPED_TRACE(testing::Message()
@@ -238,7 +238,7 @@ TEST(PngDecode, ChunksAndSplitDataAsQtReadsThem) {
   for (const int type : {0, 2, 6})
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << ", type " << type);
-      TSpec s;
+      TPngKind s;
       s.ColourType = type, s.Width = 37, s.Height = 11, s.Filters = {0, 1, 2, 3, 4};
       s.BeforeData = c.before, s.AfterData = c.after, s.IdatPieces = c.pieces,
       s.EmptyIdat = c.empty;
@@ -267,7 +267,7 @@ class PngDeclined : public ::testing::Test {
 };
 
 TEST_F(PngDeclined, UnusualAndDamagedFilesEndAsQtEndsThem) {
-  TSpec s;
+  TPngKind s;
   s.Width = 23, s.Height = 7, s.Filters = {0, 1, 2, 3, 4};
   const QByteArray rows = FilteredRows(s, Samples(s));
   const QByteArray good = Png(s);
@@ -283,7 +283,7 @@ TEST_F(PngDeclined, UnusualAndDamagedFilesEndAsQtEndsThem) {
   badFilter[0] = 5;
   QByteArray otherGamma(4, '\0');
   qToBigEndian<quint32>(50000, otherGamma.data());
-  TSpec apart = s;
+  TPngKind apart = s;
   apart.IdatPieces = 2;
   QByteArray apartPng = Png(apart);
   const qsizetype second = apartPng.indexOf("IDAT", apartPng.indexOf("IDAT") + 4) - 4;
@@ -295,18 +295,18 @@ TEST_F(PngDeclined, UnusualAndDamagedFilesEndAsQtEndsThem) {
       {"interlaced", withHeaderByte(12, 1)},
       {"unknown filter method", withHeaderByte(11, 1)},
       {"a transparency chunk", Png([&] {
-         TSpec t = s;
+         TPngKind t = s;
          t.BeforeData = PngChunk("tRNS", QByteArray(6, '\0'));
          return t;
        }())},
       {"a profile", test::WithPngProfile(good, QColorSpace(QColorSpace::DisplayP3).iccProfile())},
       {"a gamma alone", Png([&] {
-         TSpec t = s;
+         TPngKind t = s;
          t.BeforeData = PngChunk("gAMA", otherGamma);
          return t;
        }())},
       {"an animation control", Png([&] {
-         TSpec t = s;
+         TPngKind t = s;
          t.BeforeData = PngChunk("acTL", QByteArray(8, '\1'));
          return t;
        }())},
@@ -324,7 +324,7 @@ TEST_F(PngDeclined, UnusualAndDamagedFilesEndAsQtEndsThem) {
 
 // Cut anywhere: declined each time, and the read ends as Qt's does.
 TEST_F(PngDeclined, CutAnywhere) {
-  TSpec s;
+  TPngKind s;
   s.ColourType = 6, s.Width = 13, s.Height = 5, s.Filters = {3, 4};
   const QByteArray good = Png(s);
   for (qsizetype n = 1; n < good.size(); ++n)
@@ -342,7 +342,7 @@ TEST(PngDecode, BuffersHeldToTheBudget) {
     EXPECT_TRUE(fast.Image.isNull());
     EXPECT_EQ(budget.Used(), 0);
   }
-  TSpec s;
+  TPngKind s;
   s.Width = 200, s.Height = 100;
   const QByteArray png = Png(s);
   const int64_t raw = int64_t{s.Width * 3 + 1} * s.Height;
@@ -358,7 +358,7 @@ TEST(PngDecode, BuffersHeldToTheBudget) {
 
 // A cancel set during the read stops it, and leaves nothing reserved.
 TEST(PngDecode, ACancelDeclines) {
-  TSpec s;
+  TPngKind s;
   s.Width = 64, s.Height = 300;
   const QByteArray png = Png(s);
   TMemoryBudget budget(64 << 20);
@@ -378,7 +378,7 @@ TEST(PngDecode, ACancelDeclines) {
 // The viewer's read of a sound PNG goes through the fast reader and gives Qt's picture.
 TEST_F(PngDeclined, ViewerReadGivesQtsPicture) {
   for (const int type : {0, 2, 4, 6}) {
-    TSpec s;
+    TPngKind s;
     s.ColourType = type, s.Width = 301, s.Height = 77, s.Filters = {1, 3, 4, 2, 0};
     s.BeforeData = Srgb();
     const QByteArray png = Png(s);
@@ -399,7 +399,7 @@ TEST(PngDecode, FuzzedFilesTakenOnlyAsQtReadsThem) {
   const int rounds = roundsText ? std::atoi(roundsText) : 400;
   int taken = 0;
   for (int round = 0; round < rounds; ++round) {
-    TSpec s;
+    TPngKind s;
     s.ColourType = std::vector<int>{0, 2, 4, 6}[random() % 4];
     s.Width = 1 + static_cast<int>(random() % 20), s.Height = 1 + static_cast<int>(random() % 6);
     s.Filters = {static_cast<int>(random() % 5), static_cast<int>(random() % 5)};

@@ -471,6 +471,10 @@ TEST_F(ViewerScaled, EveryZoomOverTheReducedPictureIsTheWholePicturesOwn) {
     QMouseEvent event(type, at, widget().mapToGlobal(at), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(&widget(), &event);
   };
+  const auto click = [send](Qt::MouseButton button, QPointF at) {
+    send(QEvent::MouseButtonPress, button, button, at);
+    send(QEvent::MouseButtonRelease, button, Qt::NoButton, at);
+  };
   const auto band = [this, send](QPointF from, QPointF to) {
     send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, from);
     send(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, (from + to) / 2);
@@ -514,18 +518,10 @@ TEST_F(ViewerScaled, EveryZoomOverTheReducedPictureIsTheWholePicturesOwn) {
          send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, centre());
        }},
       {"a press on the corner square",
-       [&] {
-         const QPointF corner = widget().pictureAreaF().bottomRight() + QPointF(2.5, 2.5);
-         send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, corner);
-         send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, corner);
-       }},
+       [&] { click(Qt::LeftButton, widget().pictureAreaF().bottomRight() + QPointF(2.5, 2.5)); }},
       {"back to the natural size",
        [&] { QTest::keyClick(&widget(), Qt::Key_Left, Qt::AltModifier); }},
-      {"the mouse's back button",
-       [&] {
-         send(QEvent::MouseButtonPress, Qt::BackButton, Qt::BackButton, centre());
-         send(QEvent::MouseButtonRelease, Qt::BackButton, Qt::NoButton, centre());
-       }},
+      {"the mouse's back button", [&] { click(Qt::BackButton, centre()); }},
       {"fit in a window made larger",
        [&] {
          window->resize(1100, 820);
