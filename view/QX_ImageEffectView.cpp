@@ -533,9 +533,11 @@ void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes
 
 TBitmap& TQXImageEffectView::PaintSource() {
   // Copying an enlargement through its maps costs each paint a column table and a shuffle per
-  // few pixels; a 32-bit copy made once per display bitmap makes every paint, pan steps
-  // included, a plain copy of rows. Bounded, so that the copy costs at most that much memory
-  // and its making stays short; a stored 24-bit bitmap converts as fast as its copy would copy.
+  // few pixels; a copy made once per display bitmap makes every paint, pan steps included, a
+  // plain copy of rows. A 24-bit enlargement is copied at 24 bits: its rows' conversion to the
+  // frame reads a quarter fewer bytes than a copy of 32-bit rows, and at the demo's size the
+  // paint is bound by the second-level cache's bandwidth. Bounded (as if at 32 bits), so that
+  // the copy costs at most that much memory and its making stays short.
   constexpr int64_t kMostCopyBytes = int64_t{4} << 20;
   TBitmap& shown = *FDisplayBitmap;
   if (!FShownCopy.Empty() && FShownFrom.SharesPixelsWith(shown) &&
@@ -548,7 +550,7 @@ TBitmap& TQXImageEffectView::PaintSource() {
       rows::ReferencePaths())
     return shown;
   try {
-    FShownCopy.SetPixelFormat(pf32bit);
+    FShownCopy.SetPixelFormat(shown.PixelFormat() == pf24bit ? pf24bit : pf32bit);
     FShownCopy.SetSizeForOverwrite(shown.Width(), shown.Height());
     FShownCopy.Canvas().SetCopyMode(cmSrcCopy);
     FShownCopy.Canvas().Draw(0, 0, shown);

@@ -48,43 +48,56 @@ bool HasAvx512Vbmi() {
   return has;
 }
 
-// Destination byte j takes byte 3 (j / 4) + j % 4 of sixteen 24-bit pixels; every fourth is
+// Destination byte j takes byte 3 (j / 4) + j % 4 of eight 24-bit pixels; every fourth is
 // zeroed (by the mask).
-__attribute__((target("avx512f"))) __m512i SpreadSixteen() {
-  return _mm512_set_epi32(0x002F2E2D, 0x002C2B2A, 0x00292827, 0x00262524, 0x00232221, 0x00201F1E,
-                          0x001D1C1B, 0x001A1918, 0x00171615, 0x00141312, 0x0011100F, 0x000E0D0C,
-                          0x000B0A09, 0x00080706, 0x00050403, 0x00020100);
-}
-constexpr uint64_t kZeroFourth = 0x7777777777777777ull;
+#define QX_VBMI_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
-// Up to fifteen pixels, the load and the store masked to their bytes: masked-off bytes are
-// neither read nor written, so nothing past the rows is touched.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void Copy24To32Masked(
-    const uint8_t* src, uint8_t* dst, int32_t n, __m512i spread) {
-  const __m512i v = _mm512_maskz_loadu_epi8((uint64_t{1} << (3 * n)) - 1, src);
-  _mm512_mask_storeu_epi8(dst, (uint64_t{1} << (4 * n)) - 1,
-                          _mm512_maskz_permutexvar_epi8(kZeroFourth, spread, v));
+QX_VBMI_TARGET inline __m256i SpreadEight() {
+  return _mm256_set_epi32(0x00171615, 0x00141312, 0x0011100F, 0x000E0D0C, 0x000B0A09, 0x00080706,
+                          0x00050403, 0x00020100);
+}
+constexpr uint32_t kZeroFourth = 0x77777777u;
+
+// Eight pixels from a 32-byte load whose last eight bytes lie past them (and must be readable).
+QX_VBMI_TARGET inline void Copy24To32Eight(const uint8_t* src, uint8_t* dst, __m256i spread) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                      _mm256_maskz_permutexvar_epi8(kZeroFourth, spread, v));
 }
 
-// Sixteen pixels a step: one load of exactly their 48 bytes, one byte permutation across the
-// register that also zeroes the fourth bytes, one store. Does every pixel.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t Copy24To32Vbmi(
-    const uint8_t* src, uint8_t* dst, int32_t count) {
-  const __m512i spread = SpreadSixteen();
-  // The first pixels up to a 64-byte boundary of the destination, so that no store of the
-  // steps after them is split across two cache lines.
-  int32_t i = 0;
-  if ((reinterpret_cast<uintptr_t>(dst) & 3) == 0) {
-    i = std::min<int32_t>(count,
-                          static_cast<int32_t>((-reinterpret_cast<uintptr_t>(dst) & 63) / 4));
-    if (i > 0) Copy24To32Masked(src, dst, i, spread);
+// Up to eight pixels, the load masked to their bytes and the store to theirs: masked-off bytes
+// are neither read nor written, so nothing past the rows is touched.
+QX_VBMI_TARGET inline void Copy24To32Masked(const uint8_t* src, uint8_t* dst, int32_t n,
+                                            __m256i spread) {
+  const __m256i v =
+      _mm256_maskz_loadu_epi8(static_cast<__mmask32>((uint64_t{1} << (3 * n)) - 1), src);
+  _mm256_mask_storeu_epi8(dst, static_cast<__mmask32>((uint64_t{1} << (4 * n)) - 1),
+                          _mm256_maskz_permutexvar_epi8(kZeroFourth, spread, v));
+}
+
+// Eight pixels a step: one load, one byte permutation that also zeroes the fourth bytes, one
+// 32-byte store. 32-byte stores aligned to their lines: on the processors measured, 64-byte
+// ones were a sixth slower on short rows held in the second-level cache, and stores split across
+// two lines slower still. Does every pixel.
+QX_VBMI_TARGET int32_t Copy24To32Vbmi(const uint8_t* src, uint8_t* dst, int32_t count) {
+  const __m256i spread = SpreadEight();
+  if (count < 8) {
+    if (count > 0) Copy24To32Masked(src, dst, count, spread);
+    return count;
   }
-  for (; i + 16 <= count; i += 16) {
-    const __m512i v = _mm512_maskz_loadu_epi8(0x0000FFFFFFFFFFFFull, src + int64_t{i} * 3);
-    _mm512_storeu_si512(dst + int64_t{i} * 4,
-                        _mm512_maskz_permutexvar_epi8(kZeroFourth, spread, v));
-  }
-  if (i < count) Copy24To32Masked(src + int64_t{i} * 3, dst + int64_t{i} * 4, count - i, spread);
+  // The first eight pixels, then on from the destination's next 32-byte boundary; where the
+  // steps overlap they store the same bytes.
+  const auto at = reinterpret_cast<uintptr_t>(dst);
+  int32_t i = (at & 3) != 0 ? 8 : static_cast<int32_t>((-at & 31) / 4);
+  if (i > 0) Copy24To32Masked(src, dst, 8, spread);
+  // The load reads eight bytes past the step's pixels: plain while they lie in the row.
+  for (; i + 11 <= count; i += 8)
+    Copy24To32Eight(src + int64_t{i} * 3, dst + int64_t{i} * 4, spread);
+  for (; i + 8 <= count; i += 8)
+    Copy24To32Masked(src + int64_t{i} * 3, dst + int64_t{i} * 4, 8, spread);
+  // The last pixels in a step that ends with the row, over some already done.
+  if (i < count)
+    Copy24To32Masked(src + int64_t{count - 8} * 3, dst + int64_t{count - 8} * 4, 8, spread);
   return count;
 }
 
