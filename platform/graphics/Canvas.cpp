@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "qximageview/platform/graphics/Bitmap.h"
@@ -318,6 +319,28 @@ constexpr RowPath kRowPaths[] = {
     {[](const RowJob&) { return true; }, CopyPixels, CopyPixels, false, false},
 };
 
+// The column table of a mapped transfer, kept from the last one on this thread while the
+// columns and formats stay: the paints of an unchanged view repeat their transfer, and making
+// the table's shuffles costs more than the rows of a small frame.
+const rows::TColumnPlan& MappedPlan(const int32_t* map, int32_t count, TPixelFormat sf,
+                                    TPixelFormat df) {
+  struct Kept {
+    std::vector<int32_t> columns;
+    TPixelFormat sf = pf32bit, df = pf32bit;
+    std::optional<rows::TColumnPlan> plan;
+  };
+  thread_local Kept kept;
+  const auto size = static_cast<size_t>(count);
+  if (kept.plan && kept.sf == sf && kept.df == df && kept.columns.size() == size &&
+      std::equal(map, map + count, kept.columns.begin()))
+    return *kept.plan;
+  kept.plan.reset();
+  kept.columns.assign(map, map + count);
+  kept.sf = sf, kept.df = df;
+  kept.plan.emplace(kept.columns.data(), count, sf, df, true);
+  return *kept.plan;
+}
+
 // Blit where it is a plain shifted copy of stored pixels: d and clip in the target's
 // coordinates, drawn is what it drew. False, having drawn nothing, elsewhere.
 bool BlitShifted(TBitmap& target, TCopyMode mode, const TRect& clip, const TRect& d,
@@ -347,7 +370,7 @@ bool BlitShifted(TBitmap& target, TCopyMode mode, const TRect& clip, const TRect
   const int64_t stride = target.RowStride();
   if (same) {
     for (int32_t y = 0; y < rows.count; ++y, from += read.Stride, to += stride)
-      std::memcpy(to, from, static_cast<size_t>(cols.count) * in);
+      rows::CopyRowBytes(to, from, static_cast<size_t>(cols.count) * in);
   } else {
     rows::Copy24To32Rows(from, read.Stride, to, stride, cols.count, rows.count);
   }
@@ -613,7 +636,10 @@ void TCanvas::Blit(const TRect& dest, const TBitmap& sourceBitmap, const TRect& 
   const bool reference = rows::ReferencePaths();
   const RowRoutine routine = reference ? path.reference : path.fast;
   // The column table, made once for all rows; the mapped copies also take its steps.
-  const rows::TColumnPlan plan(job.map, job.count, job.sf, job.df, path.mapped);
+  std::optional<rows::TColumnPlan> ownPlan;
+  const rows::TColumnPlan& plan = path.mapped
+                                      ? MappedPlan(job.map, job.count, job.sf, job.df)
+                                      : ownPlan.emplace(job.map, job.count, job.sf, job.df, false);
   job.plan = &plan;
   rows::TRowHandling how;
   how.RepeatRows = !reference && job.mode == cmSrcCopy;

@@ -42,6 +42,11 @@ bool HasAvx2() {
   return has;
 }
 
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+
 bool HasAvx512Vbmi() {
   static const bool has = __builtin_cpu_supports("avx512vbmi") &&
                           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
@@ -228,14 +233,16 @@ TColumnPlan::TColumnPlan(const int32_t* sourceColumns, int32_t count, TPixelForm
     FStepSource.push_back(low);
     FStepShuffle.push_back(shuffle);
   }
-  // A wide step loads 16 bytes and stores 16: both must stay inside their rows, the load within
-  // the source bytes that the row's pixels read (the last row of a block has nothing after it).
+  // A wide step loads 16 bytes and stores 16: the store must stay inside its row, the load
+  // within the slack past the source bytes that the row's pixels read (a source row is readable
+  // that far past its last pixel). A large enlargement reads a few source pixels only, which
+  // without the slack would leave no step wide.
   const int64_t rowBytes = int64_t{count} * out;
   int64_t sourceEnd = 0;
   for (int64_t offset : FOffsets) sourceEnd = std::max(sourceEnd, offset + in);
   while (FWideSteps < FStepSource.size() &&
          static_cast<int64_t>(FWideSteps) * FStepBytes + 16 <= rowBytes &&
-         FStepSource[FWideSteps] + 16 <= sourceEnd) {
+         FStepSource[FWideSteps] + 16 <= sourceEnd + kSourceSlack) {
     ++FWideSteps;
   }
   if (FStepBytes == 16) MakePairs();
@@ -294,11 +301,13 @@ void TColumnPlan::Prefetch(const uint8_t* row) const {
   for (int64_t at = FSourceFirst; at < FSourceEnd; at += kLine) __builtin_prefetch(row + at, 0, 2);
 }
 
-const uint8_t* TColumnPlan::LastRowCopy(const TRowBlock& block, std::vector<uint8_t>& copy) const {
-  if (copy.empty()) {
-    const uint8_t* row = block.Rows + int64_t{block.Height - 1} * block.Stride;
-    copy.assign(row, row + block.Stride);
+const uint8_t* TColumnPlan::TailRowCopy(const TRowBlock& block, int32_t sy,
+                                        std::vector<uint8_t>& copy, int32_t& copied) const {
+  if (copied != sy) {
+    const uint8_t* row = block.Rows + int64_t{sy} * block.Stride;
+    copy.assign(row, block.Rows + int64_t{block.Height} * block.Stride);
     copy.resize(copy.size() + kSourceSlack);
+    copied = sy;
   }
   return copy.data();
 }
@@ -381,6 +390,31 @@ void TColumnPlan::CopyRow(const uint8_t* src, uint8_t* dst) const {
   // The pixels whose step would store past the row, or all of them without a shuffle unit.
   CopyMapped(src, dst + int64_t{done} * (FTo == pf24bit ? 3 : 4), FOffsets.data() + done,
              FCount - done, FFrom, FTo);
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// The first and last 64 bytes unaligned, the ones between with stores aligned to their lines;
+// n at least 64.
+__attribute__((target("avx512f"))) void CopyLines(uint8_t* dst, const uint8_t* src, size_t n) {
+  _mm512_storeu_si512(dst, _mm512_loadu_si512(src));
+  for (size_t i = (-reinterpret_cast<uintptr_t>(dst) & 63); i + 64 <= n; i += 64)
+    _mm512_store_si512(dst + i, _mm512_loadu_si512(src + i));
+  _mm512_storeu_si512(dst + n - 64, _mm512_loadu_si512(src + n - 64));
+}
+
+}  // namespace
+#endif
+
+void CopyRowBytes(uint8_t* dst, const uint8_t* src, size_t n) {
+#if defined(__x86_64__)
+  if (n >= 64 && HasAvx512()) {
+    CopyLines(dst, src, n);
+    return;
+  }
+#endif
+  std::memcpy(dst, src, n);
 }
 
 void StreamCopy(uint8_t* dst, const uint8_t* src, size_t n) {

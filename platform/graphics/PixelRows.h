@@ -69,14 +69,19 @@ struct TRowHandling {
   // A row drawn from the same source row as the row before is a copy of that row (a plain copy
   // into a format of whole bytes only).
   bool RepeatRows = false;
-  // The routine reads up to kSourceSlack bytes past a row's last pixel: the block's last row,
-  // which has nothing after it, is handed over from a copy that has them.
+  // The routine reads up to kSourceSlack bytes past a row's last pixel: the rows too near the
+  // block's end to have them after them are handed over from a copy that has them.
   bool SourceSlack = false;
   // The rows go out past the caches (StreamCopy): each is made in a buffer that stays in the
   // first-level cache, then streamed to its place, repeated rows again from that buffer. For a
   // plain copy into a frame much larger than the caches (StreamsWrites), which no routine reads.
   bool StreamRows = false;
 };
+
+// n bytes from src to dst, which do not overlap: a row of a frame. With stores aligned to the
+// cache lines where the processor has 64-byte registers: on short rows held in the second-level
+// cache the library's copy was measured a third slower.
+void CopyRowBytes(uint8_t* dst, const uint8_t* src, size_t n);
 
 // n bytes from src to dst, the whole 16-byte blocks of dst with stores that bypass the caches
 // (where the processor has them; plain copies elsewhere): writing a frame larger than the caches
@@ -122,8 +127,14 @@ class TColumnPlan {
   void MakePairs();
   // Asks for the plan's bytes of the source row at row into the cache, without waiting.
   void Prefetch(const uint8_t* row) const;
-  // The bytes of the block's last row with kSourceSlack bytes after them.
-  const uint8_t* LastRowCopy(const TRowBlock& block, std::vector<uint8_t>& copy) const;
+  // Whether the plan's reads from block row sy, slack included, would pass the block's end.
+  bool NearBlockEnd(const TRowBlock& block, int32_t sy) const {
+    return (int64_t{block.Height} - sy) * block.Stride < FSourceEnd + kSourceSlack;
+  }
+  // The bytes of block row sy to the block's end with kSourceSlack bytes after them; copy holds
+  // them, made anew unless it already holds row sy (copied).
+  const uint8_t* TailRowCopy(const TRowBlock& block, int32_t sy, std::vector<uint8_t>& copy,
+                             int32_t& copied) const;
 
   int32_t FCount;
   TPixelFormat FFrom, FTo;
@@ -150,11 +161,13 @@ void TColumnPlan::CopyRows(const TRowBlock& block, const int32_t* rowMap, int32_
   const int bits = FTo == pf1bit ? 1 : FTo == pf8bit ? 8 : FTo == pf24bit ? 24 : 32;
   const bool repeat = how.RepeatRows && bits >= 8;
   const int64_t first = int64_t{dstFirst} * (bits / 8), bytes = int64_t{FCount} * (bits / 8);
-  std::vector<uint8_t> lastRow;
+  std::vector<uint8_t> tailRow;
+  int32_t tailRowOf = -1;
   const bool stream = how.StreamRows && bits >= 8 && rows > 0;
   // The routine writes from column dstFirst of the row it is given.
   std::unique_ptr<uint8_t[]> made;
   if (stream) made = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(first + bytes));
+  const uint8_t* computed = dst;
   for (int32_t i = 0; i < rows; ++i, dst += dstStride) {
     const int32_t sy = rowMap[i];
     if (stream && (i == 0 || sy != rowMap[i - 1])) {
@@ -165,14 +178,18 @@ void TColumnPlan::CopyRows(const TRowBlock& block, const int32_t* rowMap, int32_
       if (next < rows) Prefetch(block.Rows + rowMap[next] * block.Stride);
     }
     if (repeat && i > 0 && sy == rowMap[i - 1]) {
+      // From the row computed last, not the row just copied, so that the loads do not wait for
+      // the stores before them.
       if (stream)
         StreamCopy(dst + first, made.get() + first, static_cast<size_t>(bytes));
       else
-        std::memcpy(dst + first, dst - dstStride + first, static_cast<size_t>(bytes));
+        CopyRowBytes(dst + first, computed + first, static_cast<size_t>(bytes));
       continue;
     }
+    computed = dst;
     const uint8_t* src = block.Rows + sy * block.Stride;
-    if (how.SourceSlack && sy == block.Height - 1) src = LastRowCopy(block, lastRow);
+    if (how.SourceSlack && NearBlockEnd(block, sy))
+      src = TailRowCopy(block, sy, tailRow, tailRowOf);
     if (stream) {
       routine(src, made.get());
       StreamCopy(dst + first, made.get() + first, static_cast<size_t>(bytes));

@@ -1,5 +1,6 @@
 #include "qximageview/platform/graphics/RealMath.h"
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,13 @@ Extended Multiply(Extended a, Extended b) {
 }
 
 Extended RoundHalfEven(Extended x) {
+  // In the default rounding mode the processor's own rounding to an integer ties to even, and
+  // costs none of the two rounding-mode switches of each floor (a pan step rounds a few times).
+  // The zero of a small negative value is a plain zero, as below.
+  if (std::fegetround() == FE_TONEAREST) {
+    const Extended r = std::rint(x);
+    return r == 0 && x != 0 ? 0.0L : r;
+  }
   if (!std::isfinite(x)) return x;
   const Extended lower = std::floor(x);
   const Extended fraction = x - lower;  // exact: both lie within one binade step of x
@@ -41,7 +49,9 @@ int64_t Round(Extended x) {
   // 2^63 is exactly representable; every long double below it converts without loss.
   constexpr Extended kLimit = 9223372036854775808.0L;
   if (!std::isfinite(r) || r >= kLimit || r < -kLimit) throw EInvalidOp();
-  return static_cast<int64_t>(r);
+  // r is whole: converted exactly in any rounding mode, without switching it as a truncation
+  // does.
+  return static_cast<int64_t>(std::llrint(r));
 }
 
 int32_t RoundToInt32(Extended x) {
@@ -50,7 +60,7 @@ int32_t RoundToInt32(Extended x) {
       r < std::numeric_limits<int32_t>::min()) {
     throw EInvalidOp();
   }
-  return static_cast<int32_t>(r);
+  return static_cast<int32_t>(std::llrint(r));
 }
 
 double ToDouble(Extended x) {

@@ -167,6 +167,24 @@ TEST(StreamCopy, CopiesThePlainBytesAtAnyAlignment) {
   }
 }
 
+// The row copy at every length up to several lines and every placement of the destination
+// against the cache lines: the bytes of a plain copy, none outside, none read past the source.
+TEST(CopyRowBytes, CopiesThePlainBytesAtAnyAlignment) {
+  const uint32_t seed = test::TestSeed();
+  SCOPED_TRACE(test::SeedTrace(seed));
+  std::mt19937 rng(seed);
+  for (size_t n = 0; n < 400; n += 1 + n / 50) {
+    GuardedBytes source(n);
+    for (size_t i = 0; i < n; ++i) source.Data()[i] = static_cast<uint8_t>(rng());
+    for (size_t shift = 0; shift < 68; ++shift) {
+      GuardedRow copied(n + shift), plain(n + shift);
+      rows::CopyRowBytes(copied.Data() + shift, source.Data(), n);
+      std::memcpy(plain.Data() + shift, source.Data(), n);
+      ASSERT_EQ(copied.Bytes, plain.Bytes) << n << " bytes at " << shift;
+    }
+  }
+}
+
 // Rows driven with and without streaming, each from its own row or repeating the row before,
 // written from a column anywhere in their rows: the same bytes, none outside the drawn pixels.
 TEST(ColumnPlan, StreamedRowsEqualThePlainOnes) {

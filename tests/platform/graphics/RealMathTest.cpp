@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -67,6 +68,30 @@ TEST_P(RoundHalfEvenTest, RoundsToNearestTiesToEven) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RoundHalfEvenTest, ::testing::ValuesIn(kRoundCases),
                          test::CaseName());
+
+// The rounding mode left by other code changes no result; in the default mode a small negative
+// value rounds to a plain zero, as it always did.
+TEST(RoundHalfEvenTest, EveryRoundingModeRoundsAlike) {
+  struct ModeScope {
+    explicit ModeScope(int mode) : before(std::fegetround()) { std::fesetround(mode); }
+    ~ModeScope() { std::fesetround(before); }
+    int before;
+  };
+  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    const ModeScope scope(mode);
+    for (const RoundCase& c : kRoundCases) {
+      EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.name << " in mode " << mode;
+      EXPECT_EQ(Round(c.value), static_cast<int64_t>(c.rounded)) << c.name;
+    }
+    if (mode == FE_TONEAREST) {
+      for (const Extended small : {-0.3L, -0.5L, 0.3L, 0.5L})
+        EXPECT_FALSE(std::signbit(RoundHalfEven(small))) << small;
+    }
+    EXPECT_TRUE(std::signbit(RoundHalfEven(-0.0L))) << "mode " << mode;
+    EXPECT_EQ(RoundToInt32(-2147483648.5L), INT32_MIN);
+    EXPECT_EQ(RoundToInt32(2147483647.4L), INT32_MAX);
+  }
+}
 
 TEST(RoundHalfEvenTest, NotANumberAndInfinitiesPassThrough) {
   EXPECT_TRUE(std::isnan(RoundHalfEven(kNaN)));
