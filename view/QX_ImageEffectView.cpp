@@ -429,6 +429,7 @@ void TQXImageEffectView::Paint() {
   // The strips, the corner square and the thumbs, with the ratios that may fail, all worked out
   // before anything is drawn: a paint that fails leaves the surface as it was.
   std::vector<TFrameShape> shapes;
+  shapes.reserve(5);  // the strips, the square and the thumbs
   if (FShowBorder) {
     const int32_t inner = Clamp32(int64_t{W} - BW);  // first column of the right strip
     const int32_t lower = Clamp32(int64_t{H} - BW);  // first row of the bottom strip
@@ -512,7 +513,11 @@ void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes
     }
   }
   // White only where nothing else is drawn; every shape covers all of its rectangle.
+  // Each subtraction leaves at most four pieces of each rectangle: room for a few, once.
   std::vector<TRect> covers{shown}, blank{control}, rest;
+  covers.reserve(shapes.size() + 1);
+  blank.reserve(16);
+  rest.reserve(16);
   for (const TFrameShape& shape : shapes) covers.push_back(NormalizedRect(shape.Bounds));
   for (const TRect& cover : covers) {
     rest.clear();

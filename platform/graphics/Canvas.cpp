@@ -58,7 +58,7 @@ void CopyDown(uint8_t* d, const uint8_t* s, int64_t stride, int32_t rows, size_t
   else if (n >= 4 && n < 8)
     twoMoves(uint32_t{});
   else
-    for (int32_t y = 0; y < rows; ++y, d += stride) std::memcpy(d, s, n);
+    for (int32_t y = 0; y < rows; ++y, d += stride) rows::CopyRowBytes(d, s, n);
 }
 
 // Fills the spans, already clipped, in every row of [top, bottom): one pass over the rows.
