@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Parts.h"
 #include "qximageview/platform/qt/Application.h"
 #include "qximageview/platform/qt/NativeEvents.h"
 #include "qximageview/platform/qt/QtConvert.h"
@@ -91,14 +92,25 @@ bool ViewOfTarget(QPainter& painter, int32_t width, int32_t height, const TRect&
   return true;
 }
 
+// From this many pixels on, the part is made opaque in parts at once: a full-screen frame is
+// larger than the caches, and one thread alone does not reach the memory's speed.
+constexpr int64_t kOpaquePartsPixels = int64_t{1} << 20;
+
 // The surface leaves the fourth byte of its pixels 0, which an image with alpha reads as clear:
-// the part painted is made opaque, in the cache lines just written.
+// the part painted is made opaque, mostly in the cache lines just written.
 void MakeOpaque(TBitmap& view, const TRect& part) {
-  for (int32_t y = part.Top; y < part.Bottom; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(view.ScanLine(y)) + part.Left;
-    const int32_t n = part.Width();
-    for (int32_t x = 0; x < n; ++x) row[x] |= 0xFF000000u;
+  const int32_t n = part.Width();
+  auto rows = [&view, &part, n](int32_t from, int32_t to) {
+    for (int32_t y = from; y < to; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(view.ScanLine(y)) + part.Left;
+      for (int32_t x = 0; x < n; ++x) row[x] |= 0xFF000000u;
+    }
+  };
+  if (int64_t{n} * part.Height() < kOpaquePartsPixels) {
+    rows(part.Top, part.Bottom);
+    return;
   }
+  RunInParts(part.Top, part.Bottom, ThreadParts(), 1, rows);
 }
 
 int32_t FloorTo32(double v) {
