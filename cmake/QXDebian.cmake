@@ -14,8 +14,9 @@ set(CPACK_COMPONENTS_ALL Runtime Development Programs)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QX_HOMEPAGE})
-# Dependencies on the system's libraries come from dpkg-shlibdeps (libdeflate0 for the viewer's
-# PNG reader among them; building needs libdeflate-dev, which scripts/install-deps installs);
+# Dependencies on the system's libraries come from dpkg-shlibdeps (libdeflate0 and
+# libjpeg62-turbo for the viewer's PNG and JPEG readers among them; building needs
+# libdeflate-dev and libjpeg-dev, which scripts/install-deps installs);
 # the packages' own on each other are exact, as they are built together.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Parts.h"
 #include "qximageview/platform/graphics/PixelRows.h"
-#include "qximageview/platform/graphics/TwoHalves.h"
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -290,9 +290,9 @@ void ReduceRows(const Tables& t, SourceRows& rows, const AxisPlan& cols, const A
   }
 }
 
-// From this many source pixels on, the target's two halves are reduced at once: a photograph
+// From this many source pixels on, parts of the target are reduced at once: a photograph
 // decoded reduced to cover a screen has a megapixel or two, and its first view waits for this.
-constexpr int64_t kTwoPartPixels = int64_t{1} << 20;
+constexpr int64_t kPartsPixels = int64_t{1} << 20;
 
 // The target's bitmap of the result's size, after every size has passed the memory limit.
 void Prepare(const TBitmap& source, TBitmap& made, int32_t width, int32_t height,
@@ -326,8 +326,10 @@ void Reduce(const TBitmap& source, TBitmap& target, int32_t width, int32_t heigh
       (2 * int64_t{snapshot.Width()} * 4 + int64_t{width} * 3 + 3) * floatBytes +
       SourceRows::Bytes(snapshot.Width());
   const int64_t plans = AxisPlan::Bytes(width) + AxisPlan::Bytes(height);
-  if (parts < 1) parts = int64_t{snapshot.Width()} * snapshot.Height() >= kTwoPartPixels ? 2 : 1;
-  if (height < 2 || 2 * partScratch + plans > TBitmap::MemoryLimit()) parts = 1;
+  if (parts < 1)
+    parts = int64_t{snapshot.Width()} * snapshot.Height() >= kPartsPixels ? ThreadParts() : 1;
+  parts = std::min(parts, height);
+  while (parts > 1 && parts * partScratch + plans > TBitmap::MemoryLimit()) --parts;
   TBitmap made;
   Prepare(snapshot, made, width, height, parts * partScratch + plans);
   const Tables& t = TheTables();
@@ -343,7 +345,7 @@ void Reduce(const TBitmap& source, TBitmap& target, int32_t width, int32_t heigh
   if (parts == 1) {
     reduceRows(0, height);
   } else {
-    RunInTwoHalves(0, height / 2, height, reduceRows);
+    RunInParts(0, height, parts, 1, reduceRows);
   }
   target.Assign(&made);
 }

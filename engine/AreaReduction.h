@@ -20,9 +20,9 @@ namespace qx::reduction {
 // is true in average (where that side does not pass Source's) and picked nearest along the
 // other. Both sides must be positive and Source must hold pixels. The target's size and the
 // working rows pass the memory limit before anything is allocated; a refusal leaves Target as
-// it was. Source may be Target itself. parts: the target's halves are reduced on two threads
-// at once when 2, on this one when 1, and as the source's size asks when 0; the pixels are the
-// same either way.
+// it was. Source may be Target itself. parts: the target's rows are reduced in that many parts
+// on as many threads at once, and as the source's size and the processors ask when 0; the
+// pixels are the same either way.
 void Reduce(const TBitmap& source, TBitmap& target, int32_t width, int32_t height,
             bool averageColumns, bool averageRows, int parts = 0);
 

@@ -126,43 +126,37 @@ QString FileErrorReason(int error) {
 }
 
 int OpenRegularFile(const QString& path, QString* reason, struct stat* status) {
-  if (path.isEmpty()) {
-    *reason = QCoreApplication::translate("qx::viewer", "No file name given");
+  // Without a reason wanted, none is made: nothing is translated (a read before the
+  // application exists).
+  auto refuse = [reason](auto&& because) {
+    if (reason) *reason = because();
     return -1;
-  }
+  };
+  if (path.isEmpty())
+    return refuse([] { return QCoreApplication::translate("qx::viewer", "No file name given"); });
   const QByteArray name = EncodeFileName(path);
-  if (name.contains('\0')) {
-    *reason = QCoreApplication::translate("qx::viewer", "The name holds a null character");
-    return -1;
-  }
+  if (name.contains('\0'))
+    return refuse([] {
+      return QCoreApplication::translate("qx::viewer", "The name holds a null character");
+    });
   // The kind is looked at before the open, as opening some devices acts on them; and again
   // after it, on what was opened. Non-blocking, so that a FIFO put there between the two
   // returns at once.
   struct stat before {};
-  if (::stat(name.constData(), &before) != 0) {
-    *reason = FileErrorReason(errno);
-    return -1;
-  }
-  if (const QString kind = FileKindRefusal(before.st_mode); !kind.isEmpty()) {
-    *reason = kind;
-    return -1;
-  }
+  if (::stat(name.constData(), &before) != 0)
+    return refuse([error = errno] { return FileErrorReason(error); });
+  if (!S_ISREG(before.st_mode)) return refuse([&] { return FileKindRefusal(before.st_mode); });
   const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    *reason = FileErrorReason(errno);
-    return -1;
-  }
+  if (fd < 0) return refuse([error = errno] { return FileErrorReason(error); });
   struct stat st {};
   if (fstat(fd, &st) != 0) {
-    *reason = FileErrorReason(errno);
+    const int error = errno;
     ::close(fd);
-    return -1;
+    return refuse([error] { return FileErrorReason(error); });
   }
-  const QString kind = FileKindRefusal(st.st_mode);
-  if (!kind.isEmpty()) {
-    *reason = kind;
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    return -1;
+    return refuse([&] { return FileKindRefusal(st.st_mode); });
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

@@ -32,7 +32,7 @@ QString FileErrorReason(int error);
 
 // Opens a regular file (or a symlink to one) for reading, by its bytes. Never waits: a FIFO or
 // device is refused without being read. Returns the descriptor (close-on-exec), or -1 with the
-// reason in *reason.
+// reason in *reason (none is made when reason is null).
 int OpenRegularFile(const QString& path, QString* reason, struct stat* status = nullptr);
 
 }  // namespace qx::viewer

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "qximageview/platform/graphics/Bitmap.h"
 #include "viewer/ColourProfile.h"
 #include "viewer/FileNames.h"
+#include "viewer/JpegDecode.h"
 #include "viewer/PngDecode.h"
 #include "viewer/Trace.h"
 #include "viewer/TruncationCheck.h"
@@ -142,23 +144,26 @@ QString PixelCount(QSize size) {
       .arg(size.height());
 }
 
-// Holds the bytes of a picture of that size (decoded, and the view's copy) against the request's
-// budget; without one, checks each against the bitmaps' limit. The reason for a refusal, or empty.
+// Holds the bytes of a picture (decoded, and the view's copy) against the request's budget;
+// without one, checks each against the bitmaps' limit. False when refused.
+bool ReserveQuietly(const TReadRequest& request, int64_t decodedBytes, int64_t viewBytes,
+                    TMemoryReservation* into) {
+  if (!request.Budget) return std::max(decodedBytes, viewBytes) <= TBitmap::MemoryLimit();
+  std::optional<TMemoryReservation> reservation =
+      request.Budget->TryReserve(decodedBytes + viewBytes);
+  if (!reservation) return false;
+  *into = std::move(*reservation);
+  return true;
+}
+
+// The same for a picture of that size, with the reason for a refusal, or empty.
 QString Reserve(const TReadRequest& request, QSize size, int64_t decodedBytes, int64_t viewBytes,
                 TMemoryReservation* into) {
-  if (!request.Budget) {
-    if (std::max(decodedBytes, viewBytes) > TBitmap::MemoryLimit())
-      return QCoreApplication::translate("qx::viewer", "Out of system resources");
-    return {};
-  }
-  const int64_t need = decodedBytes + viewBytes;
-  std::optional<TMemoryReservation> reservation = request.Budget->TryReserve(need);
-  if (!reservation)
-    return QCoreApplication::translate("qx::viewer", "%1 need %2; %3 is left of the %4 limit")
-        .arg(PixelCount(size), ByteSize(need), ByteSize(request.Budget->Left()),
-             ByteSize(request.Budget->Limit()));
-  *into = std::move(*reservation);
-  return {};
+  if (ReserveQuietly(request, decodedBytes, viewBytes, into)) return {};
+  if (!request.Budget) return QCoreApplication::translate("qx::viewer", "Out of system resources");
+  return QCoreApplication::translate("qx::viewer", "%1 need %2; %3 is left of the %4 limit")
+      .arg(PixelCount(size), ByteSize(decodedBytes + viewBytes), ByteSize(request.Budget->Left()),
+           ByteSize(request.Budget->Limit()));
 }
 
 TLoadedPicture Failure(const QString& path, const QString& reason) {
@@ -198,7 +203,86 @@ QImage DecoderTarget(QSize size, QImage::Format format) {
   }
 }
 
+// Whether Qt's readers may be used (HoldQtReaders).
+struct TQtReaders {
+  std::mutex Lock;
+  std::condition_variable Released;
+  bool Held = false;
+};
+
+TQtReaders& QtReaders() {
+  static TQtReaders readers;
+  return readers;
+}
+
+// Waits until Qt's readers are released, or the request is cancelled.
+void AwaitQtReaders(const TReadRequest& request) {
+  TQtReaders& readers = QtReaders();
+  std::unique_lock<std::mutex> hold(readers.Lock);
+  // The cancel is an atomic flag no one signals: it is looked at every few milliseconds.
+  while (readers.Held && !(request.Cancel && request.Cancel->load()))
+    readers.Released.wait_for(hold, std::chrono::milliseconds(5));
+}
+
+// The common JPEG through the viewer's own reader, straight into the decoder's picture: its
+// result when it took the file, none when it declined (nothing is kept then, and nothing is
+// said: the general read goes over the file again and says what is wrong with it).
+std::optional<TLoadedPicture> ReadCommonJpeg(const TReadRequest& request) {
+  if (request.ScaledSize.isValid()) return std::nullopt;  // a size of its own: Qt's resampling
+  struct stat status {};
+  const int fd = OpenRegularFile(request.Path, nullptr, &status);
+  if (fd < 0) return std::nullopt;
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  WatchedFile device(file, request);
+  device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  if (status.st_size == 0 || !StartsAsJpeg(device)) return std::nullopt;
+  TLoadedPicture out;
+  const TJpegPlan plan = [&](const TJpegHeader& header) {
+    out.ClaimedSize = header.Size;
+    const int n = request.ShownAt ? DecodeReduction(header.Size, request.ShownAt(header.Size)) : 1;
+    const QSize decoded(header.Size.width() / n, header.Size.height() / n);
+    const int bits = header.Format == QImage::Format_Grayscale8 ? 8 : 32;
+    return ReserveQuietly(request, PictureBytes(decoded, bits), ViewBytes(decoded),
+                          &out.Reservation)
+               ? n
+               : 0;
+  };
+  const TJpegTarget target = [](QSize size, QImage::Format format) {
+    if (format == QImage::Format_RGB32) return DecoderTarget(size, format);
+    // A grey picture, a quarter of the bytes, in Qt's own memory (held to its allocation limit).
+    QImage image(size, format);
+    return image;
+  };
+  TJpegDecode decoded = DecodeCommonJpeg(device, plan, target);
+  if (decoded.Image.isNull() || device.Cancelled()) {
+    if (Tracing())
+      TraceMark(("own JPEG reader declined: " + decoded.Declined).toUtf8().constData());
+    return std::nullopt;
+  }
+  out.Image = std::move(decoded.Image);
+  out.Reduction = decoded.Reduction;
+  TraceMark(out.Reduced() ? "decoded reduced" : "decoded whole");
+  return out;
+}
+
 }  // namespace
+
+void HoldQtReaders() {
+  const std::lock_guard<std::mutex> hold(QtReaders().Lock);
+  QtReaders().Held = true;
+}
+
+void ReleaseQtReaders() {
+  {
+    const std::lock_guard<std::mutex> hold(QtReaders().Lock);
+    QtReaders().Held = false;
+  }
+  QtReaders().Released.notify_all();
+}
 
 QString OpenError(const QString& path, const QString& reason) {
   return QCoreApplication::translate("qx::viewer", "Cannot open \"%1\": %2")
@@ -236,7 +320,10 @@ TLoadedPicture LoadPicture(const QString& path) {
 
 TLoadedPicture LoadPicture(const TReadRequest& request) {
   TraceMark("read starts");
+  if (std::optional<TLoadedPicture> jpeg = ReadCommonJpeg(request)) return std::move(*jpeg);
+  AwaitQtReaders(request);
   const QString& path = request.Path;
+  if (request.Cancel && request.Cancel->load()) return Cancelled(path);
   QString reason;
   struct stat status {};
   const int fd = OpenRegularFile(path, &reason, &status);

@@ -58,6 +58,14 @@ struct TReadRequest {
   std::function<void(qint64 done, qint64 total)> Progress;
 };
 
+// Qt's readers are held back from the reads until released: the viewer holds them from its
+// start until its application exists and its translations are in place, so that the first
+// picture's read can begin before that. A common JPEG is read meanwhile by the viewer's own
+// reader (JpegDecode), which loads no plugin; any other read, and every failure (whose message
+// must be translated), waits for the release, or for its cancel. Released unless held.
+void HoldQtReaders();
+void ReleaseQtReaders();
+
 // Reads the picture with its EXIF orientation applied. The size the file claims is checked
 // against the request's budget (or, without one, the bitmaps' memory limit) before anything is
 // decoded, and the picture decoded must have that size.

@@ -57,14 +57,23 @@ bool PictureLoader::stopAll(int msecs) {
   return FPool.waitForDone(msecs);
 }
 
+bool PictureLoader::awaitPreparing(int msecs) {
+  if (!FShow) return false;
+  TStage& stage = *FShow->Stage;
+  std::unique_lock<std::mutex> hold(stage.Lock);
+  if (stage.Now == TStage::Reading) return false;
+  return stage.Changed.wait_for(hold, std::chrono::milliseconds(msecs),
+                                [&stage] { return stage.Now == TStage::Posted; });
+}
+
 std::shared_ptr<PictureLoader::TTask> PictureLoader::start(const QString& path, int priority,
                                                            std::function<QSize(QSize)> shownAt) {
   auto task = std::make_shared<TTask>();
   task->Id = FNextId++;
   task->Path = path;
   FPool.start(
-      [this, id = task->Id, path, cancel = task->Cancel, decoder = FDecoder, prepare = FPrepare,
-       shownAt = std::move(shownAt)] {
+      [this, id = task->Id, path, cancel = task->Cancel, stage = task->Stage, decoder = FDecoder,
+       prepare = FPrepare, shownAt = std::move(shownAt)] {
         auto picture = std::make_shared<TLoadedPicture>();
         if (!cancel->load()) {
           TReadRequest request;
@@ -83,6 +92,7 @@ std::shared_ptr<PictureLoader::TTask> PictureLoader::start(const QString& path, 
           };
           *picture = decoder(request);
           if (picture->Ok() && !cancel->load()) {
+            stage->Set(TStage::Preparing);
             Prepare(*picture, path, prepare);
             TraceMark("prepared");
           }
@@ -90,6 +100,7 @@ std::shared_ptr<PictureLoader::TTask> PictureLoader::start(const QString& path, 
         if (cancel->load()) picture->Cancelled = true;
         QMetaObject::invokeMethod(
             this, [this, id, picture] { finished(id, picture); }, Qt::QueuedConnection);
+        stage->Set(TStage::Posted);
       },
       priority);
   return task;

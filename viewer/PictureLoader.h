@@ -13,10 +13,12 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "qximageview/PreparedImage.h"
 #include "viewer/PictureFile.h"
@@ -80,6 +82,10 @@ class PictureLoader : public QObject {
 
   // Asks every read to stop and waits at most msecs for the workers; false when one still runs.
   bool stopAll(int msecs);
+  // Where the request to show has decoded its picture and is making it ready, waits at most
+  // msecs for that to end; true when its result then waits to be delivered (by the event loop,
+  // or sendPostedEvents on this loader). A read still decoding is not waited for.
+  bool awaitPreparing(int msecs);
 
  signals:
   // The request to show, finished: the picture, or the error that names the reason. The
@@ -94,10 +100,24 @@ class PictureLoader : public QObject {
   void prefetched(const QString& path);
 
  private:
+  // How far a read has come, for awaitPreparing.
+  struct TStage {
+    enum { Reading, Preparing, Posted } Now = Reading;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    void Set(decltype(Now) now) {
+      {
+        const std::lock_guard<std::mutex> hold(Lock);
+        Now = now;
+      }
+      Changed.notify_all();
+    }
+  };
   struct TTask {
     uint64_t Id = 0;
     QString Path;
     std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<TStage> Stage = std::make_shared<TStage>();
     bool Retried = false;
     bool Refine = false;     // the whole picture of one delivered reduced
     bool FirstLook = false;  // read ahead as it will be shown, perhaps reduced

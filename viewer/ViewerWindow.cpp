@@ -118,6 +118,10 @@ constexpr int kFileFieldChars = 28;
 // Where the picture does not reach: sRGB 64, about a quarter of the way up in lightness.
 const QColor kBackground(64, 64, 64);
 
+// How long the first frame waits for a picture decoded and being made ready (awaitPreparing):
+// the conversion and zoom of a photograph decoded reduced take 10 to 20 ms.
+constexpr int kFirstFrameWaitMs = 40;
+
 // A read that takes longer than this shows its progress.
 constexpr int kProgressDelayMs = 500;
 
@@ -133,19 +137,36 @@ struct ViewerWindow::TReadShape {
     bool KeepAspect = true;
     bool Enlarge = false;
   };
-  // known false: the window is not laid out yet, and Get waits until it is (Set), or Release.
-  explicit TReadShape(bool known = true) : Known(known) {}
+  // known false: the window is not laid out yet, and Get waits until it is (Set), or Release;
+  // Colours waits only until the window is built (SetColours).
+  explicit TReadShape(bool known = true) : Known(known), ColoursKnown(known) {}
   TValues Get() const {
     std::unique_lock<std::mutex> hold(Lock);
     // Bounded, so that no read can hang on a window that never comes.
     KnownNow.wait_for(hold, std::chrono::seconds(2), [this] { return Known; });
     return Values;
   }
+  TValues Colours() const {
+    std::unique_lock<std::mutex> hold(Lock);
+    KnownNow.wait_for(hold, std::chrono::seconds(2), [this] { return ColoursKnown; });
+    return Values;
+  }
+  // The colour settings of a window built but not laid out: a read converts its picture for them
+  // meanwhile, and waits for the layout only for its zoom.
+  void SetColours(bool colorManaged, const QColor& background) {
+    {
+      const std::lock_guard<std::mutex> hold(Lock);
+      Values.ColorManaged = colorManaged;
+      Values.Background = background;
+      ColoursKnown = true;
+    }
+    KnownNow.notify_all();
+  }
   void Set(const TValues& values) {
     {
       const std::lock_guard<std::mutex> hold(Lock);
       Values = values;
-      Known = true;
+      Known = ColoursKnown = true;
     }
     KnownNow.notify_all();
   }
@@ -153,7 +174,7 @@ struct ViewerWindow::TReadShape {
   void Release() {
     {
       const std::lock_guard<std::mutex> hold(Lock);
-      Known = true;
+      Known = ColoursKnown = true;
     }
     KnownNow.notify_all();
   }
@@ -161,7 +182,7 @@ struct ViewerWindow::TReadShape {
   // the area as it is once the picture is converted: a window still being laid out has had
   // that long to take its size.
   static PreparedImage Prepare(const QImage& image, const TReadShape& shape) {
-    const TValues colours = shape.Get();
+    const TValues colours = shape.Colours();
     PreparedImage picture(image, colours.ColorManaged, colours.Background);
     TraceMark("converted for the view");
     const TValues v = shape.Get();
@@ -182,6 +203,7 @@ struct ViewerWindow::TReadShape {
   mutable std::mutex Lock;
   mutable std::condition_variable KnownNow;
   bool Known;
+  bool ColoursKnown;
   TValues Values;
 };
 
@@ -354,6 +376,8 @@ void ViewerWindow::build() {
   FImage->installEventFilter(this);
   followView();
   updateActions();
+  // A read under way converts its picture for the view now, before the window is laid out.
+  FReadShape->SetColours(FImage->colorManaged(), FImage->backgroundColor());
 }
 
 ViewerWindow::~ViewerWindow() {
@@ -592,6 +616,11 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
     // A read that ended while the window was being mapped is shown in the first frame, rather
     // than after a frame without it.
     watched->removeEventFilter(this);
+    // One already decoded and being made ready (for the window as laid out now) is waited for
+    // a little: drawn in the first frame, it needs no second one, which would wait for the X
+    // server to take the first.
+    updateReadShape();
+    FLoader->awaitPreparing(kFirstFrameWaitMs);
     QCoreApplication::sendPostedEvents(FLoader, QEvent::MetaCall);
     return false;
   }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QUrl>
 #include <QWindow>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "qximageview/platform/qt/Translation.h"
 #include "viewer/FileNames.h"
 #include "viewer/MemoryBudget.h"
+#include "viewer/PictureFile.h"
 #include "viewer/Trace.h"
 #include "viewer/ViewerWindow.h"
 
@@ -108,23 +110,77 @@ QStringList FilesGiven(const QCommandLineParser& parser) {
   return files;
 }
 
-// The first picture's read, begun as soon as the arguments are known: in parallel with the
-// translations, the fonts and the window, which take longer than the read. None when the
-// arguments ask for something else (help, a version) or are wrong: their own parse says so.
-std::unique_ptr<qx::viewer::EarlyRead> StartFirstRead(const QStringList& arguments, QSize window) {
+// The first file to read as soon as the arguments are known, with the budget's limit set as
+// they give it; empty when they ask for something else (help, a version) or are wrong: their
+// own parse says so.
+QString FirstFileToRead(const QStringList& arguments) {
   TOptions options;
   DescribeOptions(options, [](const char* source) { return QString::fromUtf8(source); });
   // Those the parse below ends the program for, before the window.
-  if (!options.Parser.parse(arguments)) return nullptr;
+  if (!options.Parser.parse(arguments)) return {};
   for (const char* ends : {"help", "help-all", "version"})
-    if (options.Parser.isSet(QString::fromLatin1(ends))) return nullptr;
+    if (options.Parser.isSet(QString::fromLatin1(ends))) return {};
   const qint64 limit = MemoryLimitBytes(options);
   const QStringList files = FilesGiven(options.Parser);
-  if (limit < 0 || files.isEmpty() || files.front().isEmpty()) return nullptr;
+  if (limit < 0 || files.isEmpty()) return {};
   // The read reserves against the budget as it will be.
   if (limit > 0) qx::viewer::ViewerMemoryBudget().SetLimit(limit);
-  return std::make_unique<qx::viewer::EarlyRead>(files.front(),
-                                                 qx::viewer::EarlyRead::AreaAtMost(window));
+  return files.front();
+}
+
+// The first picture's read, begun as soon as the arguments are known: in parallel with the
+// translations, the fonts and the window, which take longer than the read. A read begun before
+// the application (StartReadBeforeApplication) is kept where the application's own parse names
+// the same first file and the screens' ratio is 1, as that read took; otherwise it ends, and
+// the read begins anew.
+std::unique_ptr<qx::viewer::EarlyRead> StartFirstRead(std::unique_ptr<qx::viewer::EarlyRead> before,
+                                                      const QStringList& arguments, QSize window) {
+  const QString file = FirstFileToRead(arguments);
+  if (before && !file.isEmpty() && qApp->devicePixelRatio() == 1 &&
+      QFileInfo(file).absoluteFilePath() == before->path())
+    return before;
+  before.reset();
+  if (file.isEmpty()) return nullptr;
+  return std::make_unique<qx::viewer::EarlyRead>(file, qx::viewer::EarlyRead::AreaAtMost(window));
+}
+
+// The first file of arguments that hold only files and the window system's options with a
+// value, as Qt will leave them; empty for any other argument (an option of the viewer's own, a
+// URL), whose meaning waits for the application's parse.
+QString FirstFileBeforeApplication(int argc, char** argv) {
+  QString first;
+  bool onlyFiles = false;  // after --
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray argument(argv[i]);
+    if (!onlyFiles && argument == "--") {
+      onlyFiles = true;
+      continue;
+    }
+    if (!onlyFiles && argument.startsWith('-')) {
+      QByteArray option = argument;
+      if (option.startsWith("--")) option.remove(0, 1);
+      if (option != "-geometry" && option != "-qwindowgeometry" && option != "-display") return {};
+      ++i;  // its value
+      continue;
+    }
+    if (argument.isEmpty() || argument.startsWith("file:")) return {};
+    if (first.isEmpty()) first = qx::viewer::DecodeFileName(argument);
+  }
+  return first;
+}
+
+// The first picture's read before the application exists, with the viewer's own JPEG reader
+// (Qt's readers wait till the application is built): the application's start, about 20 ms, and
+// the window's build overlap the decode. The picture area is taken as the whole window at a
+// ratio of 1; the application then keeps the read only where that holds (StartFirstRead).
+std::unique_ptr<qx::viewer::EarlyRead> StartReadBeforeApplication(int argc, char** argv,
+                                                                  QSize window) {
+  // A scale asked for outright would make the read's area another: it waits for the application.
+  for (const char* scale : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"})
+    if (const QByteArray value = qgetenv(scale); !value.isEmpty() && value != "1") return nullptr;
+  const QString file = FirstFileBeforeApplication(argc, argv);
+  if (file.isEmpty()) return nullptr;
+  return std::make_unique<qx::viewer::EarlyRead>(file, QSizeF(window));
 }
 
 // The window's first expose: the X server has mapped it.
@@ -148,19 +204,25 @@ class ExposeTrace : public QObject {
 int main(int argc, char** argv) {
   qx::viewer::TraceMark("main");
   QSize geometry = GeometrySize(argc, argv);
+  // Until the application exists and its translations are in place (see ReleaseQtReaders).
+  qx::viewer::HoldQtReaders();
+  std::unique_ptr<qx::viewer::EarlyRead> readBefore =
+      StartReadBeforeApplication(argc, argv, geometry.isEmpty() ? kWindowSize : geometry);
   QApplication application(argc, argv);  // takes Qt's own options out of argv
   qx::viewer::TraceMark("application built");
   // Qt sizes the window by the option only where it took it out (its X11 platform).
   if (!GeometrySize(argc, argv).isEmpty()) geometry = QSize();
   const QStringList arguments = ArgumentsByBytes(argc, argv);
   const QSize windowSize = geometry.isEmpty() ? kWindowSize : geometry;
-  std::unique_ptr<qx::viewer::EarlyRead> firstRead = StartFirstRead(arguments, windowSize);
+  std::unique_ptr<qx::viewer::EarlyRead> firstRead =
+      StartFirstRead(std::move(readBefore), arguments, windowSize);
   QApplication::setApplicationName(QStringLiteral("qximageview"));
   QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
   // SIGTERM and SIGINT end the event loop as closing the window does, so the program exits 0.
   qx::WatchTerminateSignals();
   // The user's locale chooses the language of the menus, messages and --help.
   qx::InstallTranslations(QStringLiteral("qximageview"));
+  qx::viewer::ReleaseQtReaders();
   // The texts are marked for lupdate where they stand and translated here.
   const auto text = [](const char* source) { return QCoreApplication::translate("main", source); };
 

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "qximageview/platform/graphics/Exceptions.h"
+#include "qximageview/platform/graphics/Parts.h"
 #include "qximageview/platform/qt/Application.h"
 #include "qximageview/platform/qt/NativeEvents.h"
 #include "qximageview/platform/qt/QtConvert.h"
@@ -50,18 +51,25 @@ bool TargetHasAlpha(QPainter& painter) {
   }
 }
 
-// Where the painter draws into an image of Qt's raster engine in the surface's format, one image
-// pixel per surface pixel at a whole-pixel offset, and may change every pixel of the part shown
-// (surface coordinates): a view of the image's pixels under the surface, of its size.
+// Where the painter draws into a 32-bit image of Qt's raster engine, one image pixel per surface
+// pixel at a whole-pixel offset, and may change every pixel of the part shown (surface
+// coordinates): a view of the image's pixels under the surface, of its size. withAlpha tells
+// whether the image keeps alpha, which the surface's pixels then need set (see MakeOpaque).
 bool ViewOfTarget(QPainter& painter, int32_t width, int32_t height, const TRect& shown,
-                  TBitmap& view) {
+                  TBitmap& view, bool& withAlpha) {
   QPaintEngine* engine = painter.paintEngine();
   if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping()) return false;
   QPaintDevice* device = engine->paintDevice();
   if (!device || device->devType() != QInternal::Image || width <= 0 || height <= 0) return false;
   auto* image = static_cast<QImage*>(device);
+  // X11's backing store is premultiplied ARGB even for an opaque window (Qt paints faster into
+  // it): with opaque alpha its pixels are the surface's, as in RGB32 or straight ARGB.
+  const QImage::Format format = image->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied &&
+      format != QImage::Format_ARGB32)
+    return false;
   // A shared image would be copied by the first write, away from where the painter draws.
-  if (image->format() != QImage::Format_RGB32 || !image->isDetached()) return false;
+  if (!image->isDetached()) return false;
   // The ratio's own scaling, undone by the painter's world transform, may leave a rounding
   // error far below a pixel across any image.
   const QTransform t = painter.deviceTransform();
@@ -80,7 +88,29 @@ bool ViewOfTarget(QPainter& painter, int32_t width, int32_t height, const TRect&
   const qsizetype stride = image->bytesPerLine();
   view.ShowPixelsOf(image->bits() + static_cast<qsizetype>(y) * stride + qsizetype{x} * 4, width,
                     height, stride);
+  withAlpha = format != QImage::Format_RGB32;
   return true;
+}
+
+// From this many pixels on, the part is made opaque in parts at once: a full-screen frame is
+// larger than the caches, and one thread alone does not reach the memory's speed.
+constexpr int64_t kOpaquePartsPixels = int64_t{1} << 20;
+
+// The surface leaves the fourth byte of its pixels 0, which an image with alpha reads as clear:
+// the part painted is made opaque, mostly in the cache lines just written.
+void MakeOpaque(TBitmap& view, const TRect& part) {
+  const int32_t n = part.Width();
+  auto rows = [&view, &part, n](int32_t from, int32_t to) {
+    for (int32_t y = from; y < to; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(view.ScanLine(y)) + part.Left;
+      for (int32_t x = 0; x < n; ++x) row[x] |= 0xFF000000u;
+    }
+  };
+  if (int64_t{n} * part.Height() < kOpaquePartsPixels) {
+    rows(part.Top, part.Bottom);
+    return;
+  }
+  RunInParts(part.Top, part.Bottom, ThreadParts(), 1, rows);
 }
 
 int32_t FloorTo32(double v) {
@@ -210,12 +240,14 @@ void TQtHost::Paint(QPaintEvent& event) {
   if (FRatio != 1) painter.setWorldTransform(QTransform::fromScale(1 / FRatio, 1 / FRatio));
   const TRect shown = IntersectRect(ToSurfaceRect(event.rect()), FWindow.ClientRect());
   TBitmap target;
-  FDirect = FDevicePixels &&
-            ViewOfTarget(painter, FWindow.ClientWidth(), FWindow.ClientHeight(), shown, target);
+  bool withAlpha = false;
+  FDirect = FDevicePixels && ViewOfTarget(painter, FWindow.ClientWidth(), FWindow.ClientHeight(),
+                                          shown, target, withAlpha);
   if (FDirect) {
     FInPaint = true;
     Guarded([&] { FWindow.PaintOnto(target, shown, cycle); });
     FInPaint = false;
+    if (withAlpha && !shown.IsEmpty()) MakeOpaque(target, shown);
     // What reached past this paint's area comes in a later one.
     if (cycle) FPaintPending = !FWindow.InvalidRect().IsEmpty();
     if (cycle && FPaintPending) FWidget.update(ToLogical(FWindow.InvalidRect()));

@@ -217,6 +217,25 @@ TEST_P(ViewerOnX, AFileGivenOnTheCommandLineShowsAtNaturalSize) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A JPEG given first is read before the application exists, by the viewer's own reader: on the
+// screen it is the picture Qt's reader gives, pixel for pixel. An option after it that ends the
+// program (its version) ends it at once, the read begun notwithstanding.
+TEST_P(ViewerOnX, AJpegGivenFirstShowsQtsPictureAndAnOptionAfterItStillCounts) {
+  const QString path = dir.filePath("photo.jpg");
+  ASSERT_TRUE(Pattern(300, 200).save(path, "jpeg", 90));
+  const QImage decoded = QImage(path).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(decoded.isNull());
+  Start(path);
+  EXPECT_TRUE(WaitForPicture(decoded)) << "not Qt's picture on the screen\n" << ErrorOutput();
+  Stop(viewer, SIGTERM);
+  viewer = SpawnQuietly({VIEWER_PATH, path.toStdString(), "--version"});
+  ASSERT_GT(viewer, 0);
+  const int status = ExitStatusOf(viewer);
+  ASSERT_NE(status, -1) << "the program went on after --version";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Files and file:// URLs given together are browsed with Page Down in the order given, not their
 // folder's: the URL's escaped space is the file's.
 TEST_P(ViewerOnX, FilesAndFileUrlsGivenTogetherAreBrowsedInTheOrderGiven) {

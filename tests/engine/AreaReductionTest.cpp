@@ -187,10 +187,11 @@ TEST(AreaReduction, ReadsHeldStretchesAndPaletteFormatsAsTheirColours) {
   EXPECT_LE(WorstDifference(fast, twin), 1);
 }
 
-// The target's halves reduced on two threads at once give exactly the pixels of one pass: at
-// the middle row, with rows averaged, picked, and picked repeated, in both formats, from a held
-// stretch and a palette, and at the size a large photograph's reduced decode has.
-TEST(AreaReduction, TwoHalvesAtOnceGiveExactlyOnePassesPixels) {
+// The target's rows reduced in parts on several threads at once give exactly the pixels of one
+// pass: at the parts' edges, with rows averaged, picked, and picked repeated, in both formats,
+// from a held stretch and a palette, at the size a large photograph's reduced decode has, and in
+// more parts than the target has rows.
+TEST(AreaReduction, PartsAtOnceGiveExactlyOnePassesPixels) {
   std::mt19937 rng(test::TestSeed());
   TBitmap held;
   held.SetPixelFormat(pf24bit);
@@ -214,17 +215,19 @@ TEST(AreaReduction, TwoHalvesAtOnceGiveExactlyOnePassesPixels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TBitmap one, two, automatic;
+    TBitmap one;
     reduction::Reduce(*c.source, one, c.w, c.h, c.averageColumns, c.averageRows, 1);
-    reduction::Reduce(*c.source, two, c.w, c.h, c.averageColumns, c.averageRows, 2);
-    reduction::Reduce(*c.source, automatic, c.w, c.h, c.averageColumns, c.averageRows);
-    ASSERT_EQ(two.Width(), c.w);
-    ASSERT_EQ(two.Height(), c.h);
-    EXPECT_EQ(two.PixelFormat(), one.PixelFormat());
     const size_t rowBytes = size_t(c.w) * (one.PixelFormat() == pf32bit ? 4 : 3);
-    for (int32_t y = 0; y < c.h; ++y) {
-      ASSERT_EQ(0, std::memcmp(one.ScanLine(y), two.ScanLine(y), rowBytes)) << "row " << y;
-      ASSERT_EQ(0, std::memcmp(one.ScanLine(y), automatic.ScanLine(y), rowBytes)) << "row " << y;
+    for (const int parts : {2, 3, 4, 0}) {
+      SCOPED_TRACE(parts == 0 ? std::string("as many parts as it takes")
+                              : std::to_string(parts) + " parts");
+      TBitmap split;
+      reduction::Reduce(*c.source, split, c.w, c.h, c.averageColumns, c.averageRows, parts);
+      ASSERT_EQ(split.Width(), c.w);
+      ASSERT_EQ(split.Height(), c.h);
+      EXPECT_EQ(split.PixelFormat(), one.PixelFormat());
+      for (int32_t y = 0; y < c.h; ++y)
+        ASSERT_EQ(0, std::memcmp(one.ScanLine(y), split.ScanLine(y), rowBytes)) << "row " << y;
     }
   }
 }

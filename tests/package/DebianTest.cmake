@@ -20,9 +20,12 @@ foreach(package libqximageview0 libqximageview-dev qximageview)
   if(NOT package STREQUAL "libqximageview-dev" AND NOT depends MATCHES "libstdc\\+\\+6")
     message(FATAL_ERROR "${package} lacks the dependencies dpkg-shlibdeps finds: ${depends}")
   endif()
-  # The viewer's PNG reader inflates with libdeflate.
+  # The viewer's PNG reader inflates with libdeflate; its JPEG reader decodes with libjpeg.
   if(package STREQUAL "qximageview" AND NOT depends MATCHES "libdeflate0")
     message(FATAL_ERROR "qximageview does not depend on libdeflate0: ${depends}")
+  endif()
+  if(package STREQUAL "qximageview" AND NOT depends MATCHES "libjpeg62-turbo")
+    message(FATAL_ERROR "qximageview does not depend on libjpeg62-turbo: ${depends}")
   endif()
   if(NOT package STREQUAL "libqximageview0" AND NOT depends MATCHES "libqximageview0 \\(= ")
     message(FATAL_ERROR "${package} does not depend on libqximageview0: ${depends}")

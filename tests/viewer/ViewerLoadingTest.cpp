@@ -343,6 +343,50 @@ TEST_F(ViewerLoading, APictureIsMadeReadyOnTheReadingThreadAndHeldOnce) {
   EXPECT_EQ(budget.Used(), got[0].Prepared->byteCount());
 }
 
+// The first frame waits for a picture decoded and being made ready, not for one still decoding:
+// once the wait ends, its result is delivered by the posted events alone.
+TEST_F(ViewerLoading, AwaitPreparingWaitsForAPictureBeingMadeReadyOnly) {
+  TMemoryBudget budget(int64_t{1} << 30);
+  PictureLoader loader(decoder.Decoder(), budget);
+  std::atomic<bool> preparing{false};
+  loader.setPrepare([&preparing](const QImage& image) {
+    preparing = true;
+    QThread::msleep(150);
+    return PreparedImage(image);
+  });
+  const QStringList paths = Folder({"p1.png", "p2.png"});
+  int delivered = 0;
+  QObject::connect(&loader, &PictureLoader::loaded, &loader,
+                   [&delivered](const QString&, const TLoadedPicture& p) { delivered += p.Ok(); });
+  EXPECT_FALSE(loader.awaitPreparing(1000));  // nothing asked for
+
+  // Still decoding: no wait.
+  decoder.Hold("p1.png");
+  loader.load(paths[0]);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return decoder.Waiting() == 1; }, 5000));
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(loader.awaitPreparing(1000));
+  EXPECT_LT(clock.elapsed(), 500);
+
+  // Decoded and being made ready: waited for, and delivered by the posted events.
+  decoder.Release();
+  for (int i = 0; i < 500 && !preparing; ++i) QThread::msleep(10);
+  ASSERT_TRUE(preparing);
+  EXPECT_TRUE(loader.awaitPreparing(5000));
+  EXPECT_EQ(delivered, 0);
+  QCoreApplication::sendPostedEvents(&loader, QEvent::MetaCall);
+  EXPECT_EQ(delivered, 1);
+
+  // A wait shorter than the preparing ends without it.
+  preparing = false;
+  loader.load(paths[1]);
+  for (int i = 0; i < 500 && !preparing; ++i) QThread::msleep(10);
+  ASSERT_TRUE(preparing);
+  EXPECT_FALSE(loader.awaitPreparing(10));
+  ASSERT_TRUE(QTest::qWaitFor([&delivered] { return delivered == 2; }, 5000));
+}
+
 // Page Down to a picture read ahead: the view takes the pixels the reading thread made, the
 // fitted smooth zoom-out among them, and shows exactly what the synchronous path shows; a window
 // resized since the read makes the zoom itself, as before.
@@ -509,7 +553,10 @@ TEST_F(ViewerEarlyRead, TheWindowTakesTheReadOverAndTheFileIsReadOnce) {
     QObject::connect(window.get(), &ViewerWindow::loadFinished, window.get(),
                      [&finished](const QString&, bool ok) { finished.push_back(ok); });
     window->openFiles({path});
-    EXPECT_EQ(window->loadingFile(), QFileInfo(path).absoluteFilePath());
+    // Ended before the file was opened, the read is shown at once; otherwise it is under way.
+    EXPECT_EQ(endsFirst && window->loadingFile().isEmpty() ? window->currentFile()
+                                                           : window->loadingFile(),
+              QFileInfo(path).absoluteFilePath());
     EXPECT_TRUE(window->windowTitle().startsWith(name)) << window->windowTitle().toStdString();
     decoder.Release();
     Settle();

@@ -460,6 +460,36 @@ INSTANTIATE_TEST_SUITE_P(Formats, WidgetFormatTest,
                                            FormatCase{"RGBA64", QImage::Format_RGBA64}),
                          test::CaseName());
 
+// A frame larger than the caches painted straight into an image with alpha (as into X11's
+// backing store) is made opaque in parts at once: every pixel, the parts' edges included, is
+// opaque and is the frame painted into RGB32.
+TEST_F(WidgetTest, ALargeFramePaintedIntoAnImageWithAlphaIsOpaqueEverywhere) {
+  QImage picture(900, 700, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y, qRgb(x & 255, y & 255, (x ^ y) & 255));
+  widget.setImage(picture);
+  Show(1300, 900);  // over a megapixel
+  auto render = [this](QImage::Format format) {
+    QImage image(widget.size(), format);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    return image;
+  };
+  const QImage plain = render(QImage::Format_RGB32);
+  const QImage withAlpha = render(QImage::Format_ARGB32_Premultiplied);
+  int wrong = 0;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x) {
+      const QRgb p = withAlpha.pixel(x, y);
+      if ((qAlpha(p) != 255 || (p & 0xFFFFFF) != (plain.pixel(x, y) & 0xFFFFFF)) && wrong++ < 3)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << p << " against "
+                      << plain.pixel(x, y);
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(errors.count(), 0);
+}
+
 TEST_F(WidgetTest, ALargePictureIsConvertedInStripsIntact) {
   // Taller than one conversion strip, with a stride that is not a multiple of the width.
   QImage source(1001, 1200, QImage::Format_RGB32);

@@ -388,10 +388,11 @@ TEST_F(DevicePixels, TheWheelsAnchorAndAPinchsCentreStayUnderThePointer) {
   EXPECT_EQ(errors.count(), 0);
 }
 
-// The frame painted straight into Qt's image (the backing store, a grab) and the frame Qt copies
-// from the surface (a render into an image with alpha, into a 24-bit one, or reaching past the
-// image's edge) are the same device pixels, in each state a gesture leaves, a band being drawn
-// included.
+// The frame painted straight into Qt's image (the backing store, a grab, a render into an image
+// with alpha, as X11's backing store is) and the frame Qt copies from the surface (a render into
+// a 24-bit image, or reaching past the image's edge) are the same device pixels, in each state a
+// gesture leaves, a band being drawn included; straight into an image with alpha, every pixel of
+// the frame is opaque.
 TEST_F(DevicePixels, StraightIntoQtsImageAndThroughTheSurfaceTheFrameIsTheSame) {
   const auto& host = static_cast<const TQtHost&>(*widget.view().Parent()->Host());
   const int w = widget.view().Width(), h = widget.view().Height();
@@ -400,9 +401,17 @@ TEST_F(DevicePixels, StraightIntoQtsImageAndThroughTheSurfaceTheFrameIsTheSame) 
   auto render = [&](QImage::Format format, int offset) {
     const int shift = static_cast<int>(std::lround(offset * ratio));
     QImage image(w, h, format);
-    image.fill(Qt::black);
+    image.fill(Qt::transparent);
     image.setDevicePixelRatio(ratio);
     widget.render(&image, QPoint(offset, offset));
+    if (image.hasAlphaChannel()) {
+      int clear = 0;
+      for (int y = shift; y < h; ++y)
+        for (int x = shift; x < w; ++x)
+          if (qAlpha(image.pixel(x, y)) != 255 && clear++ < 3)
+            ADD_FAILURE() << "device pixel " << x << "," << y << " has alpha "
+                          << qAlpha(image.pixel(x, y));
+    }
     return image.copy(shift, shift, w, h).convertToFormat(QImage::Format_RGB32);
   };
   struct TTarget {
@@ -419,8 +428,11 @@ TEST_F(DevicePixels, StraightIntoQtsImageAndThroughTheSurfaceTheFrameIsTheSame) 
        }},
       {"a grab", true,
        [&] { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }},
-      {"a render with alpha", false,
+      {"a render with premultiplied alpha", true,
        [&] { return render(QImage::Format_ARGB32_Premultiplied, 0); }},
+      {"a render with alpha", true, [&] { return render(QImage::Format_ARGB32, 0); }},
+      {"a render with alpha past the edge", false,
+       [&] { return render(QImage::Format_ARGB32_Premultiplied, 4); }},
       {"a render into 24 bits", false, [&] { return render(QImage::Format_RGB888, 0); }},
       {"a render past the edge", false, [&] { return render(QImage::Format_RGB32, 4); }},
   };
@@ -438,7 +450,7 @@ TEST_F(DevicePixels, StraightIntoQtsImageAndThroughTheSurfaceTheFrameIsTheSame) 
         continue;
       }
       // Past the edge, the part of the frame that the image holds.
-      const int cut = target.name == std::string("a render past the edge")
+      const int cut = std::string(target.name).find("past the edge") != std::string::npos
                           ? static_cast<int>(std::lround(4 * ratio))
                           : 0;
       int differences = 0;

@@ -71,10 +71,10 @@ INSTANTIATE_TEST_SUITE_P(QImageFormats, FromEveryFormat,
                            return FormatName(info.param);
                          });
 
-// A picture large enough to be converted in two halves at once: every row as the plain loop
+// A picture large enough to be converted in parts at once: every row as the plain loop
 // gives it, for a picture with alpha over a background, one converted to sRGB and a plain one,
 // with a last strip that is short.
-TEST(QtConvert, ALargePictureConvertedInTwoHalvesHasEveryRow) {
+TEST(QtConvert, ALargePictureConvertedInPartsHasEveryRow) {
   constexpr int w = 2001, h = 2300;
   const QImage base = RandomPicture(w, h, 3);
   struct Case {
