@@ -130,12 +130,13 @@ TEST(Copy24To32, CopiesTheReferenceBytesWithoutReadingPastTheRow) {
 }
 
 // At every placement of the destination against the cache lines (and off the pixels' own
-// alignment), every length of the first run before a line boundary and of the last after one.
+// alignment), every length of the first run before a line boundary and of the last after one,
+// and the lengths around one step of eight pixels, whose first and last steps overlap.
 TEST(Copy24To32, CopiesTheReferenceBytesAtEveryDestinationAlignment) {
   const uint32_t seed = test::TestSeed();
   SCOPED_TRACE(test::SeedTrace(seed));
   std::mt19937 rng(seed);
-  for (int32_t count : {1, 2, 15, 16, 17, 31, 33, 47, 64, 194, 201}) {
+  for (int32_t count : {1, 2, 7, 8, 9, 10, 11, 12, 15, 16, 17, 31, 33, 47, 64, 194, 201}) {
     GuardedBytes source(static_cast<size_t>(count) * 3);
     for (int32_t i = 0; i < count * 3; ++i) source.Data()[i] = static_cast<uint8_t>(rng());
     for (size_t offset = 0; offset < 68; ++offset) {
