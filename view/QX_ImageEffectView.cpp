@@ -538,11 +538,11 @@ void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes
 
 TBitmap& TQXImageEffectView::PaintSource() {
   // Copying an enlargement through its maps costs each paint a column table and a shuffle per
-  // few pixels; a copy made once per display bitmap makes every paint, pan steps included, a
-  // plain copy of rows. A 24-bit enlargement is copied at 24 bits: its rows' conversion to the
-  // frame reads a quarter fewer bytes than a copy of 32-bit rows, and at the demo's size the
-  // paint is bound by the second-level cache's bandwidth. Bounded (as if at 32 bits), so that
-  // the copy costs at most that much memory and its making stays short.
+  // few pixels; a 32-bit copy made once per display bitmap makes every paint, pan steps
+  // included, a plain copy of rows. Bounded, so that the copy costs at most that much memory
+  // and its making stays short. A 24-bit copy, converted to the frame as a stored 24-bit
+  // picture is, reads a quarter fewer bytes but was measured slower at the demo's 200 %: its
+  // rows, converted eight pixels a step, against the 32-bit rows copied a line a step.
   constexpr int64_t kMostCopyBytes = int64_t{4} << 20;
   TBitmap& shown = *FDisplayBitmap;
   if (!FShownCopy.Empty() && FShownFrom.SharesPixelsWith(shown) &&
@@ -555,7 +555,7 @@ TBitmap& TQXImageEffectView::PaintSource() {
       rows::ReferencePaths())
     return shown;
   try {
-    FShownCopy.SetPixelFormat(shown.PixelFormat() == pf24bit ? pf24bit : pf32bit);
+    FShownCopy.SetPixelFormat(pf32bit);
     FShownCopy.SetSizeForOverwrite(shown.Width(), shown.Height());
     FShownCopy.Canvas().SetCopyMode(cmSrcCopy);
     FShownCopy.Canvas().Draw(0, 0, shown);
