@@ -286,24 +286,7 @@ TEST(JpegDecode, FuzzedFilesTakenOnlyAsQtReadsThem) {
   int taken = 0;
   for (int round = 0; round < rounds; ++round) {
     QByteArray jpeg = bases[random() % 3];
-    const int damages = 1 + static_cast<int>(random() % 3);
-    for (int d = 0; d < damages; ++d) {
-      const qsizetype at = static_cast<qsizetype>(random() % static_cast<uint32_t>(jpeg.size()));
-      switch (random() % 4) {
-        case 0:
-          jpeg[at] = static_cast<char>(random());
-          break;
-        case 1:
-          jpeg[at] = static_cast<char>(jpeg[at] ^ (1 << (random() % 8)));
-          break;
-        case 2:
-          jpeg.truncate(std::max<qsizetype>(at, 1));
-          break;
-        default:
-          jpeg.insert(at, static_cast<char>(random()));
-          break;
-      }
-    }
+    test::Damage(jpeg, random);
     SCOPED_TRACE(testing::Message() << "round " << round << ": " << jpeg.toBase64().toStdString());
     const TJpegDecode own = OwnRead(jpeg, 1 << (random() % 4));
     if (own.Image.isNull()) continue;
