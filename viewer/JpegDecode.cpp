@@ -126,6 +126,7 @@ struct TJob {
   QIODevice* File;
   const TJpegPlan* Plan;
   const TJpegTarget* Target;
+  const std::atomic<bool>* Cancel;
   std::vector<JOCTET> Buffer;
   std::vector<JSAMPLE> Spare;  // the rows past the picture's, and a last row wider than its own
   TJpegDecode Result;
@@ -202,8 +203,13 @@ bool Decode(jpeg_decompress_struct& info, TErrors& errors, TJob& job) {
   uchar* const bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
   job.Spare.resize(static_cast<size_t>(outBytes));
+  constexpr int kRowsBetweenCancels = 16;
   while (info.output_scanline < info.output_height) {
     const auto y = static_cast<int>(info.output_scanline);
+    if (job.Cancel && y % kRowsBetweenCancels == 0 && job.Cancel->load()) {
+      job.Declined = "cancelled";
+      return false;
+    }
     uchar* row = bits + static_cast<qsizetype>(y) * stride;
     const bool direct =
         y < decoded.height() - 1 || (y == decoded.height() - 1 && outBytes <= stride);
@@ -241,8 +247,10 @@ bool StartsAsJpeg(QIODevice& file) {
          static_cast<uchar>(head[1]) == 0xD8 && static_cast<uchar>(head[2]) == 0xFF;
 }
 
-TJpegDecode DecodeCommonJpeg(QIODevice& file, const TJpegPlan& plan, const TJpegTarget& target) {
-  TJob job{&file, &plan, &target, std::vector<JOCTET>(static_cast<size_t>(kChunkBytes)), {}, {}};
+TJpegDecode DecodeCommonJpeg(QIODevice& file, const TJpegPlan& plan, const TJpegTarget& target,
+                             const std::atomic<bool>* cancel) {
+  TJob job{&file, &plan, &target, cancel, std::vector<JOCTET>(static_cast<size_t>(kChunkBytes)),
+           {},    {}};
   if (!file.seek(0)) {
     job.Result.Declined = QStringLiteral("the file cannot be read from its start");
     return job.Result;

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 namespace qx::viewer {
@@ -36,8 +37,11 @@ struct TJpegDecode {
   QString Declined;
 };
 
-// Reads the file from its start. A failed read of the device (a cancelled one) declines.
-TJpegDecode DecodeCommonJpeg(QIODevice& file, const TJpegPlan& plan, const TJpegTarget& target);
+// Reads the file from its start. A failed read of the device (a cancelled one) declines, and so
+// does a cancel set meanwhile, seen every few rows (a progressive file's rows come after all of
+// its data is read).
+TJpegDecode DecodeCommonJpeg(QIODevice& file, const TJpegPlan& plan, const TJpegTarget& target,
+                             const std::atomic<bool>* cancel = nullptr);
 
 // Whether the device's bytes from its start are a JPEG's start of image (FF D8 FF).
 bool StartsAsJpeg(QIODevice& file);

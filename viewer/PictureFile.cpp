@@ -257,7 +257,7 @@ std::optional<TLoadedPicture> ReadCommonJpeg(const TReadRequest& request) {
     QImage image(size, format);
     return image;
   };
-  TJpegDecode decoded = DecodeCommonJpeg(device, plan, target);
+  TJpegDecode decoded = DecodeCommonJpeg(device, plan, target, request.Cancel);
   if (decoded.Image.isNull() || device.Cancelled()) {
     if (Tracing())
       TraceMark(("own JPEG reader declined: " + decoded.Declined).toUtf8().constData());

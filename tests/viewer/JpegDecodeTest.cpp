@@ -12,11 +12,14 @@
 #include <QtEndian>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <future>
+#include <random>
 #include <string>
 #include <thread>
 
+#include "tests/RandomSeed.h"
 #include "tests/viewer/PictureFiles.h"
 #include "viewer/JpegDecode.h"
 #include "viewer/PictureFile.h"
@@ -267,6 +270,49 @@ TEST(JpegDecode, ThePlanTheTargetAndTheDeviceCanDecline) {
       failing, [](const TJpegHeader&) { return 1; },
       [](QSize size, QImage::Format format) { return QImage(size, format); });
   EXPECT_TRUE(failed.Image.isNull());
+}
+
+// Random damage to common JPEGs: whatever the reader takes is exactly Qt's picture, and it never
+// takes what Qt refuses. A fixed seed; QX_TEST_SEED=random (and QX_JPEG_FUZZ_ROUNDS for more)
+// soaks.
+TEST(JpegDecode, FuzzedFilesTakenOnlyAsQtReadsThem) {
+  const uint32_t seed = qx::test::TestSeed();
+  SCOPED_TRACE(qx::test::SeedTrace(seed));
+  std::mt19937 random(seed);
+  const char* roundsText = std::getenv("QX_JPEG_FUZZ_ROUNDS");
+  const int rounds = roundsText ? std::atoi(roundsText) : 300;
+  const QByteArray bases[] = {Jpeg(Varied(40, 24)), Jpeg(Varied(33, 17), true),
+                              Jpeg(Varied(24, 40, true))};
+  int taken = 0;
+  for (int round = 0; round < rounds; ++round) {
+    QByteArray jpeg = bases[random() % 3];
+    test::Damage(jpeg, random);
+    SCOPED_TRACE(testing::Message() << "round " << round << ": " << jpeg.toBase64().toStdString());
+    const TJpegDecode own = OwnRead(jpeg, 1 << (random() % 4));
+    if (own.Image.isNull()) continue;
+    ++taken;
+    ExpectSamePicture(own.Image, QtRead(jpeg, own.Reduction));
+  }
+  RecordProperty("taken", taken);
+  EXPECT_GT(taken, 0);
+}
+
+// A cancel set while the rows are made ends the decode without a picture.
+TEST(JpegDecode, ACancelBetweenRowsDeclines) {
+  const QByteArray bytes = Jpeg(Varied(64, 200), true);
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  std::atomic<bool> cancel{false};
+  const TJpegDecode cancelled = DecodeCommonJpeg(
+      buffer,
+      [&cancel](const TJpegHeader&) {
+        cancel = true;  // after the header, before the first row
+        return 1;
+      },
+      [](QSize size, QImage::Format format) { return QImage(size, format); }, &cancel);
+  EXPECT_TRUE(cancelled.Image.isNull());
+  EXPECT_EQ(cancelled.Declined, QStringLiteral("cancelled"));
 }
 
 // The viewer's read of a common JPEG is its own reader's, the picture Qt's reader gives, reduced

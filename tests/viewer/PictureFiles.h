@@ -250,4 +250,28 @@ inline QByteArray WithJpegProfile(const QByteArray& jpeg, const QByteArray& icc)
   return jpeg.left(2) + segment + icc + jpeg.mid(2);
 }
 
+// Random damage to a file's bytes: 1 to 3 bytes replaced, bits flipped, bytes inserted, or the
+// file cut short.
+template <class Random>
+void Damage(QByteArray& bytes, Random& random) {
+  const int damages = 1 + static_cast<int>(random() % 3);
+  for (int d = 0; d < damages; ++d) {
+    const qsizetype at = static_cast<qsizetype>(random() % static_cast<uint32_t>(bytes.size()));
+    switch (random() % 4) {
+      case 0:
+        bytes[at] = static_cast<char>(random());
+        break;
+      case 1:
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8)));
+        break;
+      case 2:
+        bytes.truncate(std::max<qsizetype>(at, 1));
+        break;
+      default:
+        bytes.insert(at, static_cast<char>(random()));
+        break;
+    }
+  }
+}
+
 }  // namespace qx::viewer::test

@@ -406,24 +406,7 @@ TEST(PngDecode, FuzzedFilesTakenOnlyAsQtReadsThem) {
     s.IdatPieces = 1 + static_cast<int>(random() % 3);
     s.Seed = static_cast<uint32_t>(random());
     QByteArray png = Png(s);
-    const int damages = 1 + static_cast<int>(random() % 3);
-    for (int d = 0; d < damages; ++d) {
-      const qsizetype at = static_cast<qsizetype>(random() % static_cast<uint32_t>(png.size()));
-      switch (random() % 4) {
-        case 0:
-          png[at] = static_cast<char>(random());
-          break;
-        case 1:
-          png[at] = static_cast<char>(png[at] ^ (1 << (random() % 8)));
-          break;
-        case 2:
-          png.truncate(std::max<qsizetype>(at, 1));
-          break;
-        default:
-          png.insert(at, static_cast<char>(random()));
-          break;
-      }
-    }
+    test::Damage(png, random);
     if (random() % 2) {
       // Every chunk's CRC made right again, walking the lengths as they now stand.
       for (qsizetype at = 8; at + 12 <= png.size();) {
