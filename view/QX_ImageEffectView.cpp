@@ -537,11 +537,11 @@ void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes
 }
 
 TBitmap& TQXImageEffectView::PaintSource() {
-  // Copying an enlargement through its maps costs each paint a column table and a shuffle per
-  // few pixels; a 32-bit copy made once per display bitmap makes every paint, pan steps
-  // included, a plain copy of rows. Bounded, so that the copy costs at most that much memory
-  // and its making stays short. A 24-bit copy, converted to the frame as a stored 24-bit
-  // picture is, reads a quarter fewer bytes but was measured slower at the demo's 200 %: its
+  // Copying an enlargement through its maps costs each paint a shuffle per few pixels and
+  // stores that may straddle cache lines; a 32-bit copy made once per display bitmap makes every
+  // paint, pan steps included, a plain copy of rows. Bounded, so that the copy costs at most that
+  // much memory and its making stays short. A 24-bit copy, converted to the frame as a stored
+  // 24-bit picture is, reads a quarter fewer bytes but was measured slower at the demo's 200 %: its
   // rows, converted eight pixels a step, against the 32-bit rows copied a line a step.
   constexpr int64_t kMostCopyBytes = int64_t{4} << 20;
   TBitmap& shown = *FDisplayBitmap;
