@@ -248,14 +248,14 @@ void EncodeRow(const Tables& t, const float* linear, int32_t width, uint8_t* out
 template <int Bpp>
 void ReduceRows(const Tables& t, SourceRows& rows, const AxisPlan& cols, const AxisPlan& lines,
                 int32_t sourceWidth, TBitmap& made, int32_t begin, int32_t end) {
-  const int32_t width = made.Width(), height = end;
+  const int32_t width = made.Width();
   const int64_t values = int64_t{sourceWidth} * Bpp;
   // The row kept for the next target row (or a single row taken whole) and the weighted sum,
   // each with one value of slack for the column pass's four-value reads and writes.
   std::vector<float> kept(static_cast<size_t>(values) + 1), sum(kept.size());
   std::vector<float> reduced(static_cast<size_t>(width) * 3 + 1);
   int64_t keptRow = -1;
-  for (int32_t k = begin; k < height; ++k) {
+  for (int32_t k = begin; k < end; ++k) {
     uint8_t* out = made.ScanLine(k);
     const int32_t y0 = lines.first[k], n = lines.count[k];
     if (k > begin && n == 1 && lines.count[k - 1] == 1 && lines.first[k - 1] == y0) {
@@ -270,7 +270,7 @@ void ReduceRows(const Tables& t, SourceRows& rows, const AxisPlan& cols, const A
       rowSum = kept.data();
     }
     // The last row is kept where the next target row begins with it.
-    const bool shared = k + 1 < height && lines.first[k + 1] == y0 + n - 1;
+    const bool shared = k + 1 < end && lines.first[k + 1] == y0 + n - 1;
     for (int32_t step = 0; n > 1 && step < n; ++step) {
       const int32_t y = y0 + step;
       const float w = step == 0       ? lines.firstWeight[k]
@@ -289,10 +289,6 @@ void ReduceRows(const Tables& t, SourceRows& rows, const AxisPlan& cols, const A
     EncodeRow<Bpp>(t, reduced.data(), width, out);
   }
 }
-
-// From this many source pixels on, parts of the target are reduced at once: a photograph
-// decoded reduced to cover a screen has a megapixel or two, and its first view waits for this.
-constexpr int64_t kPartsPixels = int64_t{1} << 20;
 
 // The target's bitmap of the result's size, after every size has passed the memory limit.
 void Prepare(const TBitmap& source, TBitmap& made, int32_t width, int32_t height,
@@ -326,8 +322,7 @@ void Reduce(const TBitmap& source, TBitmap& target, int32_t width, int32_t heigh
       (2 * int64_t{snapshot.Width()} * 4 + int64_t{width} * 3 + 3) * floatBytes +
       SourceRows::Bytes(snapshot.Width());
   const int64_t plans = AxisPlan::Bytes(width) + AxisPlan::Bytes(height);
-  if (parts < 1)
-    parts = int64_t{snapshot.Width()} * snapshot.Height() >= kPartsPixels ? ThreadParts() : 1;
+  if (parts < 1) parts = PartsFor(int64_t{snapshot.Width()} * snapshot.Height());
   parts = std::min(parts, height);
   while (parts > 1 && parts * partScratch + plans > TBitmap::MemoryLimit()) --parts;
   TBitmap made;
@@ -342,11 +337,7 @@ void Reduce(const TBitmap& source, TBitmap& target, int32_t width, int32_t heigh
     else
       ReduceRows<3>(t, sourceRows, cols, lines, snapshot.Width(), made, begin, end);
   };
-  if (parts == 1) {
-    reduceRows(0, height);
-  } else {
-    RunInParts(0, height, parts, 1, reduceRows);
-  }
+  RunInParts(0, height, parts, 1, reduceRows);
   target.Assign(&made);
 }
 

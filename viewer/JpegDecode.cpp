@@ -123,7 +123,6 @@ void TermSource(j_decompress_ptr) {}
 // What the decode needs beyond the decoder's own state, made before it begins: nothing that the
 // jump out of an error would leave undestroyed is made inside it.
 struct TJob {
-  QIODevice* File;
   const TJpegPlan* Plan;
   const TJpegTarget* Target;
   const std::atomic<bool>* Cancel;
@@ -186,7 +185,7 @@ bool Decode(jpeg_decompress_struct& info, TErrors& errors, TJob& job) {
   jpeg_start_decompress(&info);
   const auto outWidth = static_cast<int64_t>(info.output_width);
   if (outWidth < decoded.width() || static_cast<int64_t>(info.output_height) < decoded.height() ||
-      info.output_components != (bytesPerPixel == 4 ? 4 : 1)) {
+      info.output_components != bytesPerPixel) {
     job.Declined = "an unexpected output size";
     return false;
   }
@@ -249,8 +248,7 @@ bool StartsAsJpeg(QIODevice& file) {
 
 TJpegDecode DecodeCommonJpeg(QIODevice& file, const TJpegPlan& plan, const TJpegTarget& target,
                              const std::atomic<bool>* cancel) {
-  TJob job{&file, &plan, &target, cancel, std::vector<JOCTET>(static_cast<size_t>(kChunkBytes)),
-           {},    {}};
+  TJob job{&plan, &target, cancel, std::vector<JOCTET>(static_cast<size_t>(kChunkBytes)), {}, {}};
   if (!file.seek(0)) {
     job.Result.Declined = QStringLiteral("the file cannot be read from its start");
     return job.Result;

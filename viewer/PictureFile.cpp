@@ -224,22 +224,23 @@ void AwaitQtReaders(const TReadRequest& request) {
     readers.Released.wait_for(hold, std::chrono::milliseconds(5));
 }
 
+// Opens the regular file at path into file; false with the reason in *reason (none is made when
+// reason is null: nothing is translated).
+bool OpenForReading(QFile& file, const QString& path, QString* reason, struct stat* status) {
+  const int fd = OpenRegularFile(path, reason, status);
+  if (fd < 0) return false;
+  if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
+  ::close(fd);
+  if (reason) *reason = file.errorString();
+  return false;
+}
+
 // The common JPEG through the viewer's own reader, straight into the decoder's picture: its
 // result when it took the file, none when it declined (nothing is kept then, and nothing is
 // said: the general read goes over the file again and says what is wrong with it).
-std::optional<TLoadedPicture> ReadCommonJpeg(const TReadRequest& request) {
-  if (request.ScaledSize.isValid()) return std::nullopt;  // a size of its own: Qt's resampling
-  struct stat status {};
-  const int fd = OpenRegularFile(request.Path, nullptr, &status);
-  if (fd < 0) return std::nullopt;
-  QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  WatchedFile device(file, request);
-  device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-  if (status.st_size == 0 || !StartsAsJpeg(device)) return std::nullopt;
+std::optional<TLoadedPicture> ReadCommonJpeg(const TReadRequest& request, WatchedFile& device) {
+  // A size of its own is Qt's to resample to.
+  if (request.ScaledSize.isValid() || !StartsAsJpeg(device)) return std::nullopt;
   TLoadedPicture out;
   const TJpegPlan plan = [&](const TJpegHeader& header) {
     out.ClaimedSize = header.Size;
@@ -252,10 +253,8 @@ std::optional<TLoadedPicture> ReadCommonJpeg(const TReadRequest& request) {
                : 0;
   };
   const TJpegTarget target = [](QSize size, QImage::Format format) {
-    if (format == QImage::Format_RGB32) return DecoderTarget(size, format);
     // A grey picture, a quarter of the bytes, in Qt's own memory (held to its allocation limit).
-    QImage image(size, format);
-    return image;
+    return format == QImage::Format_RGB32 ? DecoderTarget(size, format) : QImage(size, format);
   };
   TJpegDecode decoded = DecodeCommonJpeg(device, plan, target, request.Cancel);
   if (decoded.Image.isNull() || device.Cancelled()) {
@@ -320,23 +319,29 @@ TLoadedPicture LoadPicture(const QString& path) {
 
 TLoadedPicture LoadPicture(const TReadRequest& request) {
   TraceMark("read starts");
-  if (std::optional<TLoadedPicture> jpeg = ReadCommonJpeg(request)) return std::move(*jpeg);
-  AwaitQtReaders(request);
   const QString& path = request.Path;
-  if (request.Cancel && request.Cancel->load()) return Cancelled(path);
-  QString reason;
-  struct stat status {};
-  const int fd = OpenRegularFile(path, &reason, &status);
-  if (fd < 0) return Failure(path, reason);
   QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return Failure(path, file.errorString());
+  struct stat status {};
+  WatchedFile device(file, request);
+  // Opened quietly first, as nothing may be said before Qt's readers are released: the common
+  // JPEG needs no more.
+  const bool opened = OpenForReading(file, path, nullptr, &status);
+  if (opened) {
+    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (status.st_size > 0)
+      if (std::optional<TLoadedPicture> jpeg = ReadCommonJpeg(request, device))
+        return std::move(*jpeg);
+  }
+  AwaitQtReaders(request);
+  if (request.Cancel && request.Cancel->load()) return Cancelled(path);
+  if (!opened) {
+    QString reason;
+    if (!OpenForReading(file, path, &reason, &status)) return Failure(path, reason);
+    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
   }
   if (status.st_size == 0)
     return Failure(path, QCoreApplication::translate("qx::viewer", "The file is empty"));
-  WatchedFile device(file, request);
-  device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  device.seek(0);  // the own JPEG reader may have read some of it
 
   SetReaderLimit(request.Budget);
   // The suffix guides the choice of reader, as for a file opened by name (some formats have no

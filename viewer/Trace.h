@@ -8,7 +8,7 @@
 namespace qx::viewer {
 
 bool Tracing();
-// Thread-safe; what is a literal.
+// Thread-safe; one line of text (a mark built only where Tracing() says it is written).
 void TraceMark(const char* what);
 
 }  // namespace qx::viewer

@@ -140,17 +140,8 @@ struct ViewerWindow::TReadShape {
   // known false: the window is not laid out yet, and Get waits until it is (Set), or Release;
   // Colours waits only until the window is built (SetColours).
   explicit TReadShape(bool known = true) : Known(known), ColoursKnown(known) {}
-  TValues Get() const {
-    std::unique_lock<std::mutex> hold(Lock);
-    // Bounded, so that no read can hang on a window that never comes.
-    KnownNow.wait_for(hold, std::chrono::seconds(2), [this] { return Known; });
-    return Values;
-  }
-  TValues Colours() const {
-    std::unique_lock<std::mutex> hold(Lock);
-    KnownNow.wait_for(hold, std::chrono::seconds(2), [this] { return ColoursKnown; });
-    return Values;
-  }
+  TValues Get() const { return Once(Known); }
+  TValues Colours() const { return Once(ColoursKnown); }
   // The colour settings of a window built but not laid out: a read converts its picture for them
   // meanwhile, and waits for the layout only for its zoom.
   void SetColours(bool colorManaged, const QColor& background) {
@@ -198,6 +189,14 @@ struct ViewerWindow::TReadShape {
     auto loader = std::make_unique<PictureLoader>(std::move(decoder), ViewerMemoryBudget());
     loader->setPrepare([shape](const QImage& image) { return TReadShape::Prepare(image, *shape); });
     return loader;
+  }
+
+  // The values once known is set, or Release.
+  TValues Once(const bool& known) const {
+    std::unique_lock<std::mutex> hold(Lock);
+    // Bounded, so that no read can hang on a window that never comes.
+    KnownNow.wait_for(hold, std::chrono::seconds(2), [&known] { return known; });
+    return Values;
   }
 
   mutable std::mutex Lock;

@@ -35,13 +35,22 @@ QStringList ArgumentsByBytes(int argc, char** argv) {
   return arguments;
 }
 
+// Qt's X11 options that take a value, as Qt takes them with one dash or two: "-geometry",
+// "-qwindowgeometry" or "-display"; empty for any other argument.
+QByteArray WindowSystemOption(const char* argument) {
+  QByteArray option(argument);
+  if (option.startsWith("--")) option.remove(0, 1);
+  return option == "-geometry" || option == "-qwindowgeometry" || option == "-display"
+             ? option
+             : QByteArray();
+}
+
 // The size Qt's -geometry [=][W{xX}H][{+-}X{+-}Y] gives the window, as Qt reads it; empty when
 // none is given.
 QSize GeometrySize(int argc, char** argv) {
   QSize size;
   for (int i = 1; i + 1 < argc; ++i) {
-    QByteArray option(argv[i]);
-    if (option.startsWith("--")) option.remove(0, 1);
+    const QByteArray option = WindowSystemOption(argv[i]);
     if (option != "-geometry" && option != "-qwindowgeometry") continue;
     QByteArray value(argv[++i]);
     if (value.startsWith('=')) value.remove(0, 1);
@@ -157,9 +166,7 @@ QString FirstFileBeforeApplication(int argc, char** argv) {
       continue;
     }
     if (!onlyFiles && argument.startsWith('-')) {
-      QByteArray option = argument;
-      if (option.startsWith("--")) option.remove(0, 1);
-      if (option != "-geometry" && option != "-qwindowgeometry" && option != "-display") return {};
+      if (WindowSystemOption(argv[i]).isEmpty()) return {};
       ++i;  // its value
       continue;
     }

@@ -15,9 +15,18 @@ inline int ThreadParts() {
   return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
 }
 
+// The parts for work over that many pixels: one below a megapixel, where the threads' start
+// would outweigh the gain, and ThreadParts from there on (a photograph decoded reduced to cover
+// a screen, whose first view waits for this, has a megapixel or two).
+inline int PartsFor(int64_t pixels) {
+  constexpr int64_t kPartsPixels = int64_t{1} << 20;
+  return pixels >= kPartsPixels ? ThreadParts() : 1;
+}
+
 // part(from, to) over [begin, end) cut into parts pieces at multiples of align from begin, the
 // first on this thread and each other one on a thread of its own; the rest here when no thread
-// can be had. The parts must write apart. An exception of any part is raised once all have ended.
+// can be had; one part runs here alone. The parts must write apart. An exception of any part is
+// raised once all have ended.
 template <class Part>
 void RunInParts(int32_t begin, int32_t end, int parts, int32_t align, Part&& part) {
   align = std::max(align, 1);

@@ -84,12 +84,6 @@ namespace {
 
 // Rows converted at a time: the conversion's copy stays small however large the picture is.
 constexpr int64_t kStripBytes = int64_t{1} << 20;
-// From this many pixels on, parts of the picture are converted at once, on the calling thread
-// and more (ThreadParts): the conversion, and the first writes into the fresh bitmap's pages, are
-// the largest step between a large picture read and its view. A photograph decoded reduced to
-// cover a screen has a megapixel or two, and is what the first picture waits for.
-constexpr int64_t kPartsPixels = int64_t{1} << 20;
-
 // Rows top to bottom - 1 of the picture into the bitmap, whose rows start at bits, a strip of
 // stripRows at a time, with the colours first changed as colours asks.
 void ConvertRows(const QImage& image, const TPictureColours& colours, uint8_t* bits,
@@ -163,12 +157,9 @@ std::unique_ptr<TBitmap> ToBitmap(const QImage& image, const TPictureColours& co
   // The bitmap's own rows, top to bottom, taken here once so that both threads only write.
   uint8_t* const bits = bitmap->ScanLine(0);
   const int64_t stride = bitmap->RowStride();
-  if (int64_t{w} * h < kPartsPixels || h < 2 * stripRows) {
-    ConvertRows(image, colours, bits, stride, 0, h, stripRows);
-    return bitmap;
-  }
-  // In whole strips, the parts on threads of their own.
-  RunInParts(0, h, ThreadParts(), stripRows, [&](int from, int to) {
+  // In whole strips, a large picture's parts at once: the conversion, and the first writes into
+  // the fresh bitmap's pages, are the largest step between a large picture read and its view.
+  RunInParts(0, h, PartsFor(int64_t{w} * h), stripRows, [&](int from, int to) {
     ConvertRows(image, colours, bits, stride, from, to, stripRows);
   });
   return bitmap;

@@ -54,7 +54,7 @@ bool TargetHasAlpha(QPainter& painter) {
 // Where the painter draws into a 32-bit image of Qt's raster engine, one image pixel per surface
 // pixel at a whole-pixel offset, and may change every pixel of the part shown (surface
 // coordinates): a view of the image's pixels under the surface, of its size. withAlpha tells
-// whether the image keeps alpha, which the surface's pixels then need set (see MakeOpaque).
+// whether the image keeps alpha, which the surface's pixels then need set (MakeOpaque, below).
 bool ViewOfTarget(QPainter& painter, int32_t width, int32_t height, const TRect& shown,
                   TBitmap& view, bool& withAlpha) {
   QPaintEngine* engine = painter.paintEngine();
@@ -92,25 +92,17 @@ bool ViewOfTarget(QPainter& painter, int32_t width, int32_t height, const TRect&
   return true;
 }
 
-// From this many pixels on, the part is made opaque in parts at once: a full-screen frame is
-// larger than the caches, and one thread alone does not reach the memory's speed.
-constexpr int64_t kOpaquePartsPixels = int64_t{1} << 20;
-
 // The surface leaves the fourth byte of its pixels 0, which an image with alpha reads as clear:
-// the part painted is made opaque, mostly in the cache lines just written.
-void MakeOpaque(TBitmap& view, const TRect& part) {
-  const int32_t n = part.Width();
-  auto rows = [&view, &part, n](int32_t from, int32_t to) {
+// rows rows of width 32-bit pixels from first, stride bytes apart, are made opaque. A large
+// part (a full-screen frame, larger than the caches, where one thread alone does not reach the
+// memory's speed) in parts at once.
+void MakeOpaque(uint8_t* first, int64_t stride, int32_t width, int32_t rows) {
+  RunInParts(0, rows, PartsFor(int64_t{width} * rows), 1, [=](int32_t from, int32_t to) {
     for (int32_t y = from; y < to; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(view.ScanLine(y)) + part.Left;
-      for (int32_t x = 0; x < n; ++x) row[x] |= 0xFF000000u;
+      auto* row = reinterpret_cast<uint32_t*>(first + y * stride);
+      for (int32_t x = 0; x < width; ++x) row[x] |= 0xFF000000u;
     }
-  };
-  if (int64_t{n} * part.Height() < kOpaquePartsPixels) {
-    rows(part.Top, part.Bottom);
-    return;
-  }
-  RunInParts(part.Top, part.Bottom, ThreadParts(), 1, rows);
+  });
 }
 
 int32_t FloorTo32(double v) {
@@ -247,7 +239,10 @@ void TQtHost::Paint(QPaintEvent& event) {
     FInPaint = true;
     Guarded([&] { FWindow.PaintOnto(target, shown, cycle); });
     FInPaint = false;
-    if (withAlpha && !shown.IsEmpty()) MakeOpaque(target, shown);
+    // The part painted, mostly in the cache lines just written.
+    if (withAlpha && !shown.IsEmpty())
+      MakeOpaque(target.ScanLine(shown.Top) + int64_t{shown.Left} * 4, target.RowStride(),
+                 shown.Width(), shown.Height());
     // What reached past this paint's area comes in a later one.
     if (cycle) FPaintPending = !FWindow.InvalidRect().IsEmpty();
     if (cycle && FPaintPending) FWidget.update(ToLogical(FWindow.InvalidRect()));
@@ -276,10 +271,7 @@ void TQtHost::Paint(QPaintEvent& event) {
   // image), and the surface's unused byte is 0, not the opaque alpha Qt expects there: such a
   // target gets the pixels through a copy that makes them opaque.
   QImage opaque = image.copy(area);
-  for (int y = 0; y < opaque.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(opaque.scanLine(y));
-    for (int x = 0; x < opaque.width(); ++x) row[x] |= 0xFF000000u;
-  }
+  MakeOpaque(opaque.bits(), opaque.bytesPerLine(), opaque.width(), opaque.height());
   painter.drawImage(area.topLeft(), opaque);
 }
 
