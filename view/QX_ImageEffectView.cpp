@@ -539,32 +539,49 @@ void TQXImageEffectView::ComposeOnSurface(const std::vector<TFrameShape>& shapes
 TBitmap& TQXImageEffectView::PaintSource() {
   // Copying an enlargement through its maps costs each paint a shuffle per few pixels and
   // stores that may straddle cache lines; a 32-bit copy made once per display bitmap makes every
-  // paint, pan steps included, a plain copy of rows. Bounded, so that the copy costs at most that
+  // paint, pan steps included, a plain copy of rows. The copy holds each distinct row once and
+  // repeats it through a row map, so that a paint reads a row repeated by the zoom again from
+  // the cache (at 200 % it reads half the bytes). Bounded, so that the copy costs at most that
   // much memory and its making stays short. A 24-bit copy, converted to the frame as a stored
-  // 24-bit picture is, reads a quarter fewer bytes but was measured slower at the demo's 200 %: its
-  // rows, converted eight pixels a step, against the 32-bit rows copied a line a step.
+  // 24-bit picture is, reads a quarter fewer bytes but was measured slower at the demo's 200 %:
+  // its rows, converted eight pixels a step, against the 32-bit rows copied a line a step.
   constexpr int64_t kMostCopyBytes = int64_t{4} << 20;
   TBitmap& shown = *FDisplayBitmap;
-  if (!FShownCopy.Empty() && FShownFrom.SharesPixelsWith(shown) &&
-      FShownFrom.Width() == shown.Width() && FShownFrom.Height() == shown.Height())
-    return FShownCopy;
+  if (FShownFrom.SharesPixelsWith(shown) && FShownFrom.Width() == shown.Width() &&
+      FShownFrom.Height() == shown.Height())
+    return FShownCopy.Empty() ? shown : FShownCopy;
   FShownFrom.Assign(nullptr);
   FShownCopy.Assign(nullptr);
-  const int64_t bytes = int64_t{4} * shown.Width() * shown.Height();
-  if (shown.Empty() || !shown.ReadAccess().RowMap || bytes > kMostCopyBytes ||
-      rows::ReferencePaths())
+  const TBitmap::TReadAccess read = shown.ReadAccess();
+  if (shown.Empty() || !read.RowMap || rows::ReferencePaths()) return shown;
+  // Made or refused once per display bitmap: the next paints know at once.
+  FShownFrom.Assign(&shown);
+  // The first display row of each run showing one row of the block, and each row's run.
+  std::vector<int32_t> firsts, runOf(static_cast<size_t>(shown.Height()));
+  for (int32_t y = 0; y < shown.Height(); ++y) {
+    if (y == 0 || read.RowMap[y] != read.RowMap[y - 1]) firsts.push_back(y);
+    runOf[static_cast<size_t>(y)] = static_cast<int32_t>(firsts.size()) - 1;
+  }
+  if (int64_t{4} * shown.Width() * static_cast<int64_t>(firsts.size()) > kMostCopyBytes)
     return shown;
   try {
+    TBitmap distinct, made;
+    distinct.SetPixelFormat(shown.PixelFormat());
+    made.SetPixelFormat(pf32bit);
     FShownCopy.SetPixelFormat(pf32bit);
-    FShownCopy.SetSizeForOverwrite(shown.Width(), shown.Height());
-    FShownCopy.Canvas().SetCopyMode(cmSrcCopy);
-    FShownCopy.Canvas().Draw(0, 0, shown);
+    if (!distinct.StretchRowsLazily(shown, firsts)) return shown;
+    made.SetSizeForOverwrite(distinct.Width(), distinct.Height());
+    made.Canvas().SetCopyMode(cmSrcCopy);
+    made.Canvas().Draw(0, 0, distinct);
+    if (!FShownCopy.StretchRowsLazily(made, runOf)) {
+      FShownCopy.Assign(nullptr);
+      return shown;
+    }
   } catch (const EOutOfResources&) {
     // Without the memory for the copy the paint reads the display bitmap, as it can.
     FShownCopy.Assign(nullptr);
     return shown;
   }
-  FShownFrom.Assign(&shown);
   return FShownCopy;
 }
 

@@ -337,7 +337,8 @@ class QX_CORE_EXPORT TQXImageEffectView : public TGraphicControl {
   TPoint FPanStart;  // the scroll position at the pan's press
   uint64_t FResetCount = 0;
   // The display bitmap as it was when FShownCopy was made from it (sharing its pixels, so that
-  // any change to them, which gives the display bitmap pixels of its own, tells), and that copy.
+  // any change to them, which gives the display bitmap pixels of its own, tells), and that copy:
+  // empty where the paint reads the display bitmap itself.
   TBitmap FShownFrom;
   TBitmap FShownCopy;
 };

@@ -43,7 +43,7 @@ struct TBitmap::Pixels {
   int64_t Stride = 0;
   Block Bytes;  // null while the pixels are a stretch not yet made
   // The stretch: pixel (x, y) is pixel (ColumnMap[x], RowMap[y]) of Source, a made block of the
-  // same format.
+  // same format; without a column map, pixel (x, RowMap[y]).
   std::shared_ptr<const Pixels> Source;
   int32_t SourceHeight = 0;
   std::vector<int32_t> RowMap, ColumnMap;
@@ -185,15 +185,21 @@ std::vector<int32_t> NearestIndices(int32_t destSize, int32_t sourceSize) {
 
 // The bytes of a stretch not yet made: what SetSizeForOverwrite and a plain stretch of the whole
 // source give (white row padding, each distinct row computed once, repeated rows copied).
-Block MakeStretch(const TBitmap::Pixels& p) {
-  const auto width = static_cast<int32_t>(p.ColumnMap.size());
+Block MakeStretch(const TBitmap::Pixels& p, int32_t width) {
   const auto height = static_cast<int32_t>(p.RowMap.size());
   Block bytes = AllocateBytes(p.Stride * height);
   const uint32_t white = 0xFFFFFFFFu;  // the direct formats' white
-  const rows::TColumnPlan plan(p.ColumnMap.data(), width, p.Format, p.Format);
   const TBitmap::Pixels& source = *p.Source;
   for (int32_t y = 0; y < height; ++y)  // the padding; pixels are written next
     std::memcpy(bytes.get() + y * p.Stride + p.Stride - 4, &white, 4);
+  if (p.ColumnMap.empty()) {
+    const auto rowBytes = static_cast<size_t>(width) * (p.Format == pf24bit ? 3 : 4);
+    for (int32_t y = 0; y < height; ++y)
+      rows::CopyRowBytes(bytes.get() + y * p.Stride,
+                         source.Bytes.get() + p.RowMap[y] * source.Stride, rowBytes);
+    return bytes;
+  }
+  const rows::TColumnPlan plan(p.ColumnMap.data(), width, p.Format, p.Format);
   plan.CopyRows(rows::TRowBlock{source.Bytes.get(), source.Stride, p.SourceHeight}, p.RowMap.data(),
                 height, bytes.get(), p.Stride, 0,
                 rows::TRowHandling{.RepeatRows = true, .SourceSlack = true},
@@ -252,6 +258,28 @@ bool TBitmap::StretchLazily(const TBitmap& source, int32_t width, int32_t height
       (width == FWidth && height == FHeight) || !SizeFits(width, height, format)) {
     return false;
   }
+  return HoldStretch(source, width, NearestIndices(height, source.FHeight),
+                     NearestIndices(width, source.FWidth));
+}
+
+bool TBitmap::StretchRowsLazily(const TBitmap& source, std::span<const int32_t> rowMap) {
+  const TPixelFormat format = pixel::Normalize(FPixelFormat);
+  if (!source.FPixels || source.FPixelFormat != format ||
+      (format != pf24bit && format != pf32bit) || rowMap.empty() ||
+      rowMap.size() > size_t{INT32_MAX} ||
+      !SizeFits(source.FWidth, static_cast<int32_t>(rowMap.size()), format) ||
+      (source.FPixels->Bytes && source.FPixels->Bytes.get_deleter().borrowed) ||
+      !std::all_of(rowMap.begin(), rowMap.end(),
+                   [&source](int32_t y) { return y >= 0 && y < source.FHeight; })) {
+    return false;
+  }
+  return HoldStretch(source, source.FWidth, {rowMap.begin(), rowMap.end()}, {});
+}
+
+bool TBitmap::HoldStretch(const TBitmap& source, int32_t width, std::vector<int32_t> rowMap,
+                          std::vector<int32_t> columnMap) {
+  const TPixelFormat format = pixel::Normalize(FPixelFormat);
+  const auto height = static_cast<int32_t>(rowMap.size());
   const Pixels& from = *source.FPixels;
   // Held only where the picture it holds on to is no larger than its own pixels would be, so
   // that it never keeps more memory than the made stretch; smaller stretches are made at once.
@@ -261,15 +289,18 @@ bool TBitmap::StretchLazily(const TBitmap& source, int32_t width, int32_t height
   auto stretch = std::make_shared<Pixels>();
   stretch->Stride = pixel::RowStride(width, format);
   stretch->Format = format;
-  stretch->RowMap = NearestIndices(height, source.FHeight);
-  stretch->ColumnMap = NearestIndices(width, source.FWidth);
+  stretch->RowMap = std::move(rowMap);
+  stretch->ColumnMap = std::move(columnMap);
   if (from.Bytes) {
     stretch->Source = source.FPixels;
     stretch->SourceHeight = source.FHeight;
   } else {
     // A stretch of a stretch: the maps compose, and the pixels still come from one made block.
     for (int32_t& y : stretch->RowMap) y = from.RowMap[y];
-    for (int32_t& x : stretch->ColumnMap) x = from.ColumnMap[x];
+    if (stretch->ColumnMap.empty())
+      stretch->ColumnMap = from.ColumnMap;
+    else if (!from.ColumnMap.empty())
+      for (int32_t& x : stretch->ColumnMap) x = from.ColumnMap[x];
     stretch->Source = from.Source;
     stretch->SourceHeight = from.SourceHeight;
   }
@@ -284,13 +315,13 @@ TBitmap::TReadAccess TBitmap::ReadAccess() const {
   const Pixels& p = *FPixels;
   if (p.Bytes) return {p.Bytes.get(), p.Stride, FHeight, nullptr, nullptr};
   return {p.Source->Bytes.get(), p.Source->Stride, p.SourceHeight, p.RowMap.data(),
-          p.ColumnMap.data()};
+          p.ColumnMap.empty() ? nullptr : p.ColumnMap.data()};
 }
 
 void TBitmap::MakePixels() const {
   if (!FPixels || FPixels->Bytes) return;
   Pixels& p = *FPixels;
-  p.Bytes = MakeStretch(p);
+  p.Bytes = MakeStretch(p, FWidth);
   p.Source.reset();
   p.RowMap = {};
   p.ColumnMap = {};
@@ -425,7 +456,7 @@ void TBitmap::Detach() {
     // Pixels of its own, made from the stretch: the others keep theirs unmade.
     auto own = std::make_shared<Pixels>();
     own->Stride = FPixels->Stride;
-    own->Bytes = MakeStretch(*FPixels);
+    own->Bytes = MakeStretch(*FPixels, FWidth);
     FPixels = std::move(own);
     return;
   }
@@ -466,8 +497,8 @@ TColor TBitmap::PixelColor(int32_t x, int32_t y) const {
   // A stretch not yet made is read through its maps: reading never makes the pixels.
   const TReadAccess read = ReadAccess();
   if (read.RowMap) {
-    return pixel::Read(read.Rows + read.RowMap[y] * read.Stride, read.ColumnMap[x], FPixelFormat,
-                       FPalette);
+    return pixel::Read(read.Rows + read.RowMap[y] * read.Stride,
+                       read.ColumnMap ? read.ColumnMap[x] : x, FPixelFormat, FPalette);
   }
   return pixel::Read(read.Rows + y * read.Stride, x, FPixelFormat, FPalette);
 }

@@ -57,6 +57,13 @@ class QX_CORE_EXPORT TBitmap {
   /// False, with nothing changed, where the stretch cannot be held that way (other formats, a
   /// size that stays, an empty side) or would hold on to more pixels than it makes.
   bool StretchLazily(const TBitmap& source, int32_t width, int32_t height);
+  /// The bitmap becomes source's width and rowMap.size() rows high, row y being row rowMap[y] of
+  /// source, held as StretchLazily holds a stretch (the columns are source's own, so ReadAccess
+  /// gives no column map for a made source): a bitmap whose rows repeat, read without copying
+  /// them. False, with nothing changed, for the formats StretchLazily refuses, an empty map, an
+  /// entry outside source's rows, a source showing pixels it does not own, or where it would hold
+  /// on to more pixels than it makes.
+  bool StretchRowsLazily(const TBitmap& source, std::span<const int32_t> rowMap);
 
   /// Where the pixels can be read without being made: rows of one block, reached through a row
   /// and a column map while the bitmap is a stretch not yet made (no maps otherwise). Valid
@@ -66,7 +73,7 @@ class QX_CORE_EXPORT TBitmap {
     int64_t Stride = 0;                  ///< Bytes from one block row to the next.
     int32_t RowsInBlock = 0;             ///< How many rows the block holds.
     const int32_t* RowMap = nullptr;     ///< bitmap row -> block row
-    const int32_t* ColumnMap = nullptr;  ///< bitmap column -> block column
+    const int32_t* ColumnMap = nullptr;  ///< bitmap column -> block column; none: the same
   };
   /// The pixels to read without making them; Rows is nullptr for an empty bitmap.
   TReadAccess ReadAccess() const;
@@ -149,6 +156,10 @@ class QX_CORE_EXPORT TBitmap {
   void CheckRow(int32_t y) const;
   /// Makes the pixels of a stretch not yet made, for every bitmap that shares them.
   void MakePixels() const;
+  // Holds source's pixels through the maps (no column map: source's columns) where that keeps no
+  // more memory than the made stretch; false otherwise.
+  bool HoldStretch(const TBitmap& source, int32_t width, std::vector<int32_t> rowMap,
+                   std::vector<int32_t> columnMap);
 
   int32_t FWidth = 0;
   int32_t FHeight = 0;

@@ -348,11 +348,13 @@ bool BlitShifted(TBitmap& target, TCopyMode mode, const TRect& clip, const TRect
                  const TRect& sourceClip, TRect& drawn) {
   // A plain copy of stored pixels, unscaled and unmirrored, between formats whose rows are
   // copied whole (the paint's copy of the picture area): both axes are shifts, and the rows go
-  // without the per-pixel tables of the general path. The reference paths take that path.
+  // without the per-pixel tables of the general path. A source whose rows repeat is read through
+  // its row map, so that a repeated row is read again from the cache. The reference paths take
+  // the general path.
   const TPixelFormat sf = source.PixelFormat(), df = target.PixelFormat();
   const bool same = sf == df && (sf == pf24bit || sf == pf32bit);
-  if (rows::ReferencePaths() || mode != cmSrcCopy || read.ColumnMap || read.RowMap ||
-      !(same || (sf == pf24bit && df == pf32bit)))
+  if (rows::ReferencePaths() || mode != cmSrcCopy || read.ColumnMap ||
+      !(same || (sf == pf24bit && df == pf32bit)) || (read.RowMap && !same))
     return false;
   AxisRun cols, rows;
   if (!ShiftRun(d.Left, d.Right, sourceRect.Left, sourceRect.Right, clip.Left, clip.Right,
@@ -363,16 +365,22 @@ bool BlitShifted(TBitmap& target, TCopyMode mode, const TRect& clip, const TRect
   drawn = TRect{};
   if (cols.count == 0 || rows.count == 0) return true;
   const int in = sf == pf24bit ? 3 : 4, out = df == pf24bit ? 3 : 4;
-  const uint8_t* from =
-      read.Rows + int64_t{rows.sourceFirst} * read.Stride + int64_t{cols.sourceFirst} * in;
   // Rows lie a fixed stride apart; the first writable row gives the target its own pixels.
   uint8_t* to = target.ScanLine(rows.destFirst) + int64_t{cols.destFirst} * out;
   const int64_t stride = target.RowStride();
-  if (same) {
+  const auto bytes = static_cast<size_t>(cols.count) * in;
+  const uint8_t* column = read.Rows + int64_t{cols.sourceFirst} * in;
+  if (read.RowMap) {
+    const int32_t* map = read.RowMap + rows.sourceFirst;
+    for (int32_t y = 0; y < rows.count; ++y, to += stride)
+      rows::CopyRowBytes(to, column + int64_t{map[y]} * read.Stride, bytes);
+  } else if (same) {
+    const uint8_t* from = column + int64_t{rows.sourceFirst} * read.Stride;
     for (int32_t y = 0; y < rows.count; ++y, from += read.Stride, to += stride)
-      rows::CopyRowBytes(to, from, static_cast<size_t>(cols.count) * in);
+      rows::CopyRowBytes(to, from, bytes);
   } else {
-    rows::Copy24To32Rows(from, read.Stride, to, stride, cols.count, rows.count);
+    rows::Copy24To32Rows(column + int64_t{rows.sourceFirst} * read.Stride, read.Stride, to, stride,
+                         cols.count, rows.count);
   }
   drawn = TRect{cols.destFirst, rows.destFirst, cols.destFirst + cols.count,
                 rows.destFirst + rows.count};

@@ -375,6 +375,10 @@ TEST(FrameEquivalence, EachChangeOfTheDisplayBitmapShowsInTheNextFrame) {
        [&] {
          s.view.ZoomToSize(s.W() * 12, s.H() * 12, TPoint{s.W() * 5, s.H() * 5});
        }},
+      {"narrowed and heightened, so that its distinct rows hold fewer bytes than the picture",
+       [&] {
+         s.view.ZoomToSize(s.W() / 3, s.H() * 6, TPoint{0, s.H()});
+       }},
       {"back to a small one",
        [&] {
          s.view.ZoomToSize(s.W() * 2, s.H() * 2, TPoint{9, 9});

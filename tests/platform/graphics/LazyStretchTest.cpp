@@ -213,6 +213,15 @@ TEST(LazyStretch, ChainsComposeAndReadFromTheLastMadePicture) {
   EXPECT_TRUE(test::SameStates(expected, made));
 }
 
+// A 23 x 17 picture of that format, every byte random.
+void FillRandom(TBitmap& b, TPixelFormat format, std::mt19937& rng) {
+  b.SetPixelFormat(format);
+  b.SetSize(23, 17);
+  for (int32_t y = 0; y < 17; ++y) {
+    for (int64_t i = 0; i < b.RowStride(); ++i) b.ScanLine(y)[i] = static_cast<uint8_t>(rng());
+  }
+}
+
 // Reading a held stretch by colour goes through its maps: every pixel is the made stretch's,
 // out-of-range reads fail as on a made bitmap, and the pixels are still not made afterwards.
 TEST(LazyStretch, ReadingPixelsMakesNothing) {
@@ -220,12 +229,7 @@ TEST(LazyStretch, ReadingPixelsMakesNothing) {
   for (const TPixelFormat format : {pf24bit, pf32bit}) {
     SCOPED_TRACE(format == pf24bit ? "24-bit" : "32-bit");
     TBitmap source;
-    source.SetPixelFormat(format);
-    source.SetSize(23, 17);
-    for (int32_t y = 0; y < 17; ++y) {
-      for (int64_t i = 0; i < source.RowStride(); ++i)
-        source.ScanLine(y)[i] = static_cast<uint8_t>(rng());
-    }
+    FillRandom(source, format, rng);
     TBitmap held;
     held.SetPixelFormat(format);
     ASSERT_TRUE(held.StretchLazily(source, 200, 150));
@@ -247,6 +251,101 @@ TEST(LazyStretch, ReadingPixelsMakesNothing) {
     held.SetPixelFormat(format == pf24bit ? pf32bit : pf24bit);
     EXPECT_EQ(held.ReadAccess().RowMap, nullptr);
     EXPECT_EQ(held.PixelColor(199, 149), made.PixelColor(199, 149));
+  }
+}
+
+// Rows repeated through a map are held, not copied: every reader (by colour, a transfer on the
+// fast and the reference paths, the made pixels) sees row map[y] of the source in row y, also
+// when the source is itself a stretch not yet made; what cannot be held that way is refused and
+// changes nothing.
+TEST(LazyStretch, RowsThroughAMapReadAsThoseRows) {
+  std::mt19937 rng(11);
+  for (const TPixelFormat format : {pf24bit, pf32bit}) {
+    SCOPED_TRACE(format == pf24bit ? "24-bit" : "32-bit");
+    TBitmap picture;
+    FillRandom(picture, format, rng);
+    TBitmap stretched;
+    stretched.SetPixelFormat(format);
+    ASSERT_TRUE(stretched.StretchLazily(picture, 61, 45));
+    for (const TBitmap* source : {&picture, &stretched}) {
+      SCOPED_TRACE(source == &picture ? "of a made picture" : "of a stretch not yet made");
+      // Repeats, runs and a step back, as no zoom makes but a caller may.
+      std::vector<int32_t> map;
+      for (int i = 0; i < 70; ++i)
+        map.push_back(static_cast<int32_t>(rng() % static_cast<uint32_t>(source->Height())));
+      map[1] = map[2] = map[3] = map[0];
+      TBitmap held;
+      held.SetPixelFormat(format);
+      ASSERT_TRUE(held.StretchRowsLazily(*source, map));
+      ASSERT_EQ(held.Width(), source->Width());
+      ASSERT_EQ(held.Height(), 70);
+      const TBitmap::TReadAccess read = held.ReadAccess();
+      ASSERT_NE(read.RowMap, nullptr);
+      EXPECT_EQ(read.Rows, picture.ReadAccess().Rows) << "the picture's own rows, not a copy";
+      EXPECT_EQ(read.ColumnMap == nullptr, source == &picture);
+      for (int32_t y = 0; y < 70; ++y) {
+        for (int32_t x = 0; x < held.Width(); ++x)
+          ASSERT_EQ(held.PixelColor(x, y), source->PixelColor(x, map[y])) << x << ", " << y;
+      }
+      // A shifted, clipped transfer onto 32 and 24 bits, fast against the reference paths.
+      for (const TPixelFormat onto : {pf32bit, pf24bit}) {
+        TBitmap fast, reference;
+        for (TBitmap* b : {&fast, &reference}) {
+          b->SetPixelFormat(onto);
+          b->SetSize(50, 60);
+        }
+        const TRect dest{-3, 4, 40, 70}, from{5, 2, 48, 68};
+        fast.Canvas().CopyRect(dest, held.Canvas(), from);
+        {
+          const rows::TReferencePaths paths;
+          reference.Canvas().CopyRect(dest, held.Canvas(), from);
+        }
+        EXPECT_TRUE(test::SameStates({test::StateOf(reference)}, {test::StateOf(fast)}));
+        EXPECT_EQ(fast.PixelColor(0, 4), source->PixelColor(8, map[2]));
+      }
+      EXPECT_NE(held.ReadAccess().RowMap, nullptr) << "reading made nothing";
+      TBitmap made;
+      made.Assign(&held);
+      made.ScanLine(0);  // a writable row: pixels of its own
+      ASSERT_EQ(made.ReadAccess().RowMap, nullptr);
+      for (int32_t y = 0; y < 70; ++y) {
+        for (int32_t x = 0; x < held.Width(); ++x)
+          ASSERT_EQ(made.PixelColor(x, y), source->PixelColor(x, map[y])) << x << ", " << y;
+      }
+    }
+
+    // Refusals leave the bitmap as it was.
+    TBitmap other;
+    other.SetPixelFormat(format == pf24bit ? pf32bit : pf24bit);
+    TBitmap eight;
+    eight.SetPixelFormat(pf8bit);
+    eight.SetSize(23, 17);
+    std::vector<uint8_t> foreign(size_t{4} * 23 * 17);
+    TBitmap shows;
+    shows.ShowPixelsOf(foreign.data(), 23, 17, 4 * 23);
+    const std::vector<int32_t> tall(40, 3);
+    const struct {
+      const char* name;
+      TBitmap& target;
+      const TBitmap& source;
+      std::vector<int32_t> map;
+    } refused[] = {
+        {"no rows", stretched, picture, {}},
+        {"a row before the first", stretched, picture, {0, -1, 2}},
+        {"a row past the last", stretched, picture, std::vector<int32_t>(40, 17)},
+        {"another format", other, picture, tall},
+        {"a format of a palette", eight, eight, tall},
+        {"pixels it does not own", shows, shows, tall},
+        {"fewer bytes than the picture it holds on to", stretched, picture, {1, 2, 3}},
+    };
+    for (const auto& c : refused) {
+      SCOPED_TRACE(c.name);
+      const test::BitmapState before = test::StateOf(c.target);
+      const bool wasHeld = c.target.ReadAccess().RowMap != nullptr;
+      EXPECT_FALSE(c.target.StretchRowsLazily(c.source, c.map));
+      EXPECT_TRUE(test::SameStates({before}, {test::StateOf(c.target)}));
+      EXPECT_EQ(c.target.ReadAccess().RowMap != nullptr, wasHeld);
+    }
   }
 }
 
