@@ -1,7 +1,8 @@
 // Runs every benchmark, then prints a table: each figure next to its peers from the same run,
-// as medians and as multiples of the group's reference. The table takes the process's CPU time
-// (the benchmarks run on one thread): on a machine that others share, time spent descheduled is
-// no part of a figure, and comparing wall times taken minutes apart would mostly compare loads.
+// as medians and as multiples of the group's reference. The ratios take the CPU time (the whole
+// process's where work runs in parts on several threads): on a machine that others share, time
+// spent descheduled is no part of a figure, and comparing wall times taken minutes apart would
+// mostly compare loads. The wall time beside it shows what the parts save a caller.
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,7 @@ Group& FindGroup(const std::string& name) {
 
 struct Result {
   double nanoseconds = 0;
+  double wallNanoseconds = 0;
   benchmark::UserCounters counters;
 };
 
@@ -52,6 +54,8 @@ class TableReporter final : public benchmark::ConsoleReporter {
       Result& r = results[run.run_name.function_name];
       r.nanoseconds =
           run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+      r.wallNanoseconds =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
       r.counters = run.counters;
     }
   }
@@ -84,14 +88,14 @@ std::string Extra(const benchmark::UserCounters& counters) {
 }
 
 void PrintTable(const std::map<std::string, Result>& results) {
-  std::printf("\n%-24s %-40s %10s %8s  %s\n", "figure", "member", "cpu median", "x ref",
-              "per pixel / memory");
+  std::printf("\n%-24s %-40s %10s %8s %11s  %s\n", "figure", "member", "cpu median", "x ref",
+              "wall median", "per pixel / memory");
   for (const Group& g : Groups()) {
     auto ref = results.find(g.name + "/" + g.reference);
     bool any = false;
     for (const std::string& m : g.members) any = any || results.count(g.name + "/" + m) != 0;
     if (!any) continue;
-    std::printf("%s\n", std::string(110, '-').c_str());
+    std::printf("%s\n", std::string(122, '-').c_str());
     for (const std::string& m : g.members) {
       auto it = results.find(g.name + "/" + m);
       if (it == results.end()) continue;
@@ -101,9 +105,9 @@ void PrintTable(const std::map<std::string, Result>& results) {
                       it->second.nanoseconds / ref->second.nanoseconds);
       }
       const std::string member = m == g.reference ? m + " (reference)" : m;
-      std::printf("%-24s %-40s %10s %8s  %s\n", g.name.c_str(), member.c_str(),
+      std::printf("%-24s %-40s %10s %8s %11s  %s\n", g.name.c_str(), member.c_str(),
                   Duration(it->second.nanoseconds).c_str(), ratio,
-                  Extra(it->second.counters).c_str());
+                  Duration(it->second.wallNanoseconds).c_str(), Extra(it->second.counters).c_str());
     }
   }
 }

@@ -129,6 +129,15 @@ void PrepareReduced(benchmark::State& state, bool zoom) {
 }
 #endif
 
+// The process's time: the conversion and the zoom of a picture this large run in parts on
+// several threads, and all of their work counts.
+void Timed(benchmark::internal::Benchmark* b, double minTime) {
+  b->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime()
+      ->MinTime(minTime)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
+}
 }  // namespace
 
 void RegisterDecodeBenchmarks() {
@@ -140,7 +149,7 @@ void RegisterDecodeBenchmarks() {
         Figure(group, "LoadPicture, whole", [](benchmark::State& s) { ViewerRead(s, false); }),
         Figure(group, "LoadPicture, reduced by DCT scaling",
                [](benchmark::State& s) { ViewerRead(s, true); })}) {
-    b->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
+    Timed(b, 0.2);
   }
   const std::string png = "PNG 5120x2880 RGB first shown in a 1280x800 view";
   SetReference(png, "QImageReader, whole");
@@ -152,7 +161,7 @@ void RegisterDecodeBenchmarks() {
                [](benchmark::State& s) { ViewerPng(s, TPngSteps::Prepared); }),
         Figure(png, "LoadPicture, 24-bit copy, fitted zoom",
                [](benchmark::State& s) { ViewerPng(s, TPngSteps::Zoomed); })}) {
-    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+    Timed(b, 0.5);
   }
 
 #ifdef QX_BENCH_WIDGET
@@ -160,7 +169,7 @@ void RegisterDecodeBenchmarks() {
                          [](benchmark::State& s) { PrepareReduced(s, false); }),
                   Figure(group, "the reduced picture made ready, 24 bits and fitted zoom",
                          [](benchmark::State& s) { PrepareReduced(s, true); })}) {
-    b->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
+    Timed(b, 0.2);
   }
 #endif
 }

@@ -295,8 +295,11 @@ void RegisterPaintBenchmarks() {
       }
     }
 #endif
+    // The process's time: a full-screen frame is written in parts on several threads, and all
+    // of their work counts.
     for (auto* b : figures) {
       b->Unit(benchmark::kMicrosecond)
+          ->MeasureProcessCPUTime()
           ->MinTime(size.demo ? 0.1 : 0.2)
           ->Repetitions(size.demo ? 9 : 5)
           ->ReportAggregatesOnly(true);
