@@ -573,13 +573,11 @@ TBitmap& TQXImageEffectView::PaintSource() {
     made.SetSizeForOverwrite(distinct.Width(), distinct.Height());
     made.Canvas().SetCopyMode(cmSrcCopy);
     made.Canvas().Draw(0, 0, distinct);
-    if (!FShownCopy.StretchRowsLazily(made, runOf)) {
-      FShownCopy.Assign(nullptr);
-      return shown;
-    }
+    // A refusal changes nothing: the copy stays empty.
+    if (!FShownCopy.StretchRowsLazily(made, runOf)) return shown;
   } catch (const EOutOfResources&) {
-    // Without the memory for the copy the paint reads the display bitmap, as it can.
-    FShownCopy.Assign(nullptr);
+    // Without the memory for the copy the paint reads the display bitmap, as it can (nothing
+    // after the copy's one step that holds the rows can fail).
     return shown;
   }
   return FShownCopy;

@@ -251,11 +251,18 @@ void TBitmap::SetSizeForOverwrite(int32_t width, int32_t height) {
   FHeight = height;
 }
 
-bool TBitmap::StretchLazily(const TBitmap& source, int32_t width, int32_t height) {
+bool TBitmap::CanHold(const TBitmap& source) const {
+  // Only pixels of its own in this format can be held on to: a source's borrowed pixels (a
+  // window system's frame) may go away while the stretch holds them.
   const TPixelFormat format = pixel::Normalize(FPixelFormat);
-  if (!source.FPixels || source.FPixelFormat != format ||
-      (format != pf24bit && format != pf32bit) || width <= 0 || height <= 0 ||
-      (width == FWidth && height == FHeight) || !SizeFits(width, height, format)) {
+  return source.FPixels && source.FPixelFormat == format &&
+         (format == pf24bit || format == pf32bit) &&
+         !(source.FPixels->Bytes && source.FPixels->Bytes.get_deleter().borrowed);
+}
+
+bool TBitmap::StretchLazily(const TBitmap& source, int32_t width, int32_t height) {
+  if (!CanHold(source) || width <= 0 || height <= 0 || (width == FWidth && height == FHeight) ||
+      !SizeFits(width, height, pixel::Normalize(FPixelFormat))) {
     return false;
   }
   return HoldStretch(source, width, NearestIndices(height, source.FHeight),
@@ -263,12 +270,9 @@ bool TBitmap::StretchLazily(const TBitmap& source, int32_t width, int32_t height
 }
 
 bool TBitmap::StretchRowsLazily(const TBitmap& source, std::span<const int32_t> rowMap) {
-  const TPixelFormat format = pixel::Normalize(FPixelFormat);
-  if (!source.FPixels || source.FPixelFormat != format ||
-      (format != pf24bit && format != pf32bit) || rowMap.empty() ||
-      rowMap.size() > size_t{INT32_MAX} ||
-      !SizeFits(source.FWidth, static_cast<int32_t>(rowMap.size()), format) ||
-      (source.FPixels->Bytes && source.FPixels->Bytes.get_deleter().borrowed) ||
+  if (!CanHold(source) || rowMap.empty() || rowMap.size() > size_t{INT32_MAX} ||
+      !SizeFits(source.FWidth, static_cast<int32_t>(rowMap.size()),
+                pixel::Normalize(FPixelFormat)) ||
       !std::all_of(rowMap.begin(), rowMap.end(),
                    [&source](int32_t y) { return y >= 0 && y < source.FHeight; })) {
     return false;

@@ -55,7 +55,8 @@ class QX_CORE_EXPORT TBitmap {
   /// (nearest-neighbour, plain copy), with the same errors, but the pixels are made only when
   /// first asked for: until then the bitmap holds source's pixels and the row and column maps.
   /// False, with nothing changed, where the stretch cannot be held that way (other formats, a
-  /// size that stays, an empty side) or would hold on to more pixels than it makes.
+  /// size that stays, an empty side, a source showing pixels it does not own) or would hold on
+  /// to more pixels than it makes.
   bool StretchLazily(const TBitmap& source, int32_t width, int32_t height);
   /// The bitmap becomes source's width and rowMap.size() rows high, row y being row rowMap[y] of
   /// source, held as StretchLazily holds a stretch (the columns are source's own, so ReadAccess
@@ -156,8 +157,11 @@ class QX_CORE_EXPORT TBitmap {
   void CheckRow(int32_t y) const;
   /// Makes the pixels of a stretch not yet made, for every bitmap that shares them.
   void MakePixels() const;
-  // Holds source's pixels through the maps (no column map: source's columns) where that keeps no
-  // more memory than the made stretch; false otherwise.
+  // Whether a stretch may hold on to source's pixels: pixels of its own, in this bitmap's direct
+  // format.
+  bool CanHold(const TBitmap& source) const;
+  // Holds source's pixels (CanHold) through the maps (no column map: source's columns) where that
+  // keeps no more memory than the made stretch; false otherwise.
   bool HoldStretch(const TBitmap& source, int32_t width, std::vector<int32_t> rowMap,
                    std::vector<int32_t> columnMap);
 
